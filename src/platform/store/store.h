@@ -1,0 +1,95 @@
+// The persistent store: string keys holding a 32-bit int or a 32-bit float,
+// kept in memory and saved to one SQLite file per game.
+//
+// Contract:
+// - Reads come from memory. A key never written (or deleted) reads the
+//   caller's default. A key is read with the type it was written with; a read
+//   of the other type converts the stored value.
+// - A write is visible at once. Writes reach the file in one transaction when
+//   commit() runs (the frame loop calls it once per frame, and on pause/quit).
+//   A crash loses at most the writes since the last commit, never the file.
+// - A file that is not a readable store is never overwritten: open() moves it
+//   aside (NAME.unreadable-N) and reports that in words through OpenResult.
+// - Single-threaded; not to be shared between threads.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace haul {
+
+struct StoreValue {
+  enum class Kind { Int, Float } kind = Kind::Int;
+  int32_t i = 0;
+  float f = 0;
+  bool operator==(const StoreValue&) const = default;
+};
+
+struct StoreOpenResult {
+  bool ok = true;
+  // What happened, in one sentence for the player, when the file could not be
+  // used as it was (e.g. it was moved aside). Empty when all went normally.
+  std::string message;
+};
+
+class Store {
+ public:
+  Store();  // an in-memory store with no file (tests, --fresh without --store)
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  // Opens (or creates) the file and loads every key. On a file that cannot be
+  // read as a store, the file is renamed aside and a new empty store is made.
+  // ok is false only when no usable file could be made at all.
+  StoreOpenResult open(const std::string& path);
+  const std::string& path() const { return path_; }
+
+  int32_t getInt(const std::string& key, int32_t def = 0) const;
+  float getFloat(const std::string& key, float def = 0.0f) const;
+  void setInt(const std::string& key, int32_t value);
+  void setFloat(const std::string& key, float value);
+  bool hasKey(const std::string& key) const;
+  std::optional<StoreValue> get(const std::string& key) const;
+  void deleteKey(const std::string& key);
+  void deleteAll();
+  // All keys, sorted.
+  std::map<std::string, StoreValue> all() const;
+
+  // Writes pending changes to the file in one transaction. Cheap when nothing
+  // changed. Returns false (and keeps the changes pending) on an I/O error.
+  bool commit();
+  bool hasPendingChanges() const { return !dirty_.empty() || clearAll_; }
+
+  // Called after every write that changes a value (key, new value); used by
+  // the headless runner's event log. May be empty.
+  std::function<void(const std::string&, const StoreValue&)> onChange;
+
+ private:
+  void markDirty(const std::string& key);
+  void closeDb();
+
+  std::unordered_map<std::string, StoreValue> values_;
+  std::vector<std::string> dirty_;
+  std::unordered_map<std::string, bool> dirtySet_;
+  bool clearAll_ = false;
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* remove_ = nullptr;
+};
+
+// Where a game's store lives by default: $XDG_DATA_HOME/haul/GAME.db, else
+// ~/.local/share/haul/GAME.db.
+std::string defaultStorePath(const std::string& game);
+
+}  // namespace haul

@@ -41,9 +41,22 @@ struct CameraView {
   float fovY = 60;
   float nearZ = 0.3f, farZ = 1000;
   // View and projection for a given aspect ratio (width / height).
+  // The world is left-handed for the player: looking along +z with y up,
+  // +x is on the right of the screen. The view matrix mirrors x so that this
+  // holds in OpenGL's right-handed eye space; it flips triangle winding, so
+  // the renderer treats clockwise faces as front faces (or does not cull).
   Mat4 view() const {
-    return Mat4::lookAt(position, position + rotation.rotate(Vec3::forward()),
-                        rotation.rotate(Vec3::up()));
+    Vec3 f = rotation.rotate(Vec3::forward());
+    Vec3 u = rotation.rotate(Vec3::up());
+    Vec3 r = rotation.rotate(Vec3::right());
+    Mat4 v;
+    v.m[0] = r.x; v.m[4] = r.y; v.m[8] = r.z;
+    v.m[1] = u.x; v.m[5] = u.y; v.m[9] = u.z;
+    v.m[2] = -f.x; v.m[6] = -f.y; v.m[10] = -f.z;
+    v.m[12] = -dot(r, position);
+    v.m[13] = -dot(u, position);
+    v.m[14] = dot(f, position);
+    return v;
   }
   Mat4 projection(float aspect) const { return Mat4::perspective(fovY, aspect, nearZ, farZ); }
 };

@@ -1,0 +1,2 @@
+// The `haul` program.
+int main() { return 0; }

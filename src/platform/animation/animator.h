@@ -1,0 +1,48 @@
+// Animation controller: named boolean parameters and a playback speed. The
+// game sets parameters; the desktop player reads them to move simple rigs
+// (see the drawing code). Enabling and disabling is the component's flag.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/object/component_type.h"
+
+namespace haul {
+
+class Animator : public Component {
+  HAUL_COMPONENT(Animator)
+ public:
+  float speed = 1;
+  void setBool(const std::string& name, bool value) { bools_[name] = value; }
+  bool getBool(const std::string& name) const {
+    auto it = bools_.find(name);
+    return it != bools_.end() && it->second;
+  }
+  const std::map<std::string, bool>& bools() const { return bools_; }
+  // Parameters as a field, so files can preset them and watches can read them.
+  std::map<std::string, bool> bools_;
+};
+
+template <>
+struct FieldCodec<std::map<std::string, bool>> {
+  static constexpr const char* name = "bools";
+  static std::string load(std::map<std::string, bool>& v, const Json& j, RefResolver&) {
+    if (!j.is_object()) return "expected an object of name: true/false";
+    std::map<std::string, bool> out;
+    for (auto& [k, b] : j.items()) {
+      if (!b.is_boolean()) return "parameter \"" + k + "\" must be true or false";
+      out[k] = b.get<bool>();
+    }
+    v = std::move(out);
+    return "";
+  }
+  static Json save(const std::map<std::string, bool>& v) {
+    Json j = Json::object();
+    for (auto& [k, b] : v) j[k] = b;
+    return j;
+  }
+  static void copy(std::map<std::string, bool>& d, const std::map<std::string, bool>& s, const RefRemap&) { d = s; }
+};
+
+}  // namespace haul

@@ -1,0 +1,75 @@
+// View selection, blending and screen conversions.
+#include "platform/camera/camera_system.h"
+
+#include "platform/camera/virtual_camera.h"
+#include "platform/frame/engine.h"
+#include "platform/object/scene.h"
+
+namespace haul {
+
+VirtualCamera* CameraSystem::liveCamera() const { return live_.get(); }
+
+void CameraSystem::update(float dt) {
+  Scene* s = engine_.activeScene();
+  if (!s) return;
+  VirtualCamera* best = nullptr;
+  for (VirtualCamera* v : s->findObjectsOfType<VirtualCamera>())
+    if (v->enabled() && (!best || v->priority >= best->priority)) best = v;
+  Camera* main = s->findObjectOfType<Camera>();
+
+  CameraView target = view_;
+  if (best) {
+    best->pose(target.position, target.rotation);
+    target.fovY = best->fieldOfView;
+  } else if (main) {
+    target.position = main->node().position();
+    target.rotation = main->node().rotation();
+    target.fovY = main->fieldOfView;
+  }
+  if (main) {
+    target.nearZ = main->nearClip;
+    target.farZ = main->farClip;
+  }
+  if (best != live_.get()) {
+    if (hasView_ && live_.isAssigned() && best) {
+      blendFrom_ = view_;
+      blendT_ = 0;
+    }
+    live_ = best;
+  }
+  if (blendT_ < 1 && blendSeconds > 0) {
+    blendT_ = std::min(1.0f, blendT_ + dt / blendSeconds);
+    float e = blendT_ * blendT_ * (3 - 2 * blendT_);
+    view_.position = lerp(blendFrom_.position, target.position, e);
+    view_.rotation = slerp(blendFrom_.rotation, target.rotation, e);
+    view_.fovY = lerp(blendFrom_.fovY, target.fovY, e);
+    view_.nearZ = target.nearZ;
+    view_.farZ = target.farZ;
+  } else {
+    view_ = target;
+  }
+  hasView_ = true;
+  if (main) {
+    main->node().setPosition(view_.position);
+    main->node().setRotation(view_.rotation);
+  }
+}
+
+Vec3 CameraSystem::worldToScreenPoint(Vec3 world) const {
+  Mat4 vp = view_.projection(kScreenWidth / kScreenHeight) * view_.view();
+  float w = 1;
+  Vec3 ndc = vp.project(world, &w);
+  float depth = dot(world - view_.position, view_.rotation.rotate(Vec3::forward()));
+  return {(ndc.x * 0.5f + 0.5f) * kScreenWidth, (ndc.y * 0.5f + 0.5f) * kScreenHeight, depth};
+}
+
+Vec3 CameraSystem::screenToWorldPoint(Vec3 screen) const {
+  // The point at depth screen.z along the ray through the pixel.
+  float nx = screen.x / kScreenWidth * 2 - 1, ny = screen.y / kScreenHeight * 2 - 1;
+  float t = std::tan(view_.fovY * kDegToRad * 0.5f);
+  Vec3 dirCam{nx * t * (kScreenWidth / kScreenHeight), ny * t, 1};
+  Vec3 dir = view_.rotation.rotate(dirCam);
+  return view_.position + dir * screen.z;
+}
+
+}  // namespace haul

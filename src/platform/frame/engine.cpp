@@ -1,0 +1,114 @@
+// The engine's services and the frame loop (order documented in engine.h).
+#include "platform/frame/engine.h"
+
+#include "platform/audio/audio_system.h"
+#include "platform/camera/camera_system.h"
+#include "platform/object/scene.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/routine/routine.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/scenefile/asset_library.h"
+#include "platform/store/store.h"
+#include "platform/tween/tween_service.h"
+#include "platform/ui/ui_system.h"
+#include "platform/util/log.h"
+#include "platform/util/random.h"
+
+namespace haul {
+
+Engine::Engine(EngineConfig config, Store& store)
+    : config_(std::move(config)),
+      store_(&store),
+      log_(std::make_unique<Log>()),
+      random_(std::make_unique<Random>(config_.seed)),
+      routines_(std::make_unique<RoutineScheduler>()),
+      fixedDeltaTime_(config_.fixedDeltaTime) {
+  assets_ = std::make_unique<AssetLibrary>(*this, config_.assetsDir);
+  tweens_ = std::make_unique<TweenService>(log_.get());
+  physics_ = std::make_unique<PhysicsWorld>(*this);
+  audio_ = std::make_unique<AudioSystem>();
+  cameras_ = std::make_unique<CameraSystem>(*this);
+  ui_ = std::make_unique<UiSystem>(*this);
+  scenes_ = std::make_unique<SceneManager>(*this);
+}
+
+Engine::~Engine() {
+  // Scene objects go first: their components may still reach the services.
+  active_.reset();
+  routines_->sweepDead();
+  assets_.reset();
+}
+
+void Engine::setActiveScene(std::unique_ptr<Scene> scene) {
+  if (active_) active_->destroyAll();
+  active_.reset();
+  routines_->sweepDead();
+  active_ = std::move(scene);
+}
+
+void Engine::initialiseAnalytics() {
+  ++analyticsInits_;
+  log_->info("analytics: initialised (nothing is sent)");
+}
+
+void Engine::frame(float dt) {
+  deltaTime_ = dt;
+  time_ += dt;
+  ++frameCount_;
+  routines_->setClock(time_);
+
+  // 1. Input, then interface events.
+  input_.beginFrame();
+  ui_->processInput();
+
+  // 2. Physics steps.
+  fixedAccumulator_ += dt;
+  while (fixedAccumulator_ + 1e-9 >= fixedDeltaTime_) {
+    fixedAccumulator_ -= fixedDeltaTime_;
+    if (Scene* s = active_.get()) {
+      s->runStarts();
+      inFixedStep_ = true;
+      s->runFixedUpdates();
+      physics_->step(fixedDeltaTime_);
+      inFixedStep_ = false;
+    }
+  }
+
+  // 3. First frames, then updates.
+  if (Scene* s = active_.get()) {
+    s->runStarts();
+    s->runUpdates();
+  }
+
+  // 4. Timed routines and next-frame routines.
+  routines_->runTimedAndNextFrame();
+
+  // 5. Tweens.
+  tweens_->update(dt);
+
+  // 6. Late updates, then the view.
+  if (Scene* s = active_.get()) s->runLateUpdates();
+  cameras_->update(dt);
+
+  // 7. Drawing data.
+  if (buildDrawData_) {
+    renderList_.clear();
+    renderList_.camera = cameras_->view();
+    if (Scene* s = active_.get()) {
+      for (MeshRenderer* m : s->findObjectsOfType<MeshRenderer>())
+        if (m->enabled()) renderList_.items.push_back({m->mesh, m->worldMatrix(), m->color});
+      for (WorldText* t : s->findObjectsOfType<WorldText>())
+        if (t->enabled()) renderList_.texts.push_back({t->node().position(), t->text, t->color, t->size});
+    }
+    ui_->buildList(uiList_);
+  }
+
+  // 8. End of frame: routines, destruction, scene switch, store commit.
+  routines_->runEndOfFrame();
+  if (Scene* s = active_.get()) s->flushDestroyed();
+  scenes_->endOfFrame();
+  store_->commit();
+}
+
+}  // namespace haul

@@ -1,0 +1,103 @@
+// The base of every behaviour: attached to one scene object, called by the
+// frame loop. See the frame order in platform/frame/engine.h.
+//
+// Callbacks (override what you need; the scene only calls the per-frame ones
+// a type actually overrides):
+//   awake()        once, when created (or when its object is first active)
+//   onEnable()     each time it becomes enabled and active
+//   start()        once, before its first update
+//   update()       every frame while enabled and active
+//   fixedUpdate()  every physics step (0.02 s) while enabled and active
+//   lateUpdate()   every frame after tweens (cameras)
+//   onDisable()    each time it stops being enabled and active
+//   onDestroy()    once, when removed at the end of a frame or with its scene
+//   onTrigger*/onCollisionEnter  physics reports with the other shape
+//   onParticleTrigger()          particles entered one of its emitter's zones
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/object/handle.h"
+#include "platform/object/scene_object.h"
+
+namespace haul {
+
+class Engine;
+class Scene;
+class Shape;
+class Routine;
+class Store;
+class Input;
+class TweenService;
+class Log;
+struct ComponentType;
+
+class Component : public Object {
+ public:
+  Component() = default;
+  ~Component() override = default;
+
+  virtual const ComponentType& type() const = 0;
+
+  SceneObject& object() const { return *object_; }
+  Node& node() const { return object_->node(); }
+  Scene& scene() const { return object_->scene(); }
+  Engine& engine() const;
+
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool e);
+  bool isActiveAndEnabled() const { return enabled_ && object_->activeInHierarchy(); }
+  bool isPendingDestroy() const { return pendingDestroy_ || object_->isPendingDestroy(); }
+
+  virtual void awake() {}
+  virtual void onEnable() {}
+  virtual void start() {}
+  virtual void update() {}
+  virtual void fixedUpdate() {}
+  virtual void lateUpdate() {}
+  virtual void onDisable() {}
+  virtual void onDestroy() {}
+  virtual void onTriggerEnter(Shape& /*other*/) {}
+  virtual void onTriggerStay(Shape& /*other*/) {}
+  virtual void onTriggerExit(Shape& /*other*/) {}
+  virtual void onCollisionEnter(Shape& /*other*/) {}
+  virtual void onParticleTrigger() {}
+
+  // --- conveniences for game code ---
+  template <class T>
+  T* getComponent() const {
+    return object_->getComponent<T>();
+  }
+  template <class T>
+  T* getComponentInChildren(bool includeInactive = false) const {
+    return object_->getComponentInChildren<T>(includeInactive);
+  }
+  // Starts a routine owned by this component: it runs at once up to its first
+  // wait and never resumes after this component is destroyed.
+  void startRoutine(Routine routine);
+
+  // Frame time: the frame's dt in frame callbacks, the fixed step in physics
+  // callbacks. time(): the game clock (sum of frame times).
+  float deltaTime() const;
+  double time() const;
+  float fixedDeltaTime() const;
+
+  Store& store() const;
+  Input& input() const;
+  TweenService& tweens() const;
+  Log& log() const;
+
+ private:
+  friend class SceneObject;
+  friend class Scene;
+  SceneObject* object_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enabledCalled_ = false;  // onEnable ran and onDisable has not
+  bool pendingDestroy_ = false;
+  uint64_t order_ = 0;          // creation order
+};
+
+}  // namespace haul

@@ -1,0 +1,75 @@
+// A scene object's place in the hierarchy: parent, ordered children, and the
+// local position / rotation / scale from which the world placement follows.
+//
+// World values are computed on demand by walking up the parents (hierarchies
+// are shallow), so setting a local value never has to touch descendants.
+// Nodes belong to their SceneObject; the hierarchy is kept consistent by the
+// scene when objects are destroyed.
+#pragma once
+
+#include <vector>
+
+#include "platform/math/math.h"
+
+namespace haul {
+
+class SceneObject;
+
+class Node {
+ public:
+  explicit Node(SceneObject& owner) : owner_(&owner) {}
+
+  SceneObject& object() const { return *owner_; }
+
+  Vec3 localPosition() const { return pos_; }
+  Quat localRotation() const { return rot_; }
+  Vec3 localScale() const { return scale_; }
+  void setLocalPosition(Vec3 p) { pos_ = p; }
+  void setLocalRotation(Quat r) { rot_ = r; }
+  void setLocalScale(Vec3 s) { scale_ = s; }
+  Vec3 localEulerAngles() const { return rot_.eulerAngles(); }
+  void setLocalEulerAngles(Vec3 e) { rot_ = Quat::euler(e); }
+
+  Vec3 position() const;
+  Quat rotation() const;
+  Vec3 lossyScale() const;
+  void setPosition(Vec3 world);
+  void setRotation(Quat world);
+  void setPositionAndRotation(Vec3 world, Quat rot) {
+    setPosition(world);
+    setRotation(rot);
+  }
+  Vec3 eulerAngles() const { return rotation().eulerAngles(); }
+  Mat4 worldMatrix() const;
+
+  Vec3 forward() const { return rotation().rotate(Vec3::forward()); }
+  Vec3 up() const { return rotation().rotate(Vec3::up()); }
+  Vec3 right() const { return rotation().rotate(Vec3::right()); }
+  Vec3 transformPoint(Vec3 local) const;
+  Vec3 inverseTransformPoint(Vec3 world) const;
+  Vec3 transformDirection(Vec3 local) const { return rotation().rotate(local); }
+  Vec3 inverseTransformDirection(Vec3 world) const { return rotation().conjugate().rotate(world); }
+
+  Node* parent() const { return parent_; }
+  // Re-parents this node (nullptr: to the scene root). keepWorld keeps the
+  // world placement, otherwise the local values stay as they are.
+  void setParent(Node* newParent, bool keepWorld = true);
+  int childCount() const { return static_cast<int>(children_.size()); }
+  Node* child(int i) const { return children_[static_cast<size_t>(i)]; }
+  const std::vector<Node*>& children() const { return children_; }
+  bool isChildOf(const Node& ancestor) const;
+
+ private:
+  friend class Scene;
+  friend class SceneObject;
+  void detachFromParent();
+
+  SceneObject* owner_;
+  Node* parent_ = nullptr;
+  std::vector<Node*> children_;
+  Vec3 pos_;
+  Quat rot_;
+  Vec3 scale_ = Vec3::one();
+};
+
+}  // namespace haul

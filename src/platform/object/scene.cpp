@@ -1,0 +1,371 @@
+// Scene: object ownership, wake/enable bookkeeping, call lists, deferred
+// destruction, cloning and lookups.
+#include "platform/object/scene.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/object/component_type.h"
+
+namespace haul {
+namespace {
+uint64_t g_componentOrder = 0;
+}
+
+Scene::Scene(Engine& engine, std::string name, int buildIndex, bool isTemplateScene)
+    : engine_(&engine), name_(std::move(name)), buildIndex_(buildIndex), templateScene_(isTemplateScene) {}
+
+Scene::~Scene() { destroyAll(); }
+
+SceneObject& Scene::createObject(const std::string& name) {
+  objects_.push_back(std::make_unique<SceneObject>(*this, name));
+  SceneObject& o = *objects_.back();
+  tagIndex_[o.tag()].push_back(&o);
+  return o;
+}
+
+void Scene::registerComponent(Component& c) {
+  c.order_ = ++g_componentOrder;
+  if (templateScene_) return;
+  all_.push_back(&c);
+  const ComponentType& t = c.type();
+  if (t.hasUpdate) updates_.push_back(&c);
+  if (t.hasFixedUpdate) fixed_.push_back(&c);
+  if (t.hasLateUpdate) late_.push_back(&c);
+  if (!deferWake_ && c.object().activeInHierarchy()) wake(c);
+}
+
+void Scene::wake(Component& c) {
+  if (templateScene_ || c.isPendingDestroy()) return;
+  if (!c.awoken_) {
+    c.awoken_ = true;
+    c.awake();
+    if (c.isPendingDestroy()) return;  // e.g. a second singleton removed itself
+  }
+  if (c.enabled_ && c.object().activeInHierarchy() && !c.enabledCalled_) {
+    c.enabledCalled_ = true;
+    c.onEnable();
+    if (!c.started_) toStart_.push_back(&c);
+  }
+}
+
+void Scene::wakeAll() {
+  deferWake_ = false;
+  // Components woken here may create more; those wake as they are made.
+  std::vector<Component*> snapshot = all_;
+  for (Component* c : snapshot)
+    if (c->object().activeInHierarchy()) wake(*c);
+}
+
+void Scene::recomputeActive() {
+  std::function<void(SceneObject&, bool)> fix = [&](SceneObject& o, bool parentActive) {
+    o.activeInHierarchy_ = parentActive && o.activeSelf_;
+    for (Node* ch : o.node_.children()) fix(ch->object(), o.activeInHierarchy_);
+  };
+  for (SceneObject* r : roots()) fix(*r, true);
+}
+
+void Scene::onActiveChanged(SceneObject& o) {
+  if (templateScene_ || deferWake_) return;
+  for (auto& cp : o.components_) {
+    Component& c = *cp;
+    if (c.isPendingDestroy()) continue;
+    if (o.activeInHierarchy()) {
+      wake(c);
+    } else if (c.enabledCalled_) {
+      c.enabledCalled_ = false;
+      c.onDisable();
+    }
+  }
+}
+
+void Scene::onComponentEnabledChanged(Component& c) {
+  if (templateScene_ || deferWake_ || !c.object().activeInHierarchy()) return;
+  if (c.enabled_) {
+    wake(c);
+  } else if (c.enabledCalled_) {
+    c.enabledCalled_ = false;
+    c.onDisable();
+  }
+}
+
+void Scene::retag(SceneObject& o, const std::string& oldTag) {
+  auto& v = tagIndex_[oldTag];
+  v.erase(std::remove(v.begin(), v.end(), &o), v.end());
+  tagIndex_[o.tag()].push_back(&o);
+}
+
+// ---- destruction -----------------------------------------------------------
+
+void Scene::collectSubtree(SceneObject& o, std::vector<SceneObject*>& out) {
+  out.push_back(&o);
+  for (Node* ch : o.node().children()) collectSubtree(ch->object(), out);
+}
+
+void Scene::destroy(SceneObject& object) {
+  if (object.pendingDestroy_) return;
+  std::vector<SceneObject*> sub;
+  collectSubtree(object, sub);
+  for (SceneObject* s : sub) s->pendingDestroy_ = true;
+  destroyObjects_.push_back(&object);
+}
+
+void Scene::destroy(Component& component) {
+  if (component.pendingDestroy_) return;
+  component.pendingDestroy_ = true;
+  destroyComponents_.push_back(&component);
+}
+
+void Scene::flushDestroyed() {
+  while (!destroyObjects_.empty() || !destroyComponents_.empty()) {
+    std::vector<Handle<SceneObject>> objs;
+    objs.swap(destroyObjects_);
+    std::vector<Handle<Component>> comps;
+    comps.swap(destroyComponents_);
+
+    // Callbacks first, while everything still exists.
+    std::vector<SceneObject*> doomed;
+    for (auto& h : objs)
+      if (SceneObject* o = h.get()) collectSubtree(*o, doomed);
+    auto finish = [](Component& c) {
+      if (!c.awoken_) return;
+      if (c.enabledCalled_) {
+        c.enabledCalled_ = false;
+        c.onDisable();
+      }
+      c.onDestroy();
+    };
+    for (SceneObject* o : doomed)
+      for (auto& c : o->components_) {
+        c->pendingDestroy_ = true;
+        finish(*c);
+      }
+    std::vector<Component*> lone;
+    for (auto& h : comps)
+      if (Component* c = h.get())
+        if (!c->object().pendingDestroy_) {
+          finish(*c);
+          lone.push_back(c);
+        }
+
+    compactLists();
+
+    // Then removal: single components, then whole objects (roots detach).
+    for (Component* c : lone) {
+      auto& v = c->object().components_;
+      v.erase(std::remove_if(v.begin(), v.end(), [&](auto& p) { return p.get() == c; }), v.end());
+    }
+    for (auto& h : objs) {
+      SceneObject* root = h.get();
+      if (!root) continue;
+      root->node_.detachFromParent();
+      std::vector<SceneObject*> sub;
+      collectSubtree(*root, sub);
+      for (SceneObject* o : sub) {
+        auto& tv = tagIndex_[o->tag()];
+        tv.erase(std::remove(tv.begin(), tv.end(), o), tv.end());
+      }
+      std::unordered_map<SceneObject*, bool> dead;
+      for (SceneObject* o : sub) dead[o] = true;
+      objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                    [&](auto& p) { return dead.count(p.get()) > 0; }),
+                     objects_.end());
+    }
+  }
+}
+
+void Scene::compactLists() {
+  auto dead = [](Component* c) { return c == nullptr || c->isPendingDestroy(); };
+  for (auto* list : {&all_, &updates_, &fixed_, &late_, &toStart_})
+    list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());
+}
+
+void Scene::destroyAll() {
+  for (auto& o : objects_) o->pendingDestroy_ = true;
+  std::vector<Component*> comps = all_;
+  for (Component* c : comps) {
+    if (!c->awoken_) continue;
+    c->pendingDestroy_ = true;
+    if (c->enabledCalled_) {
+      c->enabledCalled_ = false;
+      c->onDisable();
+    }
+    c->onDestroy();
+  }
+  all_.clear();
+  updates_.clear();
+  fixed_.clear();
+  late_.clear();
+  toStart_.clear();
+  destroyObjects_.clear();
+  destroyComponents_.clear();
+  tagIndex_.clear();
+  // Children first, so no node ever points at a deleted parent.
+  while (!objects_.empty()) {
+    objects_.back()->node_.parent_ = nullptr;
+    objects_.back()->node_.children_.clear();
+    objects_.pop_back();
+  }
+}
+
+// ---- cloning ---------------------------------------------------------------
+
+namespace {
+class MapRemap : public RefRemap {
+ public:
+  std::unordered_map<Object*, Object*> map;
+  Object* remap(Object* o) const override {
+    if (!o) return nullptr;
+    auto it = map.find(o);
+    return it == map.end() ? o : it->second;
+  }
+};
+}  // namespace
+
+SceneObject& Scene::instantiate(const SceneObject& original, Vec3 position, Quat rotation, Node* parent) {
+  MapRemap remap;
+  std::vector<std::pair<const SceneObject*, SceneObject*>> pairs;
+  bool wasDeferred = deferWake_;
+  deferWake_ = true;
+  // Objects and components first, with wake held back...
+  std::function<SceneObject*(const SceneObject&, SceneObject*)> cloneTree =
+      [&](const SceneObject& src, SceneObject* dstParent) -> SceneObject* {
+    SceneObject& dst = createObject(src.name());
+    dst.setTag(src.tag());
+    dst.layer_ = src.layer_;
+    dst.activeSelf_ = src.activeSelf_;
+    dst.node_.pos_ = src.node_.pos_;
+    dst.node_.rot_ = src.node_.rot_;
+    dst.node_.scale_ = src.node_.scale_;
+    if (dstParent) {
+      dst.node_.parent_ = &dstParent->node_;
+      dstParent->node_.children_.push_back(&dst.node_);
+    }
+    dst.activeInHierarchy_ = dst.activeSelf_ && (!dstParent || dstParent->activeInHierarchy_);
+    remap.map[const_cast<SceneObject*>(&src)] = &dst;
+    pairs.push_back({&src, &dst});
+    for (auto& c : src.components_) {
+      if (c->pendingDestroy_) continue;
+      Component& copy = dst.addComponent(c->type());
+      copy.enabled_ = c->enabled_;
+      remap.map[c.get()] = &copy;
+    }
+    for (Node* ch : src.node_.children()) cloneTree(ch->object(), &dst);
+    return &dst;
+  };
+  SceneObject* root = cloneTree(original, nullptr);
+  // ...then fields, with references inside the clone pointing at the copies...
+  for (auto& [src, dst] : pairs)
+    for (size_t i = 0; i < src->components_.size(); ++i) {
+      const Component& from = *src->components_[i];
+      if (from.pendingDestroy_) continue;
+      Component* to = static_cast<Component*>(remap.remap(const_cast<Component*>(&from)));
+      for (auto& f : from.type().fields) f.copy(*to, from, remap);
+    }
+  root->node_.pos_ = position;
+  root->node_.rot_ = rotation;
+  if (parent) {
+    root->node_.setParent(parent, true);
+  }
+  root->activeInHierarchy_ = root->activeSelf_ && (!parent || parent->object().activeInHierarchy_);
+  std::function<void(SceneObject&)> fixActive = [&](SceneObject& o) {
+    for (Node* ch : o.node_.children()) {
+      ch->object().activeInHierarchy_ = ch->object().activeSelf_ && o.activeInHierarchy_;
+      fixActive(ch->object());
+    }
+  };
+  fixActive(*root);
+  deferWake_ = wasDeferred;
+  // ...then wake, in creation order.
+  if (!deferWake_ && !templateScene_)
+    for (auto& [src, dst] : pairs)
+      if (dst->activeInHierarchy_)
+        for (auto& c : dst->components_) wake(*c);
+  return *root;
+}
+
+SceneObject& Scene::instantiateUnder(const SceneObject& original, Node& parent) {
+  Vec3 lp = original.node().localPosition();
+  Quat lr = original.node().localRotation();
+  SceneObject& o = instantiate(original, Vec3{}, Quat{}, nullptr);
+  o.node().setParent(&parent, false);
+  o.node().setLocalPosition(lp);
+  o.node().setLocalRotation(lr);
+  return o;
+}
+
+// ---- lookups ---------------------------------------------------------------
+
+SceneObject* Scene::findByName(const std::string& name) const {
+  for (auto& o : objects_)
+    if (o->name() == name && o->activeInHierarchy() && !o->pendingDestroy_) return o.get();
+  return nullptr;
+}
+
+SceneObject* Scene::findByFileId(const std::string& id) const {
+  for (auto& o : objects_)
+    if (o->fileId() == id && !o->pendingDestroy_) return o.get();
+  return nullptr;
+}
+
+const std::vector<SceneObject*>& Scene::findWithTag(const std::string& tag) const {
+  tagScratch_.clear();
+  auto it = tagIndex_.find(tag);
+  if (it != tagIndex_.end())
+    for (SceneObject* o : it->second)
+      if (o->activeInHierarchy() && !o->pendingDestroy_) tagScratch_.push_back(o);
+  return tagScratch_;
+}
+
+int Scene::countWithTag(const std::string& tag) const {
+  auto it = tagIndex_.find(tag);
+  if (it == tagIndex_.end()) return 0;
+  int n = 0;
+  for (SceneObject* o : it->second)
+    if (o->activeInHierarchy() && !o->pendingDestroy_) ++n;
+  return n;
+}
+
+std::vector<SceneObject*> Scene::roots() const {
+  std::vector<SceneObject*> out;
+  for (auto& o : objects_)
+    if (!o->node().parent()) out.push_back(o.get());
+  return out;
+}
+
+// ---- passes ----------------------------------------------------------------
+
+template <class Fn>
+void Scene::runList(std::vector<Component*>& list, Fn&& fn) {
+  const size_t n = list.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = list[i];
+    if (c->pendingDestroy_ || !c->started_ || !c->enabled_ || c->object().pendingDestroy_ ||
+        !c->object().activeInHierarchy())
+      continue;
+    fn(*c);
+  }
+}
+
+void Scene::runStarts() {
+  if (toStart_.empty()) return;
+  std::vector<Component*> batch;
+  batch.swap(toStart_);
+  for (Component* c : batch) {
+    if (c->started_ || c->isPendingDestroy() || !c->isActiveAndEnabled()) continue;
+    c->started_ = true;
+    c->start();
+  }
+}
+
+void Scene::runUpdates() {
+  runList(updates_, [](Component& c) { c.update(); });
+}
+void Scene::runFixedUpdates() {
+  runList(fixed_, [](Component& c) { c.fixedUpdate(); });
+}
+void Scene::runLateUpdates() {
+  runList(late_, [](Component& c) { c.lateUpdate(); });
+}
+
+}  // namespace haul

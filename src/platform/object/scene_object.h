@@ -1,0 +1,110 @@
+// A scene object: name, tag, layer, active flag, a node and owned components.
+//
+// Objects are created and destroyed through their Scene. Destruction is
+// deferred to the end of the frame (Scene::flushDestroyed); until then the
+// object is still reachable but marked. Components are looked up by C++ type
+// (base classes match, so getComponent<Shape>() finds a box shape).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/object/handle.h"
+#include "platform/object/node.h"
+
+namespace haul {
+
+class Component;
+class Scene;
+struct ComponentType;
+
+class SceneObject : public Object {
+ public:
+  SceneObject(Scene& scene, std::string name);
+  ~SceneObject() override;
+
+  Scene& scene() const { return *scene_; }
+  Node& node() { return node_; }
+  const Node& node() const { return node_; }
+
+  const std::string& name() const { return name_; }
+  void setName(std::string n) { name_ = std::move(n); }
+  const std::string& tag() const { return tag_; }
+  void setTag(const std::string& tag);
+  bool compareTag(const std::string& tag) const { return tag_ == tag; }
+  int layer() const { return layer_; }
+  void setLayer(int layer) { layer_ = layer; }
+  // The id the object had in its scene or prefab file ("" for clones).
+  const std::string& fileId() const { return fileId_; }
+  void setFileId(std::string id) { fileId_ = std::move(id); }
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void setActive(bool active);
+  bool isPendingDestroy() const { return pendingDestroy_; }
+
+  // Adds a component of type T (default-constructed); it wakes at once when
+  // the object is active in a live scene.
+  template <class T>
+  T& addComponent() {
+    auto c = std::make_unique<T>();
+    T& ref = *c;
+    attach(std::move(c));
+    return ref;
+  }
+  Component& addComponent(const ComponentType& type);
+
+  template <class T>
+  T* getComponent() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !isComponentDead(*c)) return t;
+    return nullptr;
+  }
+  // This object first, then its descendants depth-first in child order.
+  template <class T>
+  T* getComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy_) return nullptr;
+    if (auto* t = getComponent<T>()) return t;
+    for (Node* ch : node_.children())
+      if (auto* t = ch->object().getComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> getComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> out;
+    collectInChildren<T>(out, includeInactive);
+    return out;
+  }
+  Component* getComponent(const ComponentType& type) const;
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+ private:
+  friend class Scene;
+  friend class Node;
+  friend class Component;
+  template <class T>
+  void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_) return;
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !isComponentDead(*c)) out.push_back(t);
+    for (Node* ch : node_.children()) ch->object().collectInChildren<T>(out, includeInactive);
+  }
+  static bool isComponentDead(const Component& c);
+  void attach(std::unique_ptr<Component> c);
+  void onParentChanged();
+  void refreshActive(bool parentActive);
+
+  Scene* scene_;
+  Node node_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  std::string fileId_;
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool pendingDestroy_ = false;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace haul

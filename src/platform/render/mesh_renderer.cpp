@@ -1,0 +1,23 @@
+// Mesh renderers and world text labels.
+#include "platform/render/mesh_renderer.h"
+
+namespace haul {
+
+HAUL_REGISTER_COMPONENT(MeshRenderer)
+void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
+  t.enumField("mesh", &MeshRenderer::mesh, {"box", "cylinder", "sphere", "capsule", "plane", "quad"})
+      .field("size", &MeshRenderer::size)
+      .field("centre", &MeshRenderer::centre)
+      .field("color", &MeshRenderer::color);
+}
+
+Mat4 MeshRenderer::worldMatrix() const {
+  return node().worldMatrix() * Mat4::trs(centre, Quat::identity(), size);
+}
+
+HAUL_REGISTER_COMPONENT(WorldText)
+void WorldText::describe(TypeBuilder<WorldText>& t) {
+  t.field("text", &WorldText::text).field("color", &WorldText::color).field("size", &WorldText::size);
+}
+
+}  // namespace haul

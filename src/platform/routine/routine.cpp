@@ -1,0 +1,156 @@
+// Routine frames, their pool and the scheduler that resumes them.
+#include "platform/routine/routine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "platform/object/component.h"
+
+namespace haul {
+namespace {
+
+// Size-class free lists for coroutine frames (64-byte classes up to 1 KiB).
+struct FramePool {
+  static constexpr size_t kClass = 64, kClasses = 16;
+  std::vector<void*> free[kClasses];
+  ~FramePool() {
+    for (auto& list : free)
+      for (void* p : list) ::operator delete(p);
+  }
+};
+FramePool& pool() {
+  static FramePool p;
+  return p;
+}
+
+constexpr double kWaitEpsilon = 1e-7;
+
+}  // namespace
+
+void* Routine::promise_type::operator new(size_t size) {
+  size_t c = (size + FramePool::kClass - 1) / FramePool::kClass;
+  if (c == 0 || c > FramePool::kClasses) return ::operator new(size);
+  auto& list = pool().free[c - 1];
+  if (!list.empty()) {
+    void* p = list.back();
+    list.pop_back();
+    return p;
+  }
+  return ::operator new(c * FramePool::kClass);
+}
+
+void Routine::promise_type::operator delete(void* p, size_t size) {
+  size_t c = (size + FramePool::kClass - 1) / FramePool::kClass;
+  if (c == 0 || c > FramePool::kClasses) {
+    ::operator delete(p);
+    return;
+  }
+  pool().free[c - 1].push_back(p);
+}
+
+void Routine::promise_type::unhandled_exception() {
+  std::fprintf(stderr, "haul: a timed routine threw an exception\n");
+  std::terminate();
+}
+
+Routine& Routine::operator=(Routine&& o) noexcept {
+  if (this != &o) {
+    if (h_) h_.destroy();
+    h_ = o.h_;
+    o.h_ = {};
+  }
+  return *this;
+}
+
+Routine::~Routine() {
+  if (h_) h_.destroy();
+}
+
+void WaitSeconds::await_suspend(Routine::Handle_t h) const { h.promise().scheduler->waitSeconds(h, seconds); }
+void NextFrame::await_suspend(Routine::Handle_t h) const { h.promise().scheduler->waitNextFrame(h); }
+void EndOfFrame::await_suspend(Routine::Handle_t h) const { h.promise().scheduler->waitEndOfFrame(h); }
+
+RoutineScheduler::~RoutineScheduler() {
+  while (!timers_.empty()) {
+    timers_.top().h.destroy();
+    timers_.pop();
+  }
+  for (auto h : nextFrame_) h.destroy();
+  for (auto h : endOfFrame_) h.destroy();
+}
+
+void RoutineScheduler::start(Component& owner, Routine routine) {
+  auto h = routine.release();
+  if (!h) return;
+  h.promise().scheduler = this;
+  h.promise().owner = &owner;
+  resume(h);
+}
+
+void RoutineScheduler::resume(Routine::Handle_t h) {
+  Component* owner = h.promise().owner.get();
+  if (!owner || owner->isPendingDestroy()) {
+    h.destroy();
+    return;
+  }
+  h.resume();
+  if (h.done()) h.destroy();
+}
+
+void RoutineScheduler::waitSeconds(Routine::Handle_t h, float seconds) {
+  timers_.push({now_ + static_cast<double>(seconds), seq_++, h});
+}
+void RoutineScheduler::waitNextFrame(Routine::Handle_t h) { nextFrame_.push_back(h); }
+void RoutineScheduler::waitEndOfFrame(Routine::Handle_t h) { endOfFrame_.push_back(h); }
+
+void RoutineScheduler::runTimedAndNextFrame() {
+  // Waits that began this frame with zero seconds resume in this pass too;
+  // a routine that waits again inside the pass is queued for a later frame
+  // unless its new wake time is already due.
+  while (!timers_.empty() && timers_.top().wake <= now_ + kWaitEpsilon) {
+    Routine::Handle_t h = timers_.top().h;
+    timers_.pop();
+    resume(h);
+  }
+  nextFrameRun_.swap(nextFrame_);
+  for (auto h : nextFrameRun_) resume(h);
+  nextFrameRun_.clear();
+}
+
+void RoutineScheduler::runEndOfFrame() {
+  endOfFrameRun_.swap(endOfFrame_);
+  for (auto h : endOfFrameRun_) resume(h);
+  endOfFrameRun_.clear();
+}
+
+void RoutineScheduler::sweepDead() {
+  auto dead = [](Routine::Handle_t h) {
+    Component* o = h.promise().owner.get();
+    return !o || o->isPendingDestroy();
+  };
+  std::vector<Timer> keep;
+  keep.reserve(timers_.size());
+  while (!timers_.empty()) {
+    Timer t = timers_.top();
+    timers_.pop();
+    if (dead(t.h))
+      t.h.destroy();
+    else
+      keep.push_back(t);
+  }
+  for (auto& t : keep) timers_.push(t);
+  auto sweep = [&](std::vector<Routine::Handle_t>& v) {
+    std::vector<Routine::Handle_t> k;
+    for (auto h : v)
+      if (dead(h))
+        h.destroy();
+      else
+        k.push_back(h);
+    v.swap(k);
+  };
+  sweep(nextFrame_);
+  sweep(endOfFrame_);
+}
+
+}  // namespace haul

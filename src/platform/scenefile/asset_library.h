@@ -1,0 +1,53 @@
+// Where assets live and the prefab templates loaded from them.
+//
+// Prefabs are loaded on first use into the template scene (never woken,
+// never updated) and cloned from there. A prefab that fails to load is not
+// kept; the problems come back to the caller each time.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace haul {
+
+class Engine;
+class Scene;
+class SceneObject;
+
+struct GameInfo {
+  std::string name;
+  std::vector<std::string> scenes;  // build list: scene file names without .json
+};
+
+class AssetLibrary {
+ public:
+  AssetLibrary(Engine& engine, std::string dir);
+  ~AssetLibrary();
+
+  const std::string& dir() const { return dir_; }
+  std::string gamePath(const std::string& game) const { return dir_ + "/games/" + game + ".json"; }
+  std::string scenePath(const std::string& scene) const { return dir_ + "/scenes/" + scene + ".json"; }
+  std::string prefabPath(const std::string& prefab) const { return dir_ + "/prefabs/" + prefab + ".json"; }
+  std::string soundsDir() const { return dir_ + "/sounds"; }
+
+  // The template root of a prefab, or nullptr with problems appended.
+  SceneObject* prefab(const std::string& name, std::vector<std::string>& problems);
+  Scene& templates() { return *templates_; }
+
+  // Reads a game file's build list; false with problems appended.
+  bool loadGame(const std::string& game, GameInfo& out, std::vector<std::string>& problems) const {
+    return loadGameFile(gamePath(game), out, problems);
+  }
+  bool loadGameFile(const std::string& path, GameInfo& out, std::vector<std::string>& problems) const;
+
+ private:
+  Engine& engine_;
+  std::string dir_;
+  std::unique_ptr<Scene> templates_;
+  std::map<std::string, SceneObject*> prefabs_;
+  std::vector<std::string> loading_;  // prefabs being loaded (cycle check)
+};
+
+}  // namespace haul

@@ -1,0 +1,452 @@
+// Loads and checks scene, prefab and game files.
+#include "platform/scenefile/scene_loader.h"
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+#include "platform/object/component_type.h"
+#include "platform/object/scene.h"
+#include "platform/scenefile/asset_library.h"
+
+namespace haul {
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+Json readJsonFile(const std::string& path, std::vector<std::string>& problems) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    problems.push_back(path + ": cannot be opened");
+    return nullptr;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string text = ss.str();
+  try {
+    return Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    // Turn the byte offset into a line and column.
+    size_t at = e.byte > 0 ? e.byte - 1 : 0;
+    int line = 1, col = 1;
+    for (size_t i = 0; i < at && i < text.size(); ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        col = 1;
+      } else {
+        ++col;
+      }
+    }
+    std::string what = e.what();
+    auto pos = what.find("syntax error");
+    if (pos != std::string::npos) what = what.substr(pos);
+    problems.push_back(path + ": line " + std::to_string(line) + ", column " + std::to_string(col) +
+                       ": not valid JSON (" + what + ")");
+    return nullptr;
+  }
+}
+
+namespace {
+
+std::string escapePointerToken(const std::string& t) {
+  std::string out;
+  for (char c : t) {
+    if (c == '~')
+      out += "~0";
+    else if (c == '/')
+      out += "~1";
+    else
+      out += c;
+  }
+  return out;
+}
+
+class Loader : public RefResolver {
+ public:
+  Loader(std::string file, Scene& scene, AssetLibrary& assets, std::vector<std::string>& problems)
+      : file_(std::move(file)), scene_(scene), assets_(assets), problems_(problems) {}
+
+  void problem(const std::string& ptr, const std::string& what) {
+    problems_.push_back(file_ + ": " + (ptr.empty() ? "/" : ptr) + ": " + what);
+  }
+
+  SceneObject* resolveObject(const std::string& id, std::string& p) override {
+    if (id.rfind("prefab:", 0) == 0) {
+      std::vector<std::string> inner;
+      SceneObject* root = assets_.prefab(id.substr(7), inner);
+      if (!root) p = "no usable prefab \"" + id.substr(7) + "\"" + (inner.empty() ? "" : " (" + inner.front() + ")");
+      return root;
+    }
+    auto it = ids_.find(id);
+    if (it == ids_.end()) {
+      p = "no object with id \"" + id + "\" in this file";
+      return nullptr;
+    }
+    return it->second;
+  }
+
+  // Pass 1 over an "objects" array.
+  void readObjects(const Json& arr, const std::string& ptr, const std::string& parentId) {
+    if (!arr.is_array()) {
+      problem(ptr, "expected an array of objects");
+      return;
+    }
+    for (size_t i = 0; i < arr.size(); ++i) readObject(arr[i], ptr + "/" + std::to_string(i), parentId);
+  }
+
+  // Pass 2 and 3.
+  void finish() {
+    for (auto& p : parents_) {
+      auto it = ids_.find(p.parentId);
+      if (it == ids_.end()) {
+        problem(p.ptr + (p.nested ? "" : "/parent"), "no object with id \"" + p.parentId + "\" in this file");
+        continue;
+      }
+      if (it->second == p.obj || it->second->node().isChildOf(p.obj->node())) {
+        problem(p.ptr + "/parent", "an object cannot be its own ancestor");
+        continue;
+      }
+      Vec3 lp = p.obj->node().localPosition();
+      Quat lr = p.obj->node().localRotation();
+      Vec3 ls = p.obj->node().localScale();
+      p.obj->node().setParent(&it->second->node(), false);
+      p.obj->node().setLocalPosition(lp);
+      p.obj->node().setLocalRotation(lr);
+      p.obj->node().setLocalScale(ls);
+    }
+    for (auto& job : fields_) loadFields(*job.component, *job.fields, job.ptr);
+    for (auto& ov : overrides_) applyOverrides(ov);
+    scene_.recomputeActive();
+  }
+
+  std::vector<SceneObject*> created;  // roots and plain objects in file order
+  std::unordered_map<std::string, SceneObject*> ids_;
+
+ private:
+  struct ParentJob {
+    SceneObject* obj;
+    std::string parentId, ptr;
+    bool nested;
+  };
+  struct FieldJob {
+    Component* component;
+    const Json* fields;
+    std::string ptr;
+  };
+  struct OverrideJob {
+    SceneObject* root;
+    std::string instanceId;
+    const Json* overrides;
+    std::string ptr;
+  };
+
+  bool readVec3(const Json& j, const std::string& ptr, Vec3& out, bool allowScalar = false) {
+    if (allowScalar && j.is_number()) {
+      float s = j.get<float>();
+      out = {s, s, s};
+      return true;
+    }
+    if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number()) {
+      problem(ptr, allowScalar ? "expected [x, y, z] or one number" : "expected [x, y, z]");
+      return false;
+    }
+    out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+    return true;
+  }
+
+  void applyCommon(SceneObject& o, const Json& j, const std::string& ptr) {
+    if (j.contains("name")) {
+      if (j["name"].is_string())
+        o.setName(j["name"].get<std::string>());
+      else
+        problem(ptr + "/name", "expected a string");
+    }
+    if (j.contains("tag")) {
+      if (j["tag"].is_string())
+        o.setTag(j["tag"].get<std::string>());
+      else
+        problem(ptr + "/tag", "expected a string");
+    }
+    if (j.contains("layer")) {
+      if (j["layer"].is_number_integer() && j["layer"].get<int>() >= 0 && j["layer"].get<int>() <= 31)
+        o.setLayer(j["layer"].get<int>());
+      else
+        problem(ptr + "/layer", "expected an integer from 0 to 31");
+    }
+    if (j.contains("active")) {
+      if (j["active"].is_boolean())
+        o.setActive(j["active"].get<bool>());
+      else
+        problem(ptr + "/active", "expected true or false");
+    }
+    Vec3 v;
+    if (j.contains("position") && readVec3(j["position"], ptr + "/position", v)) o.node().setLocalPosition(v);
+    if (j.contains("rotation") && readVec3(j["rotation"], ptr + "/rotation", v)) o.node().setLocalRotation(Quat::euler(v));
+    if (j.contains("scale") && readVec3(j["scale"], ptr + "/scale", v, true)) o.node().setLocalScale(v);
+  }
+
+  void readObject(const Json& j, const std::string& ptr, const std::string& parentId) {
+    static const std::set<std::string> keys = {"id", "name", "tag", "layer", "active", "position", "rotation",
+                                               "scale", "parent", "children", "components", "prefab", "overrides"};
+    if (!j.is_object()) {
+      problem(ptr, "expected an object");
+      return;
+    }
+    bool bad = false;
+    for (auto& [k, _] : j.items())
+      if (!keys.count(k)) {
+        problem(ptr + "/" + escapePointerToken(k), "unknown key \"" + k + "\"");
+        bad = true;
+      }
+    if (!j.contains("id") || !j["id"].is_string() || j["id"].get<std::string>().empty()) {
+      problem(ptr + (j.contains("id") ? "/id" : ""), "every object needs an \"id\" (a non-empty string)");
+      return;
+    }
+    std::string id = j["id"].get<std::string>();
+    if (ids_.count(id)) {
+      problem(ptr + "/id", "the id \"" + id + "\" is used twice");
+      return;
+    }
+    if (id.find('/') != std::string::npos) {
+      problem(ptr + "/id", "an id may not contain \"/\"");
+      return;
+    }
+    (void)bad;
+
+    SceneObject* obj = nullptr;
+    if (j.contains("prefab")) {
+      if (!j["prefab"].is_string()) {
+        problem(ptr + "/prefab", "expected a prefab name");
+        return;
+      }
+      std::string name = j["prefab"].get<std::string>();
+      std::vector<std::string> inner;
+      SceneObject* root = assets_.prefab(name, inner);
+      if (!root) {
+        problem(ptr + "/prefab", "bad prefab \"" + name + "\"" + (inner.empty() ? "" : ": " + inner.front()));
+        for (size_t k = 1; k < inner.size(); ++k) problems_.push_back(inner[k]);
+        return;
+      }
+      obj = &scene_.instantiate(*root, root->node().localPosition(), root->node().localRotation());
+      obj->node().setLocalScale(root->node().localScale());
+      // Ids of the instance: the root takes the instance id, the others ID/childId.
+      std::function<void(SceneObject&, const SceneObject&)> name_ids = [&](SceneObject& copy, const SceneObject& orig) {
+        std::string cid = &orig == root ? id : id + "/" + orig.fileId();
+        copy.setFileId(cid);
+        ids_[cid] = &copy;
+        for (int c = 0; c < copy.node().childCount() && c < orig.node().childCount(); ++c)
+          name_ids(copy.node().child(c)->object(), orig.node().child(c)->object());
+      };
+      name_ids(*obj, *root);
+      if (!j.contains("name")) obj->setName(root->name());
+      if (j.contains("components")) problem(ptr + "/components", "a prefab instance changes its components through \"overrides\"");
+      if (j.contains("overrides")) overrides_.push_back({obj, id, &j["overrides"], ptr + "/overrides"});
+    } else {
+      if (j.contains("overrides")) problem(ptr + "/overrides", "\"overrides\" needs a \"prefab\"");
+      obj = &scene_.createObject(id);
+      obj->setFileId(id);
+      ids_[id] = obj;
+    }
+    created.push_back(obj);
+    applyCommon(*obj, j, ptr);
+
+    if (j.contains("components") && !j.contains("prefab")) {
+      const Json& comps = j["components"];
+      if (!comps.is_array()) {
+        problem(ptr + "/components", "expected an array of components");
+      } else {
+        for (size_t i = 0; i < comps.size(); ++i) {
+          std::string cp = ptr + "/components/" + std::to_string(i);
+          const Json& c = comps[i];
+          if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+            problem(cp, "expected {\"type\": name, \"fields\": {...}}");
+            continue;
+          }
+          for (auto& [k, _] : c.items())
+            if (k != "type" && k != "fields" && k != "enabled") problem(cp + "/" + escapePointerToken(k), "unknown key \"" + k + "\"");
+          std::string tn = c["type"].get<std::string>();
+          const ComponentType* type = ComponentRegistry::find(tn);
+          if (!type) {
+            problem(cp + "/type", "unknown component type \"" + tn + "\"");
+            continue;
+          }
+          Component& comp = obj->addComponent(*type);
+          if (c.contains("enabled")) {
+            if (c["enabled"].is_boolean())
+              comp.setEnabled(c["enabled"].get<bool>());
+            else
+              problem(cp + "/enabled", "expected true or false");
+          }
+          if (c.contains("fields")) fields_.push_back({&comp, &c["fields"], cp + "/fields"});
+        }
+      }
+    }
+
+    if (j.contains("parent")) {
+      if (!parentId.empty())
+        problem(ptr + "/parent", "a nested object already has its parent");
+      else if (!j["parent"].is_string())
+        problem(ptr + "/parent", "expected the id of the parent object");
+      else
+        parents_.push_back({obj, j["parent"].get<std::string>(), ptr, false});
+    } else if (!parentId.empty()) {
+      parents_.push_back({obj, parentId, ptr, true});
+    }
+    if (j.contains("children")) readObjects(j["children"], ptr + "/children", id);
+  }
+
+  void loadFields(Component& c, const Json& fields, const std::string& ptr) {
+    if (!fields.is_object()) {
+      problem(ptr, "expected an object of field values");
+      return;
+    }
+    const ComponentType& type = c.type();
+    for (auto& [name, value] : fields.items()) {
+      std::string fp = ptr + "/" + escapePointerToken(name);
+      const FieldDesc* f = type.field(name);
+      if (!f) {
+        problem(fp, "unknown field \"" + name + "\" of " + type.name);
+        continue;
+      }
+      std::string p = f->load(c, value, *this);
+      if (!p.empty()) problem(fp, p + " (field " + name + " of " + type.name + " is " + f->typeName + ")");
+    }
+  }
+
+  void applyOverrides(const OverrideJob& ov) {
+    const Json& o = *ov.overrides;
+    if (!o.is_object()) {
+      problem(ov.ptr, "expected an object keyed by the prefab's object ids");
+      return;
+    }
+    static const std::set<std::string> keys = {"name", "tag", "layer", "active", "position", "rotation", "scale", "components"};
+    for (auto& [local, change] : o.items()) {
+      std::string p = ov.ptr + "/" + escapePointerToken(local);
+      SceneObject* target = local.empty() ? ov.root : nullptr;
+      if (!target) {
+        auto it = ids_.find(ov.instanceId + "/" + local);
+        if (it == ids_.end()) {
+          problem(p, "the prefab has no object \"" + local + "\"");
+          continue;
+        }
+        target = it->second;
+      }
+      if (!change.is_object()) {
+        problem(p, "expected an object of changes");
+        continue;
+      }
+      for (auto& [k, _] : change.items())
+        if (!keys.count(k)) problem(p + "/" + escapePointerToken(k), "unknown key \"" + k + "\"");
+      applyCommon(*target, change, p);
+      if (change.contains("components")) {
+        const Json& comps = change["components"];
+        if (!comps.is_object()) {
+          problem(p + "/components", "expected {\"Type\": {field: value}}");
+          continue;
+        }
+        for (auto& [tn, fields] : comps.items()) {
+          std::string cp = p + "/components/" + escapePointerToken(tn);
+          const ComponentType* type = ComponentRegistry::find(tn);
+          if (!type) {
+            problem(cp, "unknown component type \"" + tn + "\"");
+            continue;
+          }
+          Component* c = target->getComponent(*type);
+          if (!c) {
+            problem(cp, "the object has no " + tn);
+            continue;
+          }
+          loadFields(*c, fields, cp);
+        }
+      }
+    }
+  }
+
+  std::string file_;
+  Scene& scene_;
+  AssetLibrary& assets_;
+  std::vector<std::string>& problems_;
+  std::vector<ParentJob> parents_;
+  std::vector<FieldJob> fields_;
+  std::vector<OverrideJob> overrides_;
+};
+
+}  // namespace
+
+LoadReport loadSceneFile(const std::string& path, Scene& scene, AssetLibrary& assets) {
+  LoadReport report;
+  Json j = readJsonFile(path, report.problems);
+  if (!report.ok()) return report;
+  if (!j.is_object()) {
+    report.problems.push_back(path + ": /: a scene file is an object with \"objects\"");
+    return report;
+  }
+  for (auto& [k, _] : j.items())
+    if (k != "name" && k != "objects") report.problems.push_back(path + ": /" + k + ": unknown key \"" + k + "\"");
+  if (!j.contains("objects")) {
+    report.problems.push_back(path + ": /: a scene file needs \"objects\"");
+    return report;
+  }
+  bool wasDeferred = true;
+  scene.setDeferWake(true);
+  Loader loader(path, scene, assets, report.problems);
+  loader.readObjects(j["objects"], "/objects", "");
+  loader.finish();
+  (void)wasDeferred;
+  return report;
+}
+
+SceneObject* loadPrefabFile(const std::string& path, Scene& templates, AssetLibrary& assets,
+                            std::vector<std::string>& problems) {
+  size_t before = problems.size();
+  Json j = readJsonFile(path, problems);
+  if (problems.size() > before) return nullptr;
+  if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array() || j["objects"].empty()) {
+    problems.push_back(path + ": /: a prefab file is an object with a non-empty \"objects\" array");
+    return nullptr;
+  }
+  for (auto& [k, _] : j.items())
+    if (k != "objects" && k != "name") problems.push_back(path + ": /" + k + ": unknown key \"" + k + "\"");
+  Loader loader(path, templates, assets, problems);
+  loader.readObjects(j["objects"], "/objects", "");
+  loader.finish();
+  SceneObject* root = loader.created.empty() ? nullptr : loader.created.front();
+  if (root && problems.size() == before)
+    for (size_t i = 1; i < loader.created.size(); ++i)
+      if (!loader.created[i]->node().isChildOf(root->node())) {
+        problems.push_back(path + ": /objects/" + std::to_string(i) + ": every object of a prefab must sit below its first object");
+        break;
+      }
+  if (problems.size() > before) {
+    for (SceneObject* o : loader.created)
+      if (!o->node().parent() || o == root) templates.destroy(*o);
+    templates.flushDestroyed();
+    return nullptr;
+  }
+  return root;
+}
+
+LoadReport checkAssetFile(const std::string& path, AssetLibrary& assets) {
+  LoadReport report;
+  fs::path p(path);
+  std::string folder = p.parent_path().filename().string();
+  if (folder == "games") {
+    GameInfo info;
+    assets.loadGameFile(path, info, report.problems);
+    return report;
+  }
+  if (folder == "prefabs") {
+    std::vector<std::string> problems;
+    assets.prefab(p.stem().string(), problems);
+    report.problems = problems;
+    return report;
+  }
+  // Scenes (and anything else) are checked as scene files.
+  Scene scratch(assets.templates().engine(), p.stem().string(), -1);
+  scratch.setDeferWake(true);
+  report = loadSceneFile(path, scratch, assets);
+  return report;
+}
+
+}  // namespace haul

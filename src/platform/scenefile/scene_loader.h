@@ -1,0 +1,56 @@
+// Scene and prefab files (JSON) into scene objects.
+//
+// A file is checked whole before any of it is used: the loader builds into
+// a scene that is not active yet and returns every problem it finds as
+// "file: /json/pointer: what is wrong". On any problem the caller discards
+// the scene.
+//
+// Scene file:  {"name": "Level1" (optional), "objects": [OBJECT, ...]}
+// Prefab file: {"objects": [OBJECT, ...]} — the first object is the root,
+//              every other object sits below it.
+// OBJECT:
+//   "id"        unique in the file (required)
+//   "name"      default: the id;   "tag" default "Untagged";  "layer" 0..31
+//   "active"    default true
+//   "position", "rotation" (Euler degrees), "scale" (array or one number)
+//   "parent"    id of an object earlier or later in the file; or nest
+//   "children"  [OBJECT, ...]
+//   "components" [{"type": T, "enabled": true, "fields": {name: value}}]
+//   "prefab"    NAME: instance assets/prefabs/NAME.json here; its objects
+//               get ids "ID/childId" and may be changed with
+//   "overrides" {"childId" or "": {"name", "tag", "active", "position",
+//                "rotation", "scale", "components": {T: {field: value}}}}
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace haul {
+
+class Scene;
+class AssetLibrary;
+class SceneObject;
+
+struct LoadReport {
+  std::vector<std::string> problems;
+  bool ok() const { return problems.empty(); }
+};
+
+// Reads a JSON file; on failure appends "file: line L, column C: ..." and
+// returns a null value.
+nlohmann::json readJsonFile(const std::string& path, std::vector<std::string>& problems);
+
+// Fills `scene` (created with wake deferred) from a scene file.
+LoadReport loadSceneFile(const std::string& path, Scene& scene, AssetLibrary& assets);
+
+// Loads a prefab file into the template scene; returns its root or nullptr.
+SceneObject* loadPrefabFile(const std::string& path, Scene& templates, AssetLibrary& assets,
+                            std::vector<std::string>& problems);
+
+// Validates a file of any kind (game, scene or prefab, told apart by folder
+// or content) without keeping anything.
+LoadReport checkAssetFile(const std::string& path, AssetLibrary& assets);
+
+}  // namespace haul

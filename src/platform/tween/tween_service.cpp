@@ -1,0 +1,249 @@
+// Tween records, their pool and the per-frame advance.
+#include "platform/tween/tween_service.h"
+
+#include <cmath>
+
+#include "platform/object/scene_object.h"
+#include "platform/util/log.h"
+
+namespace haul {
+
+TweenRef& TweenRef::setEase(Ease e) {
+  if (s_)
+    if (auto* r = s_->resolve(index_, gen_)) r->ease = e;
+  return *this;
+}
+TweenRef& TweenRef::setSnapping(bool snap) {
+  if (s_)
+    if (auto* r = s_->resolve(index_, gen_)) r->snapping = snap;
+  return *this;
+}
+TweenRef& TweenRef::onComplete(TweenAction action) {
+  if (s_)
+    if (auto* r = s_->resolve(index_, gen_)) r->onComplete = std::move(action);
+  return *this;
+}
+bool TweenRef::isActive() const { return s_ && s_->resolve(index_, gen_); }
+
+void TweenService::setCapacity(int tweens, int /*sequences*/) {
+  if (tweens > 0) {
+    records_.reserve(static_cast<size_t>(tweens));
+    order_.reserve(static_cast<size_t>(tweens));
+    free_.reserve(static_cast<size_t>(tweens));
+  }
+}
+
+TweenService::Record* TweenService::resolve(uint32_t index, uint32_t gen) {
+  if (index >= records_.size()) return nullptr;
+  Record& r = records_[index];
+  return r.gen == gen && gen != 0 ? &r : nullptr;
+}
+
+TweenRef TweenService::add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 to, float duration, bool snapping) {
+  uint32_t index;
+  if (!free_.empty()) {
+    index = free_.back();
+    free_.pop_back();
+  } else {
+    index = static_cast<uint32_t>(records_.size());
+    records_.emplace_back();
+  }
+  Record& r = records_[index];
+  r.target = &target;
+  r.gen = nextGen_++;
+  r.kind = kind;
+  r.ease = Ease::OutQuad;
+  r.snapping = snapping;
+  r.startsNextFrame = updating_;
+  r.numJumps = 1;
+  r.duration = duration;
+  r.elapsed = 0;
+  r.jumpPower = 0;
+  r.from = from;
+  r.to = to;
+  r.onComplete.reset();
+  order_.push_back(index);
+  ++live_;
+  return TweenRef(this, index, r.gen);
+}
+
+TweenRef TweenService::jump(SceneObject& target, Vec3 endWorld, float jumpPower, int numJumps, float duration, bool snapping) {
+  TweenRef ref = add(target, TweenKind::Jump, target.node().position(), endWorld, duration, snapping);
+  Record& r = records_[order_.back()];
+  r.jumpPower = jumpPower;
+  r.numJumps = numJumps < 1 ? 1 : numJumps;
+  return ref;
+}
+
+TweenRef TweenService::move(SceneObject& target, Vec3 endWorld, float duration, bool snapping) {
+  return add(target, TweenKind::Move, target.node().position(), endWorld, duration, snapping);
+}
+
+TweenRef TweenService::moveAxis(SceneObject& target, int axis, float endValue, float duration, bool snapping) {
+  Vec3 p = target.node().position();
+  TweenKind k = axis == 0 ? TweenKind::MoveX : axis == 1 ? TweenKind::MoveY : TweenKind::MoveZ;
+  float from = axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+  return add(target, k, {from, 0, 0}, {endValue, 0, 0}, duration, snapping);
+}
+
+TweenRef TweenService::localMove(SceneObject& target, Vec3 endLocal, float duration, bool snapping) {
+  return add(target, TweenKind::LocalMove, target.node().localPosition(), endLocal, duration, snapping);
+}
+
+TweenRef TweenService::scale(SceneObject& target, Vec3 endScale, float duration) {
+  return add(target, TweenKind::Scale, target.node().localScale(), endScale, duration, false);
+}
+
+void TweenService::release(uint32_t index) {
+  Record& r = records_[index];
+  if (!r.gen) return;
+  r.gen = 0;
+  r.target.reset();
+  r.onComplete.reset();
+  // A slot freed during the update pass is reused only after it, so one
+  // index never stands twice in the creation order.
+  (updating_ ? pendingFree_ : free_).push_back(index);
+  --live_;
+  orderDirty_ = true;
+}
+
+void TweenService::apply(Record& r, SceneObject& target, float t) {
+  float e = t >= 1 ? 1 : evaluateEase(r.ease, t);
+  auto snap = [&](Vec3 v) {
+    return r.snapping ? Vec3{std::round(v.x), std::round(v.y), std::round(v.z)} : v;
+  };
+  Node& n = target.node();
+  switch (r.kind) {
+    case TweenKind::Jump: {
+      Vec3 p = lerp(r.from, r.to, e);
+      if (t < 1) {
+        // Each jump is a parabola over its share of the time.
+        float u = t * static_cast<float>(r.numJumps);
+        u -= std::floor(u);
+        p.y += r.jumpPower * 4.0f * u * (1.0f - u);
+      }
+      n.setPosition(snap(p));
+      break;
+    }
+    case TweenKind::Move: n.setPosition(snap(lerp(r.from, r.to, e))); break;
+    case TweenKind::MoveX:
+    case TweenKind::MoveY:
+    case TweenKind::MoveZ: {
+      float v = lerp(r.from.x, r.to.x, e);
+      if (r.snapping) v = std::round(v);
+      Vec3 p = n.position();
+      (r.kind == TweenKind::MoveX ? p.x : r.kind == TweenKind::MoveY ? p.y : p.z) = v;
+      n.setPosition(p);
+      break;
+    }
+    case TweenKind::LocalMove: n.setLocalPosition(snap(lerp(r.from, r.to, e))); break;
+    case TweenKind::Scale: n.setLocalScale(lerp(r.from, r.to, e)); break;
+  }
+}
+
+void TweenService::dropDead(Record& r, uint32_t index) {
+  if (settings_.safeMode) {
+    if (settings_.verbose && log_) log_->info("tween dropped: its target is gone");
+  } else if (log_) {
+    log_->warn("tween dropped: its target is gone");
+  }
+  (void)r;
+  release(index);
+}
+
+void TweenService::update(float dt) {
+  updating_ = true;
+  const size_t n = order_.size();
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t index = order_[i];
+    Record& r = records_[index];
+    if (!r.gen) continue;
+    if (r.startsNextFrame) {
+      r.startsNextFrame = false;
+      continue;
+    }
+    SceneObject* target = r.target.get();
+    if (!target) {
+      dropDead(r, index);
+      continue;
+    }
+    r.elapsed += dt;
+    float t = r.duration > 0 ? r.elapsed / r.duration : 1.0f;
+    if (t < 1) {
+      apply(r, *target, t);
+      continue;
+    }
+    apply(r, *target, 1);
+    TweenAction done = std::move(records_[index].onComplete);
+    release(index);
+    if (done) done();  // may add or kill tweens; records_ may grow
+  }
+  updating_ = false;
+  free_.insert(free_.end(), pendingFree_.begin(), pendingFree_.end());
+  pendingFree_.clear();
+  for (size_t i = n; i < order_.size(); ++i)
+    if (records_[order_[i]].gen) records_[order_[i]].startsNextFrame = false;
+  compactOrder();
+}
+
+void TweenService::compactOrder() {
+  if (!orderDirty_) return;
+  size_t w = 0;
+  for (size_t i = 0; i < order_.size(); ++i)
+    if (records_[order_[i]].gen) order_[w++] = order_[i];
+  order_.resize(w);
+  orderDirty_ = false;
+}
+
+int TweenService::kill(const SceneObject& target) {
+  int count = 0;
+  for (uint32_t index : order_) {
+    Record& r = records_[index];
+    if (r.gen && r.target.get() == &target) {
+      release(index);
+      ++count;
+    }
+  }
+  if (!updating_) compactOrder();
+  return count;
+}
+
+int TweenService::complete(const SceneObject& target) {
+  int count = 0;
+  // Completions may start new tweens; walk the tweens that exist now.
+  std::vector<uint32_t> mine;
+  for (uint32_t index : order_)
+    if (records_[index].gen && records_[index].target.get() == &target) mine.push_back(index);
+  for (uint32_t index : mine) {
+    Record& r = records_[index];
+    if (!r.gen) continue;
+    SceneObject* t = r.target.get();
+    if (t) apply(r, *t, 1);
+    TweenAction done = std::move(r.onComplete);
+    release(index);
+    ++count;
+    if (done && t) done();
+  }
+  if (!updating_) compactOrder();
+  return count;
+}
+
+int TweenService::killAll() {
+  int count = 0;
+  for (uint32_t index : order_)
+    if (records_[index].gen) {
+      release(index);
+      ++count;
+    }
+  if (!updating_) compactOrder();
+  return count;
+}
+
+int TweenService::countFor(const SceneObject& target) const {
+  int c = 0;
+  for (uint32_t index : order_)
+    if (records_[index].gen && records_[index].target.get() == &target) ++c;
+  return c;
+}
+
+}  // namespace haul

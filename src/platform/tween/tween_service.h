@@ -1,0 +1,122 @@
+// Tweens: time-based changes of a node's position or scale.
+//
+// Kinds: jump (to a world point with arcs), move (world), single-axis move
+// (one world coordinate), local move, scale (local). Each has an ease
+// (default out-quad), optional snapping to whole numbers and a completion
+// action. A tween's target is the scene object whose node it moves.
+//
+// Contract:
+// - Tweens advance in frame step 5, in creation order, by the frame time;
+//   of several tweens on one property the newest wins. A tween made before
+//   step 5 advances in the same frame; one made during step 5 (in a
+//   completion action) starts with the next frame.
+// - The start value is read when the tween is made.
+// - kill(target) drops every tween of that target without completion;
+//   complete(target) moves each to its end and runs its completion.
+// - Safe mode: a tween whose target is gone is dropped without running its
+//   completion (logged in verbose mode). Without safe mode the drop is
+//   always logged as a warning.
+// - Records are pooled; capacity grows on demand. No allocation per frame
+//   once warm; completion actions are stored in place (48 bytes).
+// - TweenRef stays valid to configure the tween in the statement that made
+//   it; afterwards it may refer to nothing (tweens are recycled).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/math/math.h"
+#include "platform/object/handle.h"
+#include "platform/tween/ease.h"
+#include "platform/util/inplace_function.h"
+
+namespace haul {
+
+class SceneObject;
+class Log;
+using TweenAction = InplaceAction<48>;
+
+enum class TweenKind : uint8_t { Jump, Move, MoveX, MoveY, MoveZ, LocalMove, Scale };
+
+class TweenService;
+
+class TweenRef {
+ public:
+  TweenRef() = default;
+  TweenRef(TweenService* s, uint32_t index, uint32_t gen) : s_(s), index_(index), gen_(gen) {}
+  TweenRef& setEase(Ease e);
+  TweenRef& setSnapping(bool snap);
+  TweenRef& onComplete(TweenAction action);
+  bool isActive() const;
+
+ private:
+  TweenService* s_ = nullptr;
+  uint32_t index_ = 0, gen_ = 0;
+};
+
+struct TweenSettings {
+  bool recycle = false;
+  bool safeMode = true;
+  bool verbose = false;
+};
+
+class TweenService {
+ public:
+  explicit TweenService(Log* log = nullptr) : log_(log) {}
+
+  // One-time set-up (later calls change the settings again).
+  void setup(const TweenSettings& s) { settings_ = s; }
+  void setCapacity(int tweens, int sequences);
+  const TweenSettings& settings() const { return settings_; }
+  size_t capacity() const { return records_.capacity(); }
+
+  TweenRef jump(SceneObject& target, Vec3 endWorld, float jumpPower, int numJumps, float duration, bool snapping = false);
+  TweenRef move(SceneObject& target, Vec3 endWorld, float duration, bool snapping = false);
+  // Moves one world coordinate (axis 0 = x, 1 = y, 2 = z).
+  TweenRef moveAxis(SceneObject& target, int axis, float endValue, float duration, bool snapping = false);
+  TweenRef localMove(SceneObject& target, Vec3 endLocal, float duration, bool snapping = false);
+  TweenRef scale(SceneObject& target, Vec3 endScale, float duration);
+
+  int kill(const SceneObject& target);
+  int complete(const SceneObject& target);
+  int killAll();
+
+  // Frame step 5.
+  void update(float dt);
+  size_t liveCount() const { return live_; }
+  int countFor(const SceneObject& target) const;
+
+ private:
+  friend class TweenRef;
+  struct Record {
+    Handle<SceneObject> target;
+    uint32_t gen = 0;  // 0: free
+    TweenKind kind = TweenKind::Move;
+    Ease ease = Ease::OutQuad;
+    bool snapping = false;
+    bool startsNextFrame = false;
+    int numJumps = 1;
+    float duration = 0, elapsed = 0, jumpPower = 0;
+    Vec3 from, to;
+    TweenAction onComplete;
+  };
+  TweenRef add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 to, float duration, bool snapping);
+  Record* resolve(uint32_t index, uint32_t gen);
+  void apply(Record& r, SceneObject& target, float t);
+  void release(uint32_t index);
+  void compactOrder();
+  void dropDead(Record& r, uint32_t index);
+
+  Log* log_;
+  TweenSettings settings_;
+  std::vector<Record> records_;
+  std::vector<uint32_t> free_;
+  std::vector<uint32_t> pendingFree_;
+  std::vector<uint32_t> order_;  // creation order of live tweens (may hold freed slots until compaction)
+  uint32_t nextGen_ = 1;
+  size_t live_ = 0;
+  bool updating_ = false;
+  bool orderDirty_ = false;
+};
+
+}  // namespace haul

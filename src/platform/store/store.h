@@ -9,7 +9,10 @@
 //   commit() runs (the frame loop calls it once per frame, and on pause/quit).
 //   A crash loses at most the writes since the last commit, never the file.
 // - A file that is not a readable store is never overwritten: open() moves it
-//   aside (NAME.unreadable-N) and reports that in words through OpenResult.
+//   aside (NAME.unreadable-N, with its -wal/-shm files) and reports that in
+//   words through StoreOpenResult.
+// - The destructor does not commit: whoever owns the store commits before
+//   dropping it (the frame loop does on quit).
 // - Single-threaded; not to be shared between threads.
 #pragma once
 
@@ -50,7 +53,9 @@ class Store {
 
   // Opens (or creates) the file and loads every key. On a file that cannot be
   // read as a store, the file is renamed aside and a new empty store is made.
-  // ok is false only when no usable file could be made at all.
+  // ok is false only when no usable file could be made at all; the store then
+  // works in memory only (commit() saves nothing) and path() is empty.
+  // Parent directories are created as needed.
   StoreOpenResult open(const std::string& path);
   const std::string& path() const { return path_; }
 
@@ -70,22 +75,43 @@ class Store {
   bool commit();
   bool hasPendingChanges() const { return !dirty_.empty() || clearAll_; }
 
-  // Called after every write that changes a value (key, new value); used by
-  // the headless runner's event log. May be empty.
+  // Called after every write that changes a value or creates the key (key,
+  // new value), once the new value is readable; a write of the value already
+  // held calls nothing, and so do deleteKey() and deleteAll(). Used by the
+  // headless runner's event log. May be empty.
   std::function<void(const std::string&, const StoreValue&)> onChange;
 
  private:
-  void markDirty(const std::string& key);
-  void closeDb();
+  // One key's state. A deleted key keeps its entry (present = false) until
+  // deleteAll(), so that writes after a warm-up find their entry and never
+  // allocate.
+  struct Slot {
+    StoreValue value;
+    bool present = false;
+    bool dirty = false;
+  };
+  using Entry = std::pair<const std::string, Slot>;
+  enum class Attach { Ok, Unreadable, Failed };
 
-  std::unordered_map<std::string, StoreValue> values_;
-  std::vector<std::string> dirty_;
-  std::unordered_map<std::string, bool> dirtySet_;
+  void write(const std::string& key, const StoreValue& value);
+  void markDirty(Entry& entry);
+  void closeDb();
+  Attach attach(const std::string& path, std::string& why);
+  Attach load(sqlite3* db, bool& fresh, std::string& why);
+  bool prepareStatements(std::string& why);
+  bool runStep(sqlite3_stmt* stmt);
+
+  std::unordered_map<std::string, Slot> values_;
+  std::vector<Entry*> dirty_;  // entries of values_ (node pointers are stable)
   bool clearAll_ = false;
   std::string path_;
   sqlite3* db_ = nullptr;
+  sqlite3_stmt* begin_ = nullptr;
+  sqlite3_stmt* commit_ = nullptr;
+  sqlite3_stmt* rollback_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* remove_ = nullptr;
+  sqlite3_stmt* clear_ = nullptr;
 };
 
 // Where a game's store lives by default: $XDG_DATA_HOME/haul/GAME.db, else

@@ -1,8 +1,38 @@
 // The list of the games' component types.
 #include "core/register_game_components.h"
 
+#include "core/game_manager.h"
+#include "core/level_spawner.h"
+#include "core/load_scene.h"
+#include "core/main_scene_manager.h"
+#include "core/path_follower.h"
+#include "core/player_controller.h"
+#include "core/score_manager.h"
+#include "core/set_tallykeep.h"
+#include "core/sound_manager.h"
+#include "core/tapto_start.h"
+#include "core/viewrig_switcher.h"
+#include "platform/register_platform.h"
+#include "truck/coins_manager_finish.h"
+
 namespace haul {
 
-void registerGameComponents() {}
+void registerGameComponents() {
+  registerPlatformComponents();
+  ScoreManager::staticType();
+  PlayerController::staticType();
+  GameManager::staticType();
+  LoadScene::staticType();
+  LevelSpawner::staticType();
+  TaptoStart::staticType();
+  MainSceneManager::staticType();
+  SoundManager::staticType();
+  ViewrigSwitcher::staticType();
+  SetTallykeep::staticType();
+  PathFollower::staticType();
+  PathFollower2::staticType();
+  FollowBox::staticType();
+  CoinsManagerFinish::staticType();
+}
 
 }  // namespace haul

@@ -271,8 +271,10 @@ class TypeBuilder {
  public:
   explicit TypeBuilder(ComponentType& t) : t_(t) {}
 
-  template <class F>
-  TypeBuilder& field(const char* name, F T::*member) {
+  // Members of a base class of T are accepted too.
+  template <class F, class C>
+  TypeBuilder& field(const char* name, F C::*member) {
+    static_assert(std::is_base_of_v<C, T>);
     FieldDesc d;
     d.name = name;
     d.typeName = codecTypeName<F>();
@@ -289,8 +291,9 @@ class TypeBuilder {
   }
 
   // An enum stored as its underlying int; files may give the name or the number.
-  template <class E>
-  TypeBuilder& enumField(const char* name, E T::*member, std::vector<std::string> names) {
+  template <class E, class C>
+  TypeBuilder& enumField(const char* name, E C::*member, std::vector<std::string> names) {
+    static_assert(std::is_base_of_v<C, T>);
     static_assert(std::is_enum_v<E>);
     FieldDesc d;
     d.name = name;

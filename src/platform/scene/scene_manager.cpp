@@ -9,6 +9,7 @@
 
 namespace haul {
 
+SceneManager::SceneManager(Engine& engine) : engine_(engine) {}
 SceneManager::~SceneManager() = default;
 
 bool SceneManager::loadGame(const std::string& game, std::vector<std::string>& problems) {

@@ -32,7 +32,7 @@ struct AsyncOperation {
 
 class SceneManager {
  public:
-  explicit SceneManager(Engine& engine) : engine_(engine) {}
+  explicit SceneManager(Engine& engine);
   ~SceneManager();
 
   // Reads the game's build list. False with problems when it cannot.

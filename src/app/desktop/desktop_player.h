@@ -1,0 +1,17 @@
+// The desktop player: a window that plays a game with the mouse (or real
+// touches) as the finger, draws the scene and the interface, plays sounds,
+// pauses and saves when the window loses focus, and saves on close.
+//   haul play [--game G] [--store FILE] [--scene N] [--assets DIR]
+//             [--screenshot SECONDS FILE] [--quit-after SECONDS] [--input FILE]
+// F1 opens the inspector.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace haul {
+
+int runDesktopPlayer(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace haul

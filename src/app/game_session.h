@@ -1,0 +1,50 @@
+// What every way of running a game shares: finding the assets, checking the
+// game's whole build list before anything runs, opening the store, and the
+// engine with its first scene loaded.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/frame/engine.h"
+#include "platform/store/store.h"
+
+namespace haul {
+
+// --assets DIR, else $HAUL_ASSETS, else ./assets, else the installed folder.
+std::string findAssetsDir(const std::string& fromOption);
+
+struct SessionOptions {
+  std::string game;
+  std::string assetsDir;
+  std::string storePath;  // empty: the game's default file (or memory with fresh)
+  bool fresh = false;     // start from an empty store
+  uint64_t seed = 1;
+  std::string scene;      // build index or name; empty: 0
+  // Runs on the engine before its first scene loads (to hook event sinks).
+  std::function<void(Engine&, Store&)> beforeFirstScene;
+};
+
+class GameSession {
+ public:
+  // Checks every scene of the build list, then opens the store and loads
+  // the first scene. False with one sentence per problem; nothing is
+  // written to the store then.
+  bool open(const SessionOptions& options, std::vector<std::string>& problems);
+  Engine& engine() { return *engine_; }
+  Store& store() { return *store_; }
+  // The message the store gave when it opened (a file kept aside), if any.
+  const std::string& storeMessage() const { return storeMessage_; }
+
+ private:
+  std::unique_ptr<Store> store_;
+  std::unique_ptr<Engine> engine_;
+  std::string storeMessage_;
+};
+
+// Validates files (all assets when `files` is empty). Returns the problems.
+std::vector<std::string> checkAssets(const std::string& assetsDir, const std::vector<std::string>& files, int& checked);
+
+}  // namespace haul

@@ -1,0 +1,91 @@
+// Input script parsing.
+#include "app/input_script.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace haul {
+namespace {
+
+bool parseNumber(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return end && *end == '\0' && std::isfinite(out);
+}
+
+}  // namespace
+
+bool parseInputScript(const std::string& text, const std::string& file, std::vector<InputEvent>& out,
+                      std::string& problem) {
+  std::istringstream in(text);
+  std::string line;
+  int n = 0;
+  double last = 0;
+  out.clear();
+  auto fail = [&](const std::string& what) {
+    problem = file + ": line " + std::to_string(n) + ": " + what;
+    return false;
+  };
+  while (std::getline(in, line)) {
+    ++n;
+    if (auto h = line.find('#'); h != std::string::npos) line.erase(h);
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string s; words >> s;) w.push_back(s);
+    if (w.empty()) continue;
+    InputEvent e;
+    e.line = n;
+    if (!parseNumber(w[0], e.time) || e.time < 0) return fail("\"" + w[0] + "\" is not a time in seconds");
+    if (e.time + 1e-9 < last) return fail("events must be in time order (" + w[0] + " comes after " + std::to_string(last) + ")");
+    last = e.time;
+    if (w.size() < 2) return fail("a time needs a verb (down, move, up, tap, press or key)");
+    const std::string& verb = w[1];
+    auto needXY = [&](InputEvent::Verb v) -> bool {
+      double x, y;
+      if (w.size() != 4 || !parseNumber(w[2], x) || !parseNumber(w[3], y))
+        return fail("\"" + verb + "\" takes two numbers, X and Y");
+      e.verb = v;
+      e.x = static_cast<float>(x);
+      e.y = static_cast<float>(y);
+      return true;
+    };
+    if (verb == "down") {
+      if (!needXY(InputEvent::Verb::Down)) return false;
+    } else if (verb == "move") {
+      if (!needXY(InputEvent::Verb::Move)) return false;
+    } else if (verb == "tap") {
+      if (!needXY(InputEvent::Verb::Tap)) return false;
+    } else if (verb == "up") {
+      if (w.size() != 2) return fail("\"up\" takes no arguments");
+      e.verb = InputEvent::Verb::Up;
+    } else if (verb == "press") {
+      if (w.size() != 3) return fail("\"press\" takes one object id or name");
+      e.verb = InputEvent::Verb::Press;
+      e.name = w[2];
+    } else if (verb == "key") {
+      if (w.size() != 4 || (w[3] != "down" && w[3] != "up")) return fail("\"key\" takes a key name and down or up");
+      e.verb = InputEvent::Verb::Key;
+      e.name = w[2];
+      e.keyDown = w[3] == "down";
+    } else {
+      return fail("unknown verb \"" + verb + "\" (use down, move, up, tap, press or key)");
+    }
+    out.push_back(e);
+  }
+  return true;
+}
+
+bool readInputScript(const std::string& path, std::vector<InputEvent>& out, std::string& problem) {
+  std::ifstream f(path);
+  if (!f) {
+    problem = path + ": cannot be opened";
+    return false;
+  }
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return parseInputScript(ss.str(), path, out, problem);
+}
+
+}  // namespace haul

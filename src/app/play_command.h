@@ -1,0 +1,14 @@
+// `haul play`: the desktop window where a display exists; without one (or
+// without the desktop build) it plays the delivery demo headless with
+// progress lines.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace haul {
+
+int runPlayCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace haul

@@ -1,0 +1,289 @@
+// The headless runner: feeds the input script at fixed frame times, records
+// store, sound, log and scene events, and writes the report.
+#include "app/sim_command.h"
+
+#include <cmath>
+#include <fstream>
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/game_session.h"
+#include "app/input_script.h"
+#include "core/register_game_components.h"
+#include "platform/audio/audio_system.h"
+#include "platform/object/component_type.h"
+#include "platform/object/scene.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/ui/ui_system.h"
+#include "platform/util/log.h"
+
+namespace haul {
+namespace {
+
+using Json = nlohmann::json;
+
+struct SimOptions {
+  SessionOptions session;
+  double seconds = -1;
+  long frames = -1;
+  double dt = 1.0 / 60.0;
+  std::string inputPath;
+  std::vector<std::string> watches;
+  std::string reportPath;
+  bool progress = false;
+  bool quiet = false;
+};
+
+const char* kUsage =
+    "usage: haul sim --game G [--scene N|NAME] [--store FILE] [--fresh] (--seconds S | --frames F) [--dt DT] "
+    "[--input FILE] [--seed N] [--watch OBJECT:Component.field]... [--report FILE] [--assets DIR] [--progress] [--quiet]";
+
+bool parseArgs(const std::vector<std::string>& args, SimOptions& o, std::string& problem) {
+  std::string assets;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        problem = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    auto number = [&](double& out) {
+      std::string v;
+      if (!value(v)) return false;
+      char* end = nullptr;
+      out = std::strtod(v.c_str(), &end);
+      if (!end || *end || !std::isfinite(out)) {
+        problem = a + " takes a number, not \"" + v + "\"";
+        return false;
+      }
+      return true;
+    };
+    std::string v;
+    double d = 0;
+    if (a == "--game") {
+      if (!value(o.session.game)) return false;
+    } else if (a == "--scene") {
+      if (!value(o.session.scene)) return false;
+    } else if (a == "--store") {
+      if (!value(o.session.storePath)) return false;
+    } else if (a == "--fresh") {
+      o.session.fresh = true;
+    } else if (a == "--seconds") {
+      if (!number(o.seconds)) return false;
+      if (o.seconds < 0) return problem = "--seconds must not be negative", false;
+    } else if (a == "--frames") {
+      if (!number(d)) return false;
+      if (d < 0 || d != std::floor(d)) return problem = "--frames takes a whole number of frames", false;
+      o.frames = static_cast<long>(d);
+    } else if (a == "--dt") {
+      if (!number(o.dt)) return false;
+      if (o.dt <= 0 || o.dt > 1) return problem = "--dt must be above 0 and at most 1 second", false;
+    } else if (a == "--input") {
+      if (!value(o.inputPath)) return false;
+    } else if (a == "--seed") {
+      if (!number(d)) return false;
+      if (d < 0 || d != std::floor(d)) return problem = "--seed takes a whole number", false;
+      o.session.seed = static_cast<uint64_t>(d);
+    } else if (a == "--watch") {
+      if (!value(v)) return false;
+      auto colon = v.find(':');
+      auto dot = v.rfind('.');
+      if (colon == std::string::npos || dot == std::string::npos || dot < colon || colon == 0 || dot == colon + 1 ||
+          dot + 1 == v.size())
+        return problem = "--watch takes OBJECT:Component.field, not \"" + v + "\"", false;
+      o.watches.push_back(v);
+    } else if (a == "--report") {
+      if (!value(o.reportPath)) return false;
+    } else if (a == "--assets") {
+      if (!value(assets)) return false;
+    } else if (a == "--progress") {
+      o.progress = true;
+    } else if (a == "--quiet") {
+      o.quiet = true;
+    } else {
+      problem = "unknown option \"" + a + "\"";
+      return false;
+    }
+  }
+  if (o.session.game.empty()) return problem = "--game is required", false;
+  if ((o.seconds < 0) == (o.frames < 0)) return problem = "give either --seconds or --frames", false;
+  o.session.assetsDir = findAssetsDir(assets);
+  return true;
+}
+
+Json storeValueJson(const StoreValue& v) {
+  return v.kind == StoreValue::Kind::Int ? Json{{"int", v.i}} : Json{{"float", v.f}};
+}
+
+Json readWatch(Engine& engine, const std::string& spec) {
+  auto colon = spec.find(':');
+  auto dot = spec.rfind('.');
+  std::string object = spec.substr(0, colon);
+  std::string type = spec.substr(colon + 1, dot - colon - 1);
+  std::string field = spec.substr(dot + 1);
+  Scene* s = engine.activeScene();
+  if (!s) return nullptr;
+  SceneObject* o = s->findByFileId(object);
+  if (!o) o = s->findByName(object);
+  if (!o) return nullptr;
+  const ComponentType* t = ComponentRegistry::find(type);
+  if (!t) return nullptr;
+  Component* c = o->getComponent(*t);
+  if (!c) return nullptr;
+  const FieldDesc* f = t->field(field);
+  if (!f) return nullptr;
+  return f->toJson(*c);
+}
+
+}  // namespace
+
+int runSimCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  SimOptions o;
+  std::string problem;
+  if (!parseArgs(args, o, problem)) {
+    err << "haul sim: " << problem << ".\n" << kUsage << "\n";
+    return 2;
+  }
+  std::vector<InputEvent> script;
+  if (!o.inputPath.empty() && !readInputScript(o.inputPath, script, problem)) {
+    err << problem << "\n";
+    return 2;
+  }
+  GameSession session;
+  std::vector<std::string> problems;
+  Json events = Json::array();
+  double clock = 0;
+  bool loadFailed = false;
+  o.session.beforeFirstScene = [&](Engine& engine, Store& store) {
+    engine.log().setQuiet(o.quiet);
+    store.onChange = [&](const std::string& key, const StoreValue& v) {
+      Json e = {{"t", clock}, {"kind", "store"}, {"key", key}};
+      if (v.kind == StoreValue::Kind::Int)
+        e["int"] = v.i;
+      else
+        e["float"] = v.f;
+      events.push_back(std::move(e));
+    };
+    engine.audio().onPlay = [&](const SoundEvent& s) {
+      events.push_back({{"t", clock}, {"kind", "sound"}, {"clip", s.clip}, {"volume", s.volume}});
+    };
+    engine.log().sink = [&](Log::Level level, const std::string& line) {
+      Json e = {{"t", clock}, {"kind", "log"}, {"text", line}};
+      if (level == Log::Level::Warn) e["level"] = "warning";
+      if (level == Log::Level::Error) e["level"] = "error";
+      events.push_back(std::move(e));
+    };
+    engine.scenes().onLoadFailed = [&](const std::vector<std::string>& ps) {
+      for (auto& p : ps) err << p << "\n";
+      loadFailed = true;
+    };
+    engine.scenes().onSceneActivated = [&](int index, const std::string& name) {
+      events.push_back({{"t", clock}, {"kind", "scene"}, {"index", index}, {"name", name}});
+    };
+  };
+  for (const std::string& w : o.watches) {
+    std::string type = w.substr(w.find(':') + 1, w.rfind('.') - w.find(':') - 1);
+    std::string field = w.substr(w.rfind('.') + 1);
+    registerGameComponents();
+    const ComponentType* t = ComponentRegistry::find(type);
+    if (!t) {
+      err << "haul sim: --watch " << w << ": there is no component type \"" << type << "\".\n";
+      return 2;
+    }
+    if (!t->field(field)) {
+      err << "haul sim: --watch " << w << ": " << type << " has no field \"" << field << "\".\n";
+      return 2;
+    }
+  }
+  if (!session.open(o.session, problems)) {
+    for (auto& p : problems) err << p << "\n";
+    return 1;
+  }
+  Engine& engine = session.engine();
+  if (!session.storeMessage().empty()) err << session.storeMessage() << "\n";
+
+  long frames = o.frames >= 0 ? o.frames : static_cast<long>(std::llround(o.seconds / o.dt));
+  size_t next = 0;
+  bool upNextFrame = false;
+  int lastProgress = -1;
+  Input& in = engine.input();
+  for (long f = 0; f < frames; ++f) {
+    // Events due at or before this frame's start time are fed now.
+    if (upNextFrame) {
+      in.setPointerDown(false);
+      upNextFrame = false;
+    }
+    while (next < script.size() && script[next].time <= clock + 1e-7) {
+      const InputEvent& e = script[next++];
+      switch (e.verb) {
+        case InputEvent::Verb::Down:
+          in.setPointerPosition({e.x, e.y});
+          in.setPointerDown(true);
+          break;
+        case InputEvent::Verb::Move: in.setPointerPosition({e.x, e.y}); break;
+        case InputEvent::Verb::Up: in.setPointerDown(false); break;
+        case InputEvent::Verb::Tap:
+          in.setPointerPosition({e.x, e.y});
+          in.setPointerDown(true);
+          upNextFrame = true;
+          break;
+        case InputEvent::Verb::Press: {
+          Vec2 c;
+          if (!engine.ui().elementCentre(e.name, c)) {
+            err << o.inputPath << ": line " << e.line << ": at " << clock << " s there is no interface element \"" << e.name
+                << "\" on screen.\n";
+            return 1;
+          }
+          in.setPointerPosition(c);
+          in.setPointerDown(true);
+          upNextFrame = true;
+          break;
+        }
+        case InputEvent::Verb::Key: in.setKey(e.name, e.keyDown); break;
+      }
+    }
+    clock = (f + 1) * o.dt;
+    engine.frame(static_cast<float>(o.dt));
+    if (loadFailed) return 1;
+    if (o.progress) {
+      int second = static_cast<int>(clock);
+      if (second != lastProgress && second % 5 == 0) {
+        lastProgress = second;
+        out << "t=" << second << "s scene " << engine.scenes().activeIndex() << " \"" << engine.scenes().activeName()
+            << "\" Level " << session.store().getInt("Level") << " Money " << session.store().getInt("Money") << "\n"
+            << std::flush;
+      }
+    }
+  }
+  session.store().commit();
+
+  Json report;
+  report["game"] = o.session.game;
+  report["scene"] = {{"index", engine.scenes().activeIndex()}, {"name", engine.scenes().activeName()}};
+  report["time"] = clock;
+  report["frames"] = frames;
+  Json store = Json::object();
+  for (auto& [k, v] : session.store().all()) store[k] = storeValueJson(v);
+  report["store"] = store;
+  Json watch = Json::object();
+  for (auto& w : o.watches) watch[w] = readWatch(engine, w);
+  report["watch"] = watch;
+  report["events"] = events;
+  std::string text = report.dump(1);
+  if (o.reportPath.empty() || o.reportPath == "-") {
+    if (!o.progress) out << text << "\n";
+  } else {
+    std::ofstream f(o.reportPath);
+    if (!f || !(f << text << "\n")) {
+      err << o.reportPath << ": the report could not be written.\n";
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace haul

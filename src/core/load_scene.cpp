@@ -1,0 +1,47 @@
+// Level loading through the scene manager's held-back asynchronous load.
+#include "core/load_scene.h"
+
+#include "core/singleton.h"
+#include "platform/frame/engine.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/store/store.h"
+
+namespace haul {
+
+Handle<LoadScene> LoadScene::intance;
+
+HAUL_REGISTER_COMPONENT(LoadScene)
+void LoadScene::describe(TypeBuilder<LoadScene>& t) {
+  t.op("LoadNextScene", &LoadScene::LoadNextScene)
+      .op("LoadScn", &LoadScene::LoadScn)
+      .op("LoadMainScn", &LoadScene::LoadMainScn)
+      .op("SaveScene", &LoadScene::SaveScene);
+}
+
+void LoadScene::awake() { makeSingleton(*this, intance); }
+
+void LoadScene::LoadNextScene() {
+  int next = store().getInt("Level") + 1;
+  store().setInt("Level", next);
+  startRoutine(LoadNewScene(next));
+}
+
+void LoadScene::LoadScn() { startRoutine(LoadNewScene(store().getInt("Level"))); }
+void LoadScene::LoadMainScn() { startRoutine(LoadNewScene(3)); }
+void LoadScene::SaveScene() { store().setInt("ActiveScene", engine().scenes().activeIndex()); }
+
+Routine LoadScene::LoadNewScene(int sceneBuildIndex) {
+  auto op = engine().scenes().loadSceneAsync(sceneBuildIndex);
+  op->allowSceneActivation = false;
+  for (;;) {
+    if (op->failed) co_return;  // the manager has said what was wrong
+    if (op->progress < 0.9f) {
+      co_await NextFrame{};
+      continue;
+    }
+    op->allowSceneActivation = true;
+    co_return;
+  }
+}
+
+}  // namespace haul

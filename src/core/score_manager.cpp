@@ -1,0 +1,71 @@
+// Money through the store, the money counter and the 10 s snapshot.
+#include "core/score_manager.h"
+
+#include <cmath>
+
+#include "core/singleton.h"
+#include "core/text_format.h"
+#include "platform/store/store.h"
+
+namespace haul {
+
+Handle<ScoreManager> ScoreManager::intance;
+
+HAUL_REGISTER_COMPONENT(ScoreManager)
+void ScoreManager::describe(TypeBuilder<ScoreManager>& t) {
+  t.field("score", &ScoreManager::score)
+      .field("speed", &ScoreManager::speed)
+      .field("elapsed", &ScoreManager::elapsed)
+      .field("scoreText", &ScoreManager::scoreText)
+      .field("moneyinSecText", &ScoreManager::moneyinSecText)
+      .field("ScoreImgAnim", &ScoreManager::ScoreImgAnim)
+      .op("ResetScore", &ScoreManager::ResetScore)
+      .op("inreaseMoney", &ScoreManager::inreaseMoney)
+      .op("decreaseMoney", &ScoreManager::decreaseMoney);
+}
+
+void ScoreManager::awake() { makeSingleton(*this, intance); }
+
+void ScoreManager::setCounter(const std::string& text) {
+  if (Text* t = scoreText.get()) t->text = text;
+}
+
+void ScoreManager::start() {
+  if (!scoreText)
+    if (SceneObject* o = scene().findByName("ScoreText")) scoreText = o->getComponent<Text>();
+  setCounter(std::to_string(store().getInt("Money")));
+}
+
+void ScoreManager::inreaseMoney(int value) {
+  int m = store().getInt("Money") + value;
+  store().setInt("Money", m);
+  setCounter(std::to_string(m));
+}
+
+void ScoreManager::decreaseMoney(int value) {
+  int m = store().getInt("Money") - value;
+  store().setInt("Money", m);
+  setCounter(std::to_string(m));
+}
+
+std::string ScoreManager::counterText(int m) {
+  if (m <= 9999) return std::to_string(m);
+  if (m <= 999999) return shortestFloat(thousandsToTenth(m)) + " K";
+  return "";
+}
+
+void ScoreManager::update() {
+  elapsed += deltaTime();
+  if (elapsed >= 10.0f) {
+    elapsed = std::fmod(elapsed, 10.0f);
+    store().setInt("moneyM1", store().getInt("Money"));
+  }
+  if (!scoreText)
+    if (SceneObject* o = scene().findByName("ScoreText")) scoreText = o->getComponent<Text>();
+  int m = store().getInt("Money");
+  std::string text = counterText(m);
+  if (!text.empty()) setCounter(text);
+  if (store().getInt("Money") < 0) store().setInt("Money", 0);
+}
+
+}  // namespace haul

@@ -1,0 +1,30 @@
+// The list of the platform's component types.
+#include "platform/register_platform.h"
+
+#include "platform/animation/animator.h"
+#include "platform/audio/audio_source.h"
+#include "platform/camera/virtual_camera.h"
+#include "platform/path/road_path.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/ui/ui_components.h"
+
+namespace haul {
+
+void registerPlatformComponents() {
+  Canvas::staticType();
+  RectNode::staticType();
+  Text::staticType();
+  Image::staticType();
+  Button::staticType();
+  Slider::staticType();
+  IgnoreGameUI::staticType();
+  VirtualCamera::staticType();
+  Camera::staticType();
+  MeshRenderer::staticType();
+  WorldText::staticType();
+  Animator::staticType();
+  AudioSource::staticType();
+  RoadPath::staticType();
+}
+
+}  // namespace haul

@@ -1,0 +1,50 @@
+// The tripled reward's coin and counter.
+#include "truck/coins_manager_finish.h"
+
+#include "core/game_manager.h"
+#include "core/sound_manager.h"
+#include "platform/animation/animator.h"
+#include "platform/object/scene.h"
+#include "platform/store/store.h"
+
+namespace haul {
+
+HAUL_REGISTER_COMPONENT(CoinsManagerFinish)
+void CoinsManagerFinish::describe(TypeBuilder<CoinsManagerFinish>& t) {
+  t.field("CoinPrefab2", &CoinsManagerFinish::CoinPrefab2);
+}
+
+void CoinsManagerFinish::StartCoinMoveRewarded(std::function<void()> onComplete) {
+  Handle<SceneObject> coin;
+  if (SceneObject* tmpl = CoinPrefab2.get()) coin = &scene().instantiateUnder(*tmpl, node());
+  if (GameManager* gm = GameManager::intance.get())
+    if (SceneObject* s = gm->ScoreTxt.get()) s->setActive(false);
+  startRoutine(countReward(coin, std::move(onComplete)));
+}
+
+Routine CoinsManagerFinish::countReward(Handle<SceneObject> coin, std::function<void()> onComplete) {
+  auto setCoin = [&](bool on) {
+    if (SceneObject* c = coin.get())
+      if (Animator* a = c->getComponentInChildren<Animator>()) a->setBool("isCoinUI2", on);
+  };
+  for (;;) {
+    if (store().getInt("FinishScore3X") < 30) {
+      if (onComplete) onComplete();
+      setCoin(false);
+      if (SceneObject* c = coin.get()) scene().destroy(*c);
+      co_return;
+    }
+    store().setInt("FinishScore3X", store().getInt("FinishScore3X") - 100);
+    store().setInt("TotalScore", store().getInt("TotalScore") + 100);
+    setCoin(true);
+    int left = store().getInt("FinishScore3X");
+    if (left < 100) {
+      store().setInt("TotalScore", store().getInt("TotalScore") + left);
+      store().setInt("FinishScore3X", 0);
+    }
+    if (SoundManager* sm = SoundManager::instance.get()) sm->playSoundFX(sm->audio2, 0.3f);
+    co_await WaitSeconds{0.1f};
+  }
+}
+
+}  // namespace haul

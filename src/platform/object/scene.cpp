@@ -124,9 +124,15 @@ void Scene::flushDestroyed() {
     comps.swap(destroyComponents_);
 
     // Callbacks first, while everything still exists.
+    // A child destroyed before its parent stands in both subtrees: once each.
     std::vector<SceneObject*> doomed;
     for (auto& h : objs)
       if (SceneObject* o = h.get()) collectSubtree(*o, doomed);
+    {
+      std::unordered_map<SceneObject*, bool> seen;
+      doomed.erase(std::remove_if(doomed.begin(), doomed.end(), [&](SceneObject* o) { return !seen.emplace(o, true).second; }),
+                   doomed.end());
+    }
     auto finish = [](Component& c) {
       if (!c.awoken_) return;
       if (c.enabledCalled_) {

@@ -57,6 +57,7 @@ void Engine::frame(float dt) {
   time_ += dt;
   ++frameCount_;
   routines_->setClock(time_);
+  routines_->beginFrame();
 
   // 1. Input, then interface events.
   input_.beginFrame();

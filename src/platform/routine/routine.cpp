@@ -77,6 +77,7 @@ RoutineScheduler::~RoutineScheduler() {
     timers_.pop();
   }
   for (auto h : nextFrame_) h.destroy();
+  for (auto h : nextFrameDue_) h.destroy();
   for (auto h : endOfFrame_) h.destroy();
 }
 
@@ -104,6 +105,14 @@ void RoutineScheduler::waitSeconds(Routine::Handle_t h, float seconds) {
 void RoutineScheduler::waitNextFrame(Routine::Handle_t h) { nextFrame_.push_back(h); }
 void RoutineScheduler::waitEndOfFrame(Routine::Handle_t h) { endOfFrame_.push_back(h); }
 
+void RoutineScheduler::beginFrame() {
+  if (nextFrameDue_.empty())
+    nextFrameDue_.swap(nextFrame_);
+  else
+    nextFrameDue_.insert(nextFrameDue_.end(), nextFrame_.begin(), nextFrame_.end());
+  nextFrame_.clear();
+}
+
 void RoutineScheduler::runTimedAndNextFrame() {
   // Waits that began this frame with zero seconds resume in this pass too;
   // a routine that waits again inside the pass is queued for a later frame
@@ -113,7 +122,7 @@ void RoutineScheduler::runTimedAndNextFrame() {
     timers_.pop();
     resume(h);
   }
-  nextFrameRun_.swap(nextFrame_);
+  nextFrameRun_.swap(nextFrameDue_);
   for (auto h : nextFrameRun_) resume(h);
   nextFrameRun_.clear();
 }
@@ -150,6 +159,7 @@ void RoutineScheduler::sweepDead() {
     v.swap(k);
   };
   sweep(nextFrame_);
+  sweep(nextFrameDue_);
   sweep(endOfFrame_);
 }
 

@@ -97,15 +97,20 @@ class RoutineScheduler {
   // Starts a routine for `owner`: resumes it at once up to its first wait.
   void start(Component& owner, Routine routine);
 
+  // Start of a frame (before step 1): next-frame waits made until now are
+  // due in this frame's step 4; those made later wait for the next frame.
+  void beginFrame();
   // Frame step 4: resumes timed routines whose wait is over, then those
-  // waiting for the next frame (those that began waiting before this pass).
+  // waiting for the next frame (those that began waiting before this frame).
   void runTimedAndNextFrame();
   // Frame step 8: resumes routines waiting for the end of the frame.
   void runEndOfFrame();
   // Drops every routine whose owner is gone (after a scene unload).
   void sweepDead();
 
-  size_t pendingCount() const { return timers_.size() + nextFrame_.size() + endOfFrame_.size(); }
+  size_t pendingCount() const {
+    return timers_.size() + nextFrame_.size() + nextFrameDue_.size() + endOfFrame_.size();
+  }
 
   // Used by the awaitables.
   void waitSeconds(Routine::Handle_t h, float seconds);
@@ -124,7 +129,7 @@ class RoutineScheduler {
   double now_ = 0;
   uint64_t seq_ = 0;
   std::priority_queue<Timer, std::vector<Timer>, std::greater<Timer>> timers_;
-  std::vector<Routine::Handle_t> nextFrame_, nextFrameRun_;
+  std::vector<Routine::Handle_t> nextFrame_, nextFrameDue_, nextFrameRun_;
   std::vector<Routine::Handle_t> endOfFrame_, endOfFrameRun_;
 };
 

@@ -24,7 +24,10 @@ FramePool& pool() {
   return p;
 }
 
-constexpr double kWaitEpsilon = 1e-7;
+// A wait of s seconds is over once the clock is within this of its end: the
+// clock sums float frame times (1/60 or 0.02 are not exact), and a wait must
+// not slip a frame because of it.
+double waitTolerance(double seconds) { return 1e-7 + 1e-6 * seconds; }
 
 }  // namespace
 
@@ -100,7 +103,8 @@ void RoutineScheduler::resume(Routine::Handle_t h) {
 }
 
 void RoutineScheduler::waitSeconds(Routine::Handle_t h, float seconds) {
-  timers_.push({now_ + static_cast<double>(seconds), seq_++, h});
+  double s = seconds > 0 ? static_cast<double>(seconds) : 0.0;
+  timers_.push({now_ + s - waitTolerance(s), seq_++, h});
 }
 void RoutineScheduler::waitNextFrame(Routine::Handle_t h) { nextFrame_.push_back(h); }
 void RoutineScheduler::waitEndOfFrame(Routine::Handle_t h) { endOfFrame_.push_back(h); }
@@ -115,13 +119,19 @@ void RoutineScheduler::beginFrame() {
 
 void RoutineScheduler::runTimedAndNextFrame() {
   // Waits that began this frame with zero seconds resume in this pass too;
-  // a routine that waits again inside the pass is queued for a later frame
-  // unless its new wake time is already due.
-  while (!timers_.empty() && timers_.top().wake <= now_ + kWaitEpsilon) {
-    Routine::Handle_t h = timers_.top().h;
+  // a wait made inside the pass is set aside until the pass is over, so a
+  // routine waiting zero seconds in a loop resumes once per frame.
+  const uint64_t passStart = seq_;
+  while (!timers_.empty() && timers_.top().due <= now_) {
+    Timer t = timers_.top();
     timers_.pop();
-    resume(h);
+    if (t.seq >= passStart)
+      timersLater_.push_back(t);
+    else
+      resume(t.h);
   }
+  for (const Timer& t : timersLater_) timers_.push(t);
+  timersLater_.clear();
   nextFrameRun_.swap(nextFrameDue_);
   for (auto h : nextFrameRun_) resume(h);
   nextFrameRun_.clear();

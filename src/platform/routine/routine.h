@@ -102,6 +102,8 @@ class RoutineScheduler {
   void beginFrame();
   // Frame step 4: resumes timed routines whose wait is over, then those
   // waiting for the next frame (those that began waiting before this frame).
+  // A routine that waits again inside the pass, even zero seconds, resumes
+  // in a later frame.
   void runTimedAndNextFrame();
   // Frame step 8: resumes routines waiting for the end of the frame.
   void runEndOfFrame();
@@ -119,10 +121,10 @@ class RoutineScheduler {
 
  private:
   struct Timer {
-    double wake;
+    double due;  // wake time less a small tolerance for the float frame times summed
     uint64_t seq;
     Routine::Handle_t h;
-    bool operator>(const Timer& o) const { return wake != o.wake ? wake > o.wake : seq > o.seq; }
+    bool operator>(const Timer& o) const { return due != o.due ? due > o.due : seq > o.seq; }
   };
   void resume(Routine::Handle_t h);
 
@@ -130,6 +132,7 @@ class RoutineScheduler {
   uint64_t seq_ = 0;
   std::priority_queue<Timer, std::vector<Timer>, std::greater<Timer>> timers_;
   std::vector<Routine::Handle_t> nextFrame_, nextFrameDue_, nextFrameRun_;
+  std::vector<Timer> timersLater_;
   std::vector<Routine::Handle_t> endOfFrame_, endOfFrameRun_;
 };
 

@@ -168,7 +168,10 @@ void TweenService::update(float dt) {
       continue;
     }
     r.elapsed += dt;
-    float t = r.duration > 0 ? r.elapsed / r.duration : 1.0f;
+    // Done once the summed frame times are within a hair of the duration
+    // (frame times like 0.02 are not exact in float).
+    const double d = r.duration;
+    float t = d > 0 && r.elapsed < d - (1e-7 + 1e-6 * d) ? static_cast<float>(r.elapsed / d) : 1.0f;
     if (t < 1) {
       apply(r, *target, t);
       continue;

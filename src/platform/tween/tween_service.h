@@ -96,7 +96,8 @@ class TweenService {
     bool snapping = false;
     bool startsNextFrame = false;
     int numJumps = 1;
-    float duration = 0, elapsed = 0, jumpPower = 0;
+    float duration = 0, jumpPower = 0;
+    double elapsed = 0;  // summed in double: float sums of 1/60 end a frame late
     Vec3 from, to;
     TweenAction onComplete;
   };

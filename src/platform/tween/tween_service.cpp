@@ -213,13 +213,14 @@ int TweenService::kill(const SceneObject& target) {
 
 int TweenService::complete(const SceneObject& target) {
   int count = 0;
-  // Completions may start new tweens; walk the tweens that exist now.
-  std::vector<uint32_t> mine;
+  // Completions may start new tweens (in freed slots, too); walk the tweens
+  // that exist now, each known by slot and generation.
+  std::vector<std::pair<uint32_t, uint32_t>> mine;
   for (uint32_t index : order_)
-    if (records_[index].gen && records_[index].target.get() == &target) mine.push_back(index);
-  for (uint32_t index : mine) {
+    if (records_[index].gen && records_[index].target.get() == &target) mine.push_back({index, records_[index].gen});
+  for (auto [index, gen] : mine) {
     Record& r = records_[index];
-    if (!r.gen) continue;
+    if (r.gen != gen) continue;
     SceneObject* t = r.target.get();
     if (t) apply(r, *t, 1);
     TweenAction done = std::move(r.onComplete);

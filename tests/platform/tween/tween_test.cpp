@@ -1,0 +1,304 @@
+// Tweens: every kind reaches its end at its duration, eases, completion,
+// complete/kill, safe mode, ordering, tweens made in completions, and the
+// train's 1,200 tweens on one node.
+#include "platform/tween/tween_service.h"
+
+#include <cmath>
+
+#include "../support/engine_fixture.h"
+
+namespace haul::coretest {
+namespace {
+
+constexpr float kDt = 1.0f / 60;
+
+class TweenTest : public EngineTest {
+ protected:
+  TweenService& tw() { return engine->tweens(); }
+  SceneObject& target(const std::string& name = "t") { return object(name); }
+};
+
+void expectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+}
+
+struct KindCase {
+  const char* name;
+  float duration;
+  float dt;
+  int frames;  // duration / dt
+};
+
+class EveryKind : public TweenTest, public ::testing::WithParamInterface<KindCase> {};
+
+// A parent moved and scaled tells world from local values apart. Linear, so
+// that one frame before the end is clearly short of it.
+TEST_P(EveryKind, ReachesItsEndValueAtItsDurationAndCompletesOnce) {
+  const KindCase& c = GetParam();
+  SceneObject& parent = object("parent");
+  parent.node().setPosition({10, 0, 0});
+  parent.node().setLocalScale({2, 2, 2});
+  struct Run {
+    SceneObject* o;
+    std::function<Vec3(SceneObject&)> read;
+    Vec3 end;
+    int done = 0;
+  };
+  std::vector<Run> runs;
+  auto add = [&](const char* name, Vec3 end, std::function<Vec3(SceneObject&)> read) -> Run& {
+    SceneObject& o = object(name);
+    o.node().setParent(&parent.node(), false);
+    o.node().setLocalPosition({1, 1, 1});
+    runs.push_back({&o, std::move(read), end});
+    return runs.back();
+  };
+  auto world = [](SceneObject& o) { return o.node().position(); };
+  auto local = [](SceneObject& o) { return o.node().localPosition(); };
+  runs.reserve(8);
+  add("jump", {4, 6, 8}, world);
+  add("move", {4, 6, 8}, world);
+  add("moveX", {-3, 2, 2}, world);  // y and z stay at the node's world (12, 2, 2)
+  add("moveY", {12, -3, 2}, world);
+  add("moveZ", {12, 2, -3}, world);
+  add("local", {5, -5, 0.5f}, local);
+  add("scale", {3, 0.5f, 2}, [](SceneObject& o) { return o.node().localScale(); });
+  tw().jump(*runs[0].o, runs[0].end, 2.0f, 3, c.duration).setEase(Ease::Linear).onComplete([&] { ++runs[0].done; });
+  tw().move(*runs[1].o, runs[1].end, c.duration).setEase(Ease::Linear).onComplete([&] { ++runs[1].done; });
+  tw().moveAxis(*runs[2].o, 0, -3, c.duration).setEase(Ease::Linear).onComplete([&] { ++runs[2].done; });
+  tw().moveAxis(*runs[3].o, 1, -3, c.duration).setEase(Ease::Linear).onComplete([&] { ++runs[3].done; });
+  tw().moveAxis(*runs[4].o, 2, -3, c.duration).setEase(Ease::Linear).onComplete([&] { ++runs[4].done; });
+  tw().localMove(*runs[5].o, runs[5].end, c.duration).setEase(Ease::Linear).onComplete([&] { ++runs[5].done; });
+  tw().scale(*runs[6].o, runs[6].end, c.duration).setEase(Ease::Linear).onComplete([&] { ++runs[6].done; });
+
+  frames(c.frames - 1, c.dt);
+  for (auto& r : runs) {
+    EXPECT_EQ(r.done, 0) << r.o->name() << " completed early";
+    Vec3 v = r.read(*r.o);
+    EXPECT_GT(std::fabs(v.x - r.end.x) + std::fabs(v.y - r.end.y) + std::fabs(v.z - r.end.z), 1e-4f)
+        << r.o->name() << " already at its end one frame early";
+  }
+  frames(1, c.dt);
+  for (auto& r : runs) {
+    EXPECT_EQ(r.done, 1) << r.o->name();
+    expectNear(r.read(*r.o), r.end);
+  }
+  frames(3, c.dt);
+  for (auto& r : runs) EXPECT_EQ(r.done, 1) << r.o->name();
+  EXPECT_EQ(tw().liveCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Durations, EveryKind,
+                         ::testing::Values(KindCase{"Second60", 1.0f, kDt, 60}, KindCase{"Half60", 0.5f, kDt, 30},
+                                           KindCase{"Hop60", 0.05f, kDt, 3}, KindCase{"Second50", 1.0f, 0.02f, 50},
+                                           KindCase{"Twenty50", 20.0f, 0.02f, 1000},
+                                           KindCase{"Twenty60", 20.0f, kDt, 1200}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TweenTest, DefaultEaseIsOutQuad) {
+  SceneObject& o = target();
+  tw().move(o, {100, 0, 0}, 1.0f);
+  frames(15);  // t = 0.25: 1 - 0.75² = 0.4375
+  EXPECT_NEAR(o.node().position().x, 43.75f, 1e-2);
+  frames(15);  // t = 0.5: 0.75
+  EXPECT_NEAR(o.node().position().x, 75.0f, 1e-2);
+}
+
+struct EaseCase {
+  Ease ease;
+  float t;
+  float value;
+};
+
+class EaseValues : public ::testing::TestWithParam<EaseCase> {};
+
+TEST_P(EaseValues, MatchPennersEquations) {
+  EXPECT_NEAR(evaluateEase(GetParam().ease, GetParam().t), GetParam().value, 1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Curves, EaseValues,
+    ::testing::Values(EaseCase{Ease::OutBounce, 0.2f, 0.3025f}, EaseCase{Ease::OutBounce, 0.5f, 0.765625f},
+                      EaseCase{Ease::OutBounce, 0.8f, 0.94f}, EaseCase{Ease::OutBounce, 0.95f, 0.98453125f},
+                      EaseCase{Ease::OutBounce, 1.0f, 1.0f}, EaseCase{Ease::InBounce, 0.5f, 0.234375f},
+                      EaseCase{Ease::OutQuad, 0.25f, 0.4375f}, EaseCase{Ease::InQuad, 0.25f, 0.0625f},
+                      EaseCase{Ease::InOutQuad, 0.75f, 0.875f}, EaseCase{Ease::OutCubic, 0.5f, 0.875f},
+                      EaseCase{Ease::InOutCubic, 0.25f, 0.0625f}, EaseCase{Ease::OutSine, 1.0f / 3, 0.5f},
+                      EaseCase{Ease::Linear, 0.3f, 0.3f}));
+
+TEST(EaseEnds, EveryEaseStartsAtZeroAndEndsAtOne) {
+  for (int e = 0; e <= static_cast<int>(Ease::OutBack); ++e) {
+    EXPECT_NEAR(evaluateEase(static_cast<Ease>(e), 0), 0, 1e-5) << e;
+    EXPECT_NEAR(evaluateEase(static_cast<Ease>(e), 1), 1, 1e-5) << e;
+  }
+}
+
+TEST_F(TweenTest, OutBounceThroughAScaleTween) {
+  SceneObject& o = target();
+  tw().scale(o, {1.5f, 1.5f, 1.5f}, 0.2f).setEase(Ease::OutBounce);
+  frames(6);  // t = 0.5
+  EXPECT_NEAR(o.node().localScale().x, 1 + 0.5f * 0.765625f, 1e-3);
+}
+
+TEST_F(TweenTest, SnappingRoundsToWholeNumbers) {
+  SceneObject& o = target();
+  tw().move(o, {10, 10, 0}, 1.0f, true);
+  frames(7);  // unsnapped about 2.2
+  EXPECT_EQ(o.node().position().x, std::round(o.node().position().x));
+  EXPECT_EQ(o.node().position().x, 2);
+}
+
+TEST_F(TweenTest, CompleteFinishesAndKillDropsOnlyThatTargetsTweens) {
+  SceneObject& a = target("a");
+  SceneObject& b = target("b");
+  int doneA = 0, doneB = 0;
+  tw().move(a, {10, 0, 0}, 1.0f).onComplete([&] { ++doneA; });
+  tw().scale(a, {2, 2, 2}, 1.0f).onComplete([&] { ++doneA; });
+  TweenRef rb = tw().move(b, {0, 10, 0}, 1.0f).onComplete([&] { ++doneB; });
+  frames(10);
+  EXPECT_EQ(tw().countFor(a), 2);
+
+  EXPECT_EQ(tw().complete(a), 2);
+  EXPECT_EQ(doneA, 2);
+  expectNear(a.node().position(), {10, 0, 0});
+  expectNear(a.node().localScale(), {2, 2, 2});
+  EXPECT_EQ(tw().complete(a), 0);
+  EXPECT_EQ(doneA, 2);
+
+  Vec3 where = b.node().position();
+  EXPECT_EQ(tw().kill(b), 1);
+  EXPECT_FALSE(rb.isActive());
+  frames(60);
+  EXPECT_EQ(doneB, 0);
+  expectNear(b.node().position(), where);
+  EXPECT_EQ(tw().liveCount(), 0u);
+}
+
+TEST_F(TweenTest, CompleteLeavesTweensMadeByACompletionAlone) {
+  SceneObject& a = target("a");
+  TweenRef again;
+  tw().move(a, {1, 0, 0}, 1.0f).onComplete([&] {
+    tw().kill(a);                           // drops the second tween
+    again = tw().move(a, {5, 0, 0}, 1.0f);  // a new one may take a freed slot
+  });
+  tw().scale(a, {2, 2, 2}, 1.0f);
+  EXPECT_EQ(tw().complete(a), 1);
+  EXPECT_TRUE(again.isActive());
+  EXPECT_EQ(tw().countFor(a), 1);
+  expectNear(a.node().localScale(), {1, 1, 1});
+}
+
+TEST_F(TweenTest, SafeModeDropsTweensOfDestroyedTargetsWithoutCompletion) {
+  for (bool verbose : {false, true}) {
+    tw().setup({true, true, verbose});
+    logLines.clear();
+    SceneObject& o = target();
+    int done = 0;
+    tw().move(o, {10, 0, 0}, 0.1f).onComplete([&] { ++done; });
+    frames(1);
+    scene().destroy(o);
+    frames(10);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(tw().liveCount(), 0u);
+    EXPECT_EQ(logLines.size(), verbose ? 1u : 0u) << "verbose " << verbose;
+  }
+}
+
+TEST_F(TweenTest, WithoutSafeModeADroppedTweenIsAWarning) {
+  tw().setup({false, false, false});
+  SceneObject& o = target();
+  int done = 0;
+  tw().move(o, {10, 0, 0}, 0.1f).onComplete([&] { ++done; });
+  scene().destroy(o);
+  frames(10);
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(tw().liveCount(), 0u);
+  EXPECT_EQ(logLines.size(), 1u);
+}
+
+TEST_F(TweenTest, NewestOfSeveralOnOnePropertyWins) {
+  SceneObject& o = target();
+  tw().move(o, {10, 0, 0}, 1.0f);
+  frames(1);
+  tw().move(o, {-10, 0, 0}, 0.5f).setEase(Ease::Linear);
+  Vec3 start = o.node().position();
+  frames(15);  // the newer tween is half way
+  EXPECT_NEAR(o.node().position().x, start.x + (-10 - start.x) * 0.5f, 1e-3);
+  frames(15);
+  EXPECT_NEAR(o.node().position().x, -10, 1e-4);
+  frames(30);  // the older one is left and ends where it was going
+  EXPECT_NEAR(o.node().position().x, 10, 1e-4);
+}
+
+TEST_F(TweenTest, MadeBeforeTheTweenStepAdvancesThisFrameMadeInACompletionNextFrame) {
+  SceneObject& o = target();
+  TraceProbe& p = probe("maker");
+  std::vector<float> seen;
+  p.onUpdateHook = [&](TraceProbe& self) {
+    if (self.engine().frameCount() != 2) return;
+    tw().moveAxis(o, 1, 60, 1.0f).setEase(Ease::Linear);
+  };
+  p.onLateHook = [&](TraceProbe&) { seen.push_back(o.node().position().x); };
+  tw().moveAxis(o, 0, 1, 2 * kDt).setEase(Ease::Linear).onComplete([&] {
+    tw().moveAxis(o, 0, 4, 3 * kDt).setEase(Ease::Linear);
+  });
+  frames(5);
+  // x: 0.5, then 1 (the first completes and makes the next, which does not
+  // move in that frame), then 2, 3, 4.
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_NEAR(seen[0], 0.5f, 1e-4);
+  EXPECT_NEAR(seen[1], 1.0f, 1e-4);
+  EXPECT_NEAR(seen[2], 2.0f, 1e-4);
+  EXPECT_NEAR(seen[3], 3.0f, 1e-4);
+  EXPECT_NEAR(seen[4], 4.0f, 1e-4);
+  // The y tween made in frame 2's update advanced in frame 2: 4 frames by now.
+  EXPECT_NEAR(o.node().position().y, 4.0f, 1e-3);
+}
+
+TEST_F(TweenTest, RecordsAreReusedAndCapacityGrowsOnDemand) {
+  tw().setCapacity(100, 100);
+  const size_t cap = tw().capacity();
+  ASSERT_GE(cap, 100u);
+  SceneObject& o = target();
+  for (int round = 0; round < 50; ++round) {
+    for (int i = 0; i < 20; ++i) tw().scale(o, {2, 2, 2}, 2 * kDt);
+    frames(2);
+  }
+  EXPECT_EQ(tw().liveCount(), 0u);
+  EXPECT_EQ(tw().capacity(), cap);
+  for (int i = 0; i < 500; ++i) tw().scale(o, {2, 2, 2}, 1.0f);
+  EXPECT_EQ(tw().liveCount(), 500u);
+  EXPECT_GE(tw().capacity(), 500u);
+}
+
+// The train: a new 20 s single-axis tween from the current x towards the
+// goal every frame; about 1,200 live at once on one node.
+TEST_F(TweenTest, TwelveHundredLiveOnOneNode) {
+  SceneObject& train = target("train");
+  tw().setup({true, true, true});
+  tw().setCapacity(5000, 5000);
+  const float goal = 200;
+  float last = 0;
+  size_t most = 0;
+  for (int f = 0; f < 1500; ++f) {
+    tw().moveAxis(train, 0, goal, 20.0f);
+    most = std::max(most, tw().liveCount());
+    frames(1);
+    float x = train.node().position().x;
+    EXPECT_GE(x, last);
+    EXPECT_LE(x, goal);
+    last = x;
+  }
+  // Each lives exactly 1,200 frames: 1,200 before a frame's advance, the
+  // oldest completes in it.
+  EXPECT_EQ(most, 1200u);
+  EXPECT_EQ(tw().countFor(train), 1199);
+  EXPECT_GT(last, 150);
+  EXPECT_TRUE(logLines.empty());
+  EXPECT_EQ(tw().kill(train), 1199);
+  EXPECT_EQ(tw().liveCount(), 0u);
+}
+
+}  // namespace
+}  // namespace haul::coretest

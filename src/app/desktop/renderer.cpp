@@ -21,45 +21,49 @@ const char* kShaderHeader = "#version 300 es\nprecision highp float;\n";
 const char* kShaderHeader = "#version 330 core\n";
 #endif
 
+// Flat shading done per vertex: every vertex of a face carries the face's
+// normal and the light is directional, so a face is one colour and the
+// fragment shader only writes it (fragment work is what a software
+// rasteriser pays for). Fog is per vertex too; big meshes are subdivided.
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec4 aWorld0;
-layout(location = 2) in vec4 aWorld1;
-layout(location = 3) in vec4 aWorld2;
-layout(location = 4) in vec4 aWorld3;
-layout(location = 5) in vec4 aColor;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aWorld0;
+layout(location = 3) in vec4 aWorld1;
+layout(location = 4) in vec4 aWorld2;
+layout(location = 5) in vec4 aWorld3;
+layout(location = 6) in vec4 aColor;
 uniform mat4 uViewProj;
-out vec3 vWorld;
-out vec4 vColor;
-void main() {
-  vec4 wp = mat4(aWorld0, aWorld1, aWorld2, aWorld3) * vec4(aPos, 1.0);
-  vWorld = wp.xyz;
-  vColor = aColor;
-  gl_Position = uViewProj * wp;
-}
-)";
-
-// The face normal comes from the screen-space derivatives of the world
-// position: exact per-face normals under any scale, and the faceted look.
-const char* kMeshFragment = R"(
-in vec3 vWorld;
-in vec4 vColor;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
 uniform vec3 uFog;
-layout(location = 0) out vec4 fragColor;
+out vec4 vColor;
 void main() {
-  vec3 n = vec3(0.0, 1.0, 0.0);
-  vec3 toCamera = uCameraPos - vWorld;
-  if (dot(n, toCamera) < 0.0) n = -n;
+  vec4 wp = mat4(aWorld0, aWorld1, aWorld2, aWorld3) * vec4(aPos, 1.0);
+  // The cofactor matrix turns normals correctly under non-uniform scale.
+  vec3 c0 = aWorld0.xyz, c1 = aWorld1.xyz, c2 = aWorld2.xyz;
+  vec3 n = mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1)) * aNormal;
+  float len = length(n);
+  n = len > 1e-12 ? n / len : vec3(0.0, 1.0, 0.0);
+  vec3 toCamera = uCameraPos - wp.xyz;
+  if (dot(n, toCamera) < 0.0) n = -n;  // the side of a plane or quad that is seen
   float diffuse = max(dot(n, -uLightDir), 0.0);
   float sky = 0.8 + 0.2 * n.y;
-  vec3 c = vColor.rgb * (uAmbient * sky + uLightColor * diffuse);
+  vec3 c = aColor.rgb * (uAmbient * sky + uLightColor * diffuse);
   float f = clamp((length(toCamera) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0) * uFog.z;
-  fragColor = vec4(mix(c, uFogColor, f), vColor.a);
+  vColor = vec4(mix(c, uFogColor, f), aColor.a);
+  gl_Position = uViewProj * wp;
+}
+)";
+
+const char* kMeshFragment = R"(
+in vec4 vColor;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  fragColor = vColor;
 }
 )";
 
@@ -101,8 +105,9 @@ void main() {
 
 // Mesh kinds in drawing order: the big planes (ground) last, when most of
 // their pixels are already covered.
-constexpr int kDrawOrder[6] = {int(MeshKind::Box),     int(MeshKind::Cylinder), int(MeshKind::Sphere),
-                               int(MeshKind::Capsule), int(MeshKind::Quad),     int(MeshKind::Plane)};
+constexpr int kDrawOrder[6] = {int(MeshKind::Box),    int(MeshKind::Cylinder),
+                               int(MeshKind::Sphere), int(MeshKind::Capsule),
+                               int(MeshKind::Quad),   int(MeshKind::Plane)};
 
 constexpr int kInstanceFloats = 20;  // world matrix (16) + colour (4)
 constexpr int kParticleFloats = 8;   // position + size, colour
@@ -208,17 +213,19 @@ void arc(std::vector<Vec2>& out, float cy, float a0, float a1, int steps) {
 }
 
 MeshData makeMesh(MeshKind kind) {
-  const int segments = 16;
+  // Few segments: the low-poly look, and vertex work is what llvmpipe does on one thread.
+  const int segments = 12;
   switch (kind) {
     case MeshKind::Box: {
       MeshData m;
       for (int i = 0; i < 8; ++i)
-        m.positions.insert(m.positions.end(),
-                           {(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f});
+        m.positions.insert(m.positions.end(), {(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f,
+                                               (i & 4) ? 0.5f : -0.5f});
       // Two triangles per face; orientOutward fixes their winding.
       const unsigned short faces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4},
                                           {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
-      for (const auto& f : faces) m.indices.insert(m.indices.end(), {f[0], f[1], f[2], f[0], f[2], f[3]});
+      for (const auto& f : faces)
+        m.indices.insert(m.indices.end(), {f[0], f[1], f[2], f[0], f[2], f[3]});
       orientOutward(m);
       return m;
     }
@@ -226,19 +233,29 @@ MeshData makeMesh(MeshKind kind) {
       return lathe({{0, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {0, 0.5f}}, segments);
     case MeshKind::Sphere: {
       std::vector<Vec2> p;
-      arc(p, 0, -kPi / 2, kPi / 2, 8);
+      arc(p, 0, -kPi / 2, kPi / 2, 6);
       return lathe(p, segments);
     }
     case MeshKind::Capsule: {
       std::vector<Vec2> p;
-      arc(p, -0.5f, -kPi / 2, 0, 4);
-      arc(p, 0.5f, 0, kPi / 2, 4);
+      arc(p, -0.5f, -kPi / 2, 0, 3);
+      arc(p, 0.5f, 0, kPi / 2, 3);
       return lathe(p, segments);
     }
     case MeshKind::Plane: {
+      // 10 x 10 cells, so per-vertex fog stays smooth on a big ground.
       MeshData m;
-      m.positions = {-5, 0, -5, 5, 0, -5, 5, 0, 5, -5, 0, 5};
-      m.indices = {0, 2, 1, 0, 3, 2};
+      const int cells = 10;
+      for (int z = 0; z <= cells; ++z)
+        for (int x = 0; x <= cells; ++x)
+          m.positions.insert(m.positions.end(), {float(x) - 5.0f, 0.0f, float(z) - 5.0f});
+      for (int z = 0; z < cells; ++z)
+        for (int x = 0; x < cells; ++x) {
+          auto v = [&](int dx, int dz) {
+            return (unsigned short)((z + dz) * (cells + 1) + x + dx);
+          };
+          m.indices.insert(m.indices.end(), {v(0, 0), v(1, 1), v(1, 0), v(0, 0), v(0, 1), v(1, 1)});
+        }
       return m;
     }
     case MeshKind::Quad: {
@@ -257,21 +274,24 @@ float det3(const Mat4& m) {
          a[8] * (a[1] * a[6] - a[5] * a[2]);
 }
 
+constexpr GLuint kFirstInstanceAttribute = 2;
+
 void setInstanceAttributes(std::size_t byteOffset) {
   const GLsizei stride = kInstanceFloats * sizeof(float);
-  for (int i = 0; i < 5; ++i)
-    glVertexAttribPointer(GLuint(1 + i), 4, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(byteOffset + std::size_t(i) * 4 * sizeof(float)));
+  for (GLuint i = 0; i < 5; ++i)
+    glVertexAttribPointer(
+        kFirstInstanceAttribute + i, 4, GL_FLOAT, GL_FALSE, stride,
+        reinterpret_cast<const void*>(byteOffset + std::size_t(i) * 4 * sizeof(float)));
 }
 
 }  // namespace
 
 Renderer::~Renderer() {
-  if (!ready_) return;
+  if (!initCalled_) return;  // never touched GL; there may be no context at all
+  // Names never made are 0, which GL ignores.
   for (Mesh& m : meshes_) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
-    glDeleteBuffers(1, &m.ibo);
   }
   glDeleteVertexArrays(1, &particleVao_);
   GLuint buffers[3] = {instanceVbo_, particleQuadVbo_, particleInstanceVbo_};
@@ -281,6 +301,10 @@ Renderer::~Renderer() {
 }
 
 bool Renderer::init(std::string* error) {
+  initCalled_ = true;
+  // Forget errors left by earlier users of the context.
+  for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+  }
   meshProgram_ = linkProgram(kMeshVertex, kMeshFragment, error);
   if (!meshProgram_) return false;
   particleProgram_ = linkProgram(kParticleVertex, kParticleFragment, error);
@@ -324,7 +348,8 @@ bool Renderer::init(std::string* error) {
   glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, pstride, nullptr);
   glVertexAttribDivisor(1, 1);
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, pstride, reinterpret_cast<const void*>(4 * sizeof(float)));
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, pstride,
+                        reinterpret_cast<const void*>(4 * sizeof(float)));
   glVertexAttribDivisor(2, 1);
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -340,25 +365,36 @@ bool Renderer::init(std::string* error) {
 
 void Renderer::buildMesh(MeshKind kind, const std::vector<float>& positions,
                          const std::vector<unsigned short>& indices, bool closed) {
+  // Unshared vertices, each with its face's normal.
+  std::vector<float> vertices;
+  vertices.reserve(indices.size() * 6);
+  for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+    Vec3 p[3];
+    for (int k = 0; k < 3; ++k) {
+      const float* v = &positions[size_t(indices[i + k]) * 3];
+      p[k] = {v[0], v[1], v[2]};
+    }
+    Vec3 n = normalize(cross(p[1] - p[0], p[2] - p[0]));
+    for (const Vec3& q : p) vertices.insert(vertices.end(), {q.x, q.y, q.z, n.x, n.y, n.z});
+  }
   Mesh& m = meshes_[int(kind)];
   m.closed = closed;
-  m.indexCount = int(indices.size());
+  m.vertexCount = int(vertices.size() / 6);
   glGenVertexArrays(1, &m.vao);
   glBindVertexArray(m.vao);
   glGenBuffers(1, &m.vbo);
   glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(positions.size() * sizeof(float)), positions.data(),
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(),
                GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
-  glGenBuffers(1, &m.ibo);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(unsigned short)),
-               indices.data(), GL_STATIC_DRAW);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                        reinterpret_cast<const void*>(3 * sizeof(float)));
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-  for (int i = 0; i < 5; ++i) {
-    glEnableVertexAttribArray(GLuint(1 + i));
-    glVertexAttribDivisor(GLuint(1 + i), 1);
+  for (GLuint i = 0; i < 5; ++i) {
+    glEnableVertexAttribArray(kFirstInstanceAttribute + i);
+    glVertexAttribDivisor(kFirstInstanceAttribute + i, 1);
   }
   setInstanceAttributes(0);
   glBindVertexArray(0);
@@ -416,7 +452,8 @@ void Renderer::draw(const RenderList& list, int framebufferW, int framebufferH, 
   upload_.clear();
   for (int t = 0; t < 2; ++t)
     for (int k : kDrawOrder)
-      for (auto& mirror : buckets_[k]) upload_.insert(upload_.end(), mirror[t].begin(), mirror[t].end());
+      for (auto& mirror : buckets_[k])
+        upload_.insert(upload_.end(), mirror[t].begin(), mirror[t].end());
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -459,8 +496,8 @@ void Renderer::draw(const RenderList& list, int framebufferW, int framebufferH, 
           }
           glBindVertexArray(mesh.vao);
           setInstanceAttributes(offsetFloats * sizeof(float));
-          glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr,
-                                  GLsizei(b.size() / kInstanceFloats));
+          glDrawArraysInstanced(GL_TRIANGLES, 0, mesh.vertexCount,
+                                GLsizei(b.size() / kInstanceFloats));
           ++stats_.drawCalls;
           offsetFloats += b.size();
         }

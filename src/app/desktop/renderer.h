@@ -1,5 +1,6 @@
 // Draws a RenderList with OpenGL: unit meshes, one directional light, fog
-// toward the sky, camera-facing particles. Flat low-poly shading.
+// toward the sky, camera-facing particles. Flat low-poly shading (one colour
+// per face).
 //
 // Contract: main thread only, with the window's GL context current. init()
 // once after the context exists and before draw(); the destructor releases
@@ -52,14 +53,15 @@ class Renderer {
 
  private:
   struct Mesh {
-    unsigned vao = 0, vbo = 0, ibo = 0;
-    int indexCount = 0;
+    unsigned vao = 0, vbo = 0;
+    int vertexCount = 0;
     bool closed = true;  // closed meshes are back-face culled
   };
   void buildMesh(MeshKind kind, const std::vector<float>& positions,
                  const std::vector<unsigned short>& indices, bool closed);
   void drawParticles(const RenderList& list, const float* viewProj);
 
+  bool initCalled_ = false;
   bool ready_ = false;
   unsigned meshProgram_ = 0, particleProgram_ = 0;
   unsigned instanceVbo_ = 0;
@@ -69,8 +71,7 @@ class Renderer {
   int uViewProj_ = -1, uLightDir_ = -1, uLightColor_ = -1, uAmbient_ = -1, uCameraPos_ = -1,
       uFogColor_ = -1, uFog_ = -1;
   // Particle uniforms.
-  int pViewProj_ = -1, pCamRight_ = -1, pCamUp_ = -1, pCameraPos_ = -1, pFogColor_ = -1,
-      pFog_ = -1;
+  int pViewProj_ = -1, pCamRight_ = -1, pCamUp_ = -1, pCameraPos_ = -1, pFogColor_ = -1, pFog_ = -1;
   // Per-frame scratch, kept to reuse its capacity: instance data per bucket
   // (mesh x mirrored x transparent), then all buckets in one upload.
   std::vector<float> buckets_[6][2][2];

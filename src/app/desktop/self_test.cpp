@@ -1,6 +1,7 @@
 // Sample street scene and interface drawn through the desktop pieces, then captured.
 #include "app/desktop/self_test.h"
 
+#include <SDL.h>
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 
@@ -53,12 +54,13 @@ void buildScene(RenderList& l, float truckZ, float time) {
           {0.2f, 0.55f + 0.05f * float(i % 2), 0.25f});
     }
   }
-  const Color houses[4] = {{0.93f, 0.75f, 0.52f}, {0.85f, 0.55f, 0.5f}, {0.6f, 0.7f, 0.85f}, {0.9f, 0.9f, 0.82f}};
+  const Color houses[4] = {
+      {0.93f, 0.75f, 0.52f}, {0.85f, 0.55f, 0.5f}, {0.6f, 0.7f, 0.85f}, {0.9f, 0.9f, 0.82f}};
   for (int i = 0; i < 20; ++i)
     for (float side : {-1.0f, 1.0f}) {
       float h = 4.0f + float((i * 5 + (side > 0 ? 3 : 0)) % 7);
-      add(l, MeshKind::Box, {side * 17, h * 0.5f, float(i) * 15.0f}, {7, h, 9}, houses[(i + (side > 0)) % 4],
-          Quat::euler(0, float((i * 13) % 9) - 4.0f, 0));
+      add(l, MeshKind::Box, {side * 17, h * 0.5f, float(i) * 15.0f}, {7, h, 9},
+          houses[(i + (side > 0)) % 4], Quat::euler(0, float((i * 13) % 9) - 4.0f, 0));
     }
   // Speed sign with its label.
   add(l, MeshKind::Cylinder, {5.2f, 1.5f, 30}, {0.15f, 3, 0.15f}, {0.6f, 0.6f, 0.62f});
@@ -67,7 +69,8 @@ void buildScene(RenderList& l, float truckZ, float time) {
   // Pedestrians waiting at the crosswalk.
   const Color shirts[3] = {{0.95f, 0.8f, 0.2f}, {0.3f, 0.5f, 0.95f}, {0.9f, 0.35f, 0.6f}};
   for (int i = 0; i < 3; ++i)
-    add(l, MeshKind::Capsule, {-5.0f + float(i) * 0.9f, 0.9f, 40.5f}, {0.5f, 0.45f, 0.5f}, shirts[i]);
+    add(l, MeshKind::Capsule, {-5.0f + float(i) * 0.9f, 0.9f, 40.5f}, {0.5f, 0.45f, 0.5f},
+        shirts[i]);
 
   // The truck: red cab, blue bed, wheels, brake lamps and 96 boxes of cargo.
   const Color red{0.86f, 0.16f, 0.14f}, blue{0.15f, 0.35f, 0.85f}, tyre{0.12f, 0.12f, 0.13f};
@@ -76,22 +79,26 @@ void buildScene(RenderList& l, float truckZ, float time) {
   add(l, MeshKind::Box, {0, 0.75f, truckZ - 0.6f}, {2.6f, 0.4f, 5.2f}, blue);
   for (float x : {-1.25f, 1.25f})
     for (float z : {-2.2f, -0.8f, 2.9f})
-      add(l, MeshKind::Cylinder, {x, 0.5f, truckZ + z}, {1.0f, 0.4f, 1.0f}, tyre, Quat::euler(0, 0, 90));
+      add(l, MeshKind::Cylinder, {x, 0.5f, truckZ + z}, {1.0f, 0.4f, 1.0f}, tyre,
+          Quat::euler(0, 0, 90));
   for (float x : {-1.0f, 1.0f})
     add(l, MeshKind::Box, {x, 0.8f, truckZ - 3.22f}, {0.4f, 0.2f, 0.05f}, {1.0f, 0.15f, 0.1f});
   for (int y = 0; y < 4; ++y)
     for (int z = 0; z < 6; ++z)
       for (int x = 0; x < 4; ++x) {
         float shade = 0.9f + 0.1f * float((x + y + z) % 2);
-        add(l, MeshKind::Box, {-0.87f + float(x) * 0.58f, 1.26f + float(y) * 0.58f, truckZ - 2.9f + float(z) * 0.8f},
+        add(l, MeshKind::Box,
+            {-0.87f + float(x) * 0.58f, 1.26f + float(y) * 0.58f, truckZ - 2.9f + float(z) * 0.8f},
             {0.55f, 0.55f, 0.55f}, {0.82f * shade, 0.6f * shade, 0.36f * shade});
       }
   // A coin fountain behind the truck.
   for (int i = 0; i < 24; ++i) {
     float a = float(i) * 0.7f + time * 2.0f;
     float up = std::fmod(float(i) * 0.37f + time, 1.0f);
-    l.particles.push_back({{std::cos(a) * 1.2f, 2.5f + up * 3.0f, truckZ - 4.5f + std::sin(a) * 0.6f},
-                           0.35f, {1.0f, 0.82f, 0.2f, 1.0f - up * 0.5f}});
+    l.particles.push_back(
+        {{std::cos(a) * 1.2f, 2.5f + up * 3.0f, truckZ - 4.5f + std::sin(a) * 0.6f},
+         0.35f,
+         {1.0f, 0.82f, 0.2f, 1.0f - up * 0.5f}});
   }
 
   CameraView& cam = l.camera;
@@ -102,7 +109,8 @@ void buildScene(RenderList& l, float truckZ, float time) {
 
 void buildInterface(UiList& ui, int money, float progress) {
   ui.clear();
-  auto image = [&](float x, float y, float w, float h, Color c, bool round = false, bool dimmed = false) {
+  auto image = [&](float x, float y, float w, float h, Color c, bool round = false,
+                   bool dimmed = false) {
     UiItem it;
     it.kind = UiKind::Image;
     it.x = x, it.y = y, it.w = w, it.h = h;
@@ -136,13 +144,39 @@ void buildInterface(UiList& ui, int money, float progress) {
   gauge.value = progress;
   ui.items.push_back(gauge);
   // Finish panel with a refused and an accepted button.
-  image(140, 200, 800, 620, {0.1f, 0.12f, 0.18f, 0.85f});
-  text(140, 670, 800, 120, "Delivered!", 92, 0, {1.0f, 0.85f, 0.25f});
-  text(140, 610, 800, 60, "score 960", 48, 0);
-  image(290, 420, 500, 140, {0.95f, 0.55f, 0.15f}, false, true);
-  text(290, 420, 500, 140, "Claim x3", 64, 0, Color::white(), true);
-  image(290, 250, 500, 140, {0.25f, 0.78f, 0.35f});
-  text(290, 250, 500, 140, "NEXT", 72, 0);
+  image(90, 40, 900, 360, {0.1f, 0.12f, 0.18f, 0.85f});
+  text(90, 270, 900, 110, "Delivered!", 88, 0, {1.0f, 0.85f, 0.25f});
+  text(90, 225, 900, 50, "score 960", 44, 0);
+  image(140, 70, 380, 130, {0.95f, 0.55f, 0.15f}, false, true);
+  text(140, 70, 380, 130, "Claim x3", 60, 0, Color::white(), true);
+  image(560, 70, 380, 130, {0.25f, 0.78f, 0.35f});
+  text(560, 70, 380, 130, "NEXT", 68, 0);
+}
+
+// Puts a left-button press (or release) a quarter into the window from its top
+// left, with Space, into SDL's queue.
+void pushClick(DesktopWindow& window, bool down) {
+  SDL_Event m{};
+  m.type = SDL_MOUSEMOTION;
+  m.motion.windowID = SDL_GetWindowID(window.sdlWindow());
+  m.motion.x = window.width() / 4;
+  m.motion.y = window.height() / 4;
+  SDL_PushEvent(&m);
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.windowID = SDL_GetWindowID(window.sdlWindow());
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.x = window.width() / 4;
+  e.button.y = window.height() / 4;
+  SDL_PushEvent(&e);
+  SDL_Event k{};
+  k.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  k.key.windowID = e.button.windowID;
+  k.key.state = e.button.state;
+  k.key.keysym.scancode = SDL_SCANCODE_SPACE;
+  k.key.keysym.sym = SDLK_SPACE;
+  SDL_PushEvent(&k);
 }
 
 }  // namespace
@@ -179,10 +213,23 @@ int runDesktopSelfTest(const std::string& pngPath) {
   UiList ui;
   const int frames = 30;
   std::vector<double> ms, sceneMs;  // whole frame; the 3D part of it
+  // Take what the display sent on opening (the real pointer entering) first.
+  SDL_Delay(50);
+  window.pollEvents(input);
+  bool inputOk = true;
   for (int f = 0; f < frames; ++f) {
+    if (f == 0) pushClick(window, true);
+    if (f == 1) pushClick(window, false);
     WindowEvents ev = window.pollEvents(input);
     input.beginFrame();
     if (ev.closeRequested) break;
+    // The press is touch 0 a quarter in from the interface's top left (y up),
+    // and Space is seen as held while it is down.
+    if (f == 0)
+      inputOk = input.touchCount() == 1 && input.touchBegan() && input.getKey("Space") &&
+                std::fabs(input.getTouch(0).position.x - 270) < 3 &&
+                std::fabs(input.getTouch(0).position.y - 1440) < 3;
+    if (f == 2) inputOk = inputOk && input.touchCount() == 0 && !input.getKey("Space");
     float t = float(f) / 60.0f;
     buildScene(scene, t * 10.0f, t);
     buildInterface(ui, 1200 + f * 10, 0.3f + 0.01f * float(f));
@@ -191,7 +238,8 @@ int runDesktopSelfTest(const std::string& pngPath) {
     auto start = std::chrono::steady_clock::now();
     UiScale points = window.uiScale();
     UiScale pixels = window.uiScalePixels();
-    GlViewport vp{int(pixels.offsetX), int(pixels.offsetY), int(pixels.width()), int(pixels.height())};
+    GlViewport vp{int(pixels.offsetX), int(pixels.offsetY), int(pixels.width()),
+                  int(pixels.height())};
     renderer.draw(scene, window.drawableWidth(), window.drawableHeight(), vp);
     glFinish();
     auto mid = std::chrono::steady_clock::now();
@@ -204,7 +252,8 @@ int runDesktopSelfTest(const std::string& pngPath) {
     ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
     sceneMs.push_back(std::chrono::duration<double, std::milli>(mid - start).count());
 
-    if (f == frames - 1 && !writeScreenshotPng(pngPath, window.drawableWidth(), window.drawableHeight(), &error)) {
+    if (f == frames - 1 &&
+        !writeScreenshotPng(pngPath, window.drawableWidth(), window.drawableHeight(), &error)) {
       std::fprintf(stderr, "haul: %s\n", error.c_str());
       return 1;
     }
@@ -221,16 +270,24 @@ int runDesktopSelfTest(const std::string& pngPath) {
   double sum = 0;
   for (double v : rest) sum += v;
   const Renderer::Stats& st = renderer.lastStats();
-  std::printf("self-test: %dx%d, %d items, %d particles, %d draw calls; first frame %.1f ms, "
-              "then mean %.2f ms, median %.2f ms, max %.2f ms over %zu frames\n",
-              window.drawableWidth(), window.drawableHeight(), st.items, st.particles, st.drawCalls,
-              first, sum / double(rest.size()), rest[rest.size() / 2], rest.back(), rest.size());
+  std::printf(
+      "self-test: %dx%d, %d items, %d particles, %d draw calls; first frame %.1f ms, "
+      "then mean %.2f ms, median %.2f ms, max %.2f ms over %zu frames\n",
+      window.drawableWidth(), window.drawableHeight(), st.items, st.particles, st.drawCalls, first,
+      sum / double(rest.size()), rest[rest.size() / 2], rest.back(), rest.size());
   double sceneSum = 0;
   for (size_t i = ms.size() - rest.size(); i < sceneMs.size(); ++i) sceneSum += sceneMs[i];
   std::printf("self-test: of which 3D scene mean %.2f ms, interface mean %.2f ms\n",
               sceneSum / double(rest.size()), (sum - sceneSum) / double(rest.size()));
-  std::printf("self-test: sound %s, %d clips\n", audio.hasDevice() ? "on" : "off", audio.clipCount());
+  std::printf("self-test: input %s\n", inputOk ? "ok" : "WRONG");
+  std::printf("self-test: sound %s, %d clips\n", audio.hasDevice() ? "on" : "off",
+              audio.clipCount());
   std::printf("self-test: wrote %s\n", pngPath.c_str());
+  if (!inputOk) {
+    std::fprintf(stderr,
+                 "haul: a click in the window did not reach the game as a touch at its place\n");
+    return 1;
+  }
   return 0;
 }
 

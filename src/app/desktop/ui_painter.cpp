@@ -81,9 +81,15 @@ bool UiPainter::init(DesktopWindow& window, std::string* error) {
   window_ = &window;
   window.setEventHook([](const SDL_Event& e) {
     ImGui_ImplSDL2_ProcessEvent(&e);
-    // Only ImGui windows (an inspector) take the pointer; the interface
-    // painted here never does.
-    return ImGui::GetIO().WantCaptureMouse;
+    // Only ImGui windows (an inspector) take input; the interface painted
+    // here never does.
+    const ImGuiIO& io = ImGui::GetIO();
+    switch (e.type) {
+      case SDL_MOUSEMOTION:
+      case SDL_MOUSEBUTTONDOWN: return io.WantCaptureMouse;
+      case SDL_KEYDOWN: return io.WantCaptureKeyboard;
+      default: return false;
+    }
   });
   return true;
 }
@@ -99,8 +105,8 @@ void UiPainter::endFrame() {
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
-void UiPainter::drawText(const std::string& text, float x, float y, float w, float h,
-                         float sizePx, int align, ImU32 colour, ImU32 shadow) {
+void UiPainter::drawText(const std::string& text, float x, float y, float w, float h, float sizePx,
+                         int align, ImU32 colour, ImU32 shadow) {
   if (text.empty() || sizePx < 1) return;
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
   // Lines are aligned one by one; the block is centred vertically.
@@ -131,7 +137,8 @@ void UiPainter::paint(const UiList& ui, const UiScale& s) {
   for (const UiItem& it : ui.items) {
     if (it.w <= 0 && it.h <= 0 && it.kind != UiKind::Text) continue;
     // Reference rectangle (bottom-left origin) to window points (top-left origin).
-    ImVec2 tl(s.offsetX + it.x * s.scale, s.offsetY + (UiScale::kRefHeight - it.y - it.h) * s.scale);
+    ImVec2 tl(s.offsetX + it.x * s.scale,
+              s.offsetY + (UiScale::kRefHeight - it.y - it.h) * s.scale);
     ImVec2 br(tl.x + it.w * s.scale, tl.y + it.h * s.scale);
     const float alpha = it.dimmed ? 0.5f : 1.0f;
     switch (it.kind) {

@@ -19,9 +19,9 @@ struct UiScale {
   static constexpr float kRefWidth = 1080;
   static constexpr float kRefHeight = 1920;
 
-  float scale = 0.5f;   // window units per reference pixel
-  float offsetX = 0;    // left edge of the interface rectangle in the window
-  float offsetY = 0;    // top edge of the interface rectangle in the window
+  float scale = 0.5f;  // window units per reference pixel
+  float offsetX = 0;   // left edge of the interface rectangle in the window
+  float offsetY = 0;   // top edge of the interface rectangle in the window
   float windowW = 540, windowH = 960;
 
   static UiScale fit(float windowW, float windowH) {

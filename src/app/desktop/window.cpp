@@ -27,17 +27,16 @@ const char* keyName(SDL_Scancode code) {
   }
 }
 
-bool isPointerEvent(Uint32 type) {
+// Presses and moves a hook may keep away from the game. Releases always
+// reach it, so nothing stays held because the inspector took the release.
+bool isWithholdable(Uint32 type) {
   switch (type) {
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
-    case SDL_FINGERUP:
-      return true;
-    default:
-      return false;
+    case SDL_KEYDOWN: return true;
+    default: return false;
   }
 }
 
@@ -89,17 +88,13 @@ WindowEvents DesktopWindow::pollEvents(Input& input) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     bool consumed = hook_ ? hook_(e) : false;
-    if (consumed && isPointerEvent(e.type)) continue;
+    if (consumed && isWithholdable(e.type)) continue;
     switch (e.type) {
-      case SDL_QUIT:
-        out.closeRequested = true;
-        break;
+      case SDL_QUIT: out.closeRequested = true; break;
       case SDL_WINDOWEVENT:
         if (e.window.windowID != SDL_GetWindowID(window_)) break;
         switch (e.window.event) {
-          case SDL_WINDOWEVENT_CLOSE:
-            out.closeRequested = true;
-            break;
+          case SDL_WINDOWEVENT_CLOSE: out.closeRequested = true; break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
             focused_ = false;
             out.focusLost = true;
@@ -112,11 +107,8 @@ WindowEvents DesktopWindow::pollEvents(Input& input) {
             focused_ = true;
             out.focusGained = true;
             break;
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-            out.resized = true;
-            break;
-          default:
-            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED: out.resized = true; break;
+          default: break;
         }
         break;
       case SDL_MOUSEMOTION:
@@ -153,8 +145,7 @@ WindowEvents DesktopWindow::pollEvents(Input& input) {
         if (const char* name = keyName(e.key.keysym.scancode))
           input.setKey(name, e.type == SDL_KEYDOWN);
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return out;

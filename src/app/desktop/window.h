@@ -20,7 +20,7 @@ namespace haul {
 
 struct WindowOptions {
   std::string title = "haul";
-  int width = 540;    // window points; portrait like a phone
+  int width = 540;  // window points; portrait like a phone
   int height = 960;
   bool vsync = true;
   bool hidden = false;  // create without showing (tests that only need a context)
@@ -51,7 +51,10 @@ class DesktopWindow {
   WindowEvents pollEvents(Input& input);
 
   // Sees every SDL event before the window does (the ImGui backend uses it).
-  // Returning true keeps a pointer event away from the game's Input.
+  // Returning true keeps a press or move (pointer or key) away from the
+  // game's Input; releases, quit, close and focus events are always handled,
+  // so nothing stays held. One hook at a time:
+  // setting one replaces the last (UiPainter::init sets one).
   using EventHook = std::function<bool(const SDL_Event&)>;
   void setEventHook(EventHook hook) { hook_ = std::move(hook); }
 

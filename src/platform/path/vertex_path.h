@@ -1,0 +1,207 @@
+// A road path baked into vertices: what followers query for position and facing by distance.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "platform/math/math.h"
+#include "platform/path/bezier_path.h"
+
+namespace haul {
+
+// What a query does with a distance outside [0, length].
+enum class EndOfPathInstruction {
+  Loop = 0,     // wraps modulo the length, negative distances too
+  Reverse = 1,  // ping-pong: 0 .. L .. 0 .. L ...
+  Stop = 2,     // clamps to [0, L]
+};
+
+// How a BezierPath is baked.
+struct VertexPathSettings {
+  // A new vertex is placed once the curve has turned this many degrees since the last one...
+  // (0.5 keeps a baked road within a few thousandths of a unit of its curve; fewer vertices make
+  // per-frame lookups cheaper, as followers cross fewer spans.)
+  float maxAngleError = 0.5f;
+  // ...and it is at least this far from the last one. Anchors always get a vertex.
+  float minVertexSpacing = 0.2f;
+  // Placement of the path in the world, applied to the baked result: p' = rotation * p + offset.
+  Vec3 offset;
+  Quat rotation;
+};
+
+// A follower's memory of its place on one path: the span it was in, and the range of (unwrapped)
+// distances that keep it there, with the linear map from distance to the fraction of the span.
+// While the next distance falls in that range, a query needs no wrapping and no search. Keep one
+// per follower; a default, stale or foreign cursor is always safe: it is tagged with the bake and
+// the mode it was filled for, and a mismatch only costs one search.
+struct PathCursor {
+  float begin = 0.0f, end = 0.0f;   // distances [begin, end) that stay in `span`
+  float scale = 0.0f, bias = 0.0f;  // fraction of the span = (d - begin) * scale + bias
+  float origin = 0.0f;              // distance of the start of this lap (or leg) of the path
+  std::uint32_t span = 0;
+  std::uint32_t key = 0;  // bake and mode it was filled for; 0 never matches
+  std::int32_t step = 0;  // +1 along the path, -1 back along it (Reverse), 0 resting at an end
+};
+
+// Position and orientation at one distance.
+struct PathPose {
+  Vec3 position;
+  Quat rotation;
+};
+
+// Vertices along a BezierPath with their cumulative distance, tangent, up and orientation.
+//
+// Between vertices, positions are interpolated linearly by distance and orientations by
+// normalised lerp of the per-vertex orientations, so a query does no trigonometry and no
+// allocation. A closed path repeats its first vertex at the end (at distance length()), which
+// makes Loop queries seamless across the seam.
+//
+// Orientation: forward (+z) along the tangent, up as close to the path's global up as the
+// tangent allows. Reverse mode maps the distance only; the orientation still faces the direction
+// of increasing distance (an object coming back travels backwards, as if reversing).
+//
+// A baked path is a plain value: it does not follow later edits of its BezierPath; the owner
+// bakes again (typically from a handler on BezierPath::changed(), added before any follower's).
+// Each bake invalidates every cursor filled on this path; copies share cursors with their source.
+// Const queries are safe from several threads at once if each uses its own cursor.
+class VertexPath {
+ public:
+  // An empty path: no vertices; every query returns the origin / identity / distance 0.
+  VertexPath() = default;
+  explicit VertexPath(const BezierPath& path, const VertexPathSettings& settings = {});
+
+  // Replaces the vertices with a bake of `path`.
+  void bake(const BezierPath& path, const VertexPathSettings& settings = {});
+
+  bool empty() const { return vertices_.empty(); }
+  bool closed() const { return closed_; }
+  float length() const { return vertices_.empty() ? 0.0f : vertices_.back().distance; }
+  int vertexCount() const { return static_cast<int>(vertices_.size()); }
+  // Per-vertex data, index in [0, vertexCount()); no range check.
+  Vec3 vertex(int i) const { return vertices_[static_cast<std::size_t>(i)].position; }
+  float cumulativeDistance(int i) const { return vertices_[static_cast<std::size_t>(i)].distance; }
+  Quat vertexRotation(int i) const { return vertices_[static_cast<std::size_t>(i)].rotation; }
+  Vec3 tangent(int i) const { return tangents_[static_cast<std::size_t>(i)]; }
+  Vec3 up(int i) const { return ups_[static_cast<std::size_t>(i)]; }
+
+  // The distance in [0, length] that `d` stands for under `mode`.
+  static float mapDistance(float d, float length, EndOfPathInstruction mode);
+  float mapDistance(float d, EndOfPathInstruction mode) const {
+    return mapDistance(d, length(), mode);
+  }
+
+  // Queries by distance. The cursor forms are the fast ones for per-frame use (poseAtDistance
+  // answers point and rotation with one lookup); the others search every time.
+  PathPose poseAtDistance(float d, EndOfPathInstruction mode, PathCursor& cursor) const;
+  Vec3 pointAtDistance(float d, EndOfPathInstruction mode, PathCursor& cursor) const;
+  Quat rotationAtDistance(float d, EndOfPathInstruction mode, PathCursor& cursor) const;
+  // Unit tangent (direction of increasing distance).
+  Vec3 directionAtDistance(float d, EndOfPathInstruction mode, PathCursor& cursor) const;
+  // Unit up of the orientation.
+  Vec3 upAtDistance(float d, EndOfPathInstruction mode, PathCursor& cursor) const;
+
+  PathPose poseAtDistance(float d, EndOfPathInstruction mode = EndOfPathInstruction::Loop) const;
+  Vec3 pointAtDistance(float d, EndOfPathInstruction mode = EndOfPathInstruction::Loop) const;
+  Quat rotationAtDistance(float d, EndOfPathInstruction mode = EndOfPathInstruction::Loop) const;
+  Vec3 directionAtDistance(float d, EndOfPathInstruction mode = EndOfPathInstruction::Loop) const;
+  Vec3 upAtDistance(float d, EndOfPathInstruction mode = EndOfPathInstruction::Loop) const;
+
+  // Distance along the path of the point on it closest to `worldPoint` (0 for an empty path).
+  // Linear in the vertex count: meant for edits and spawning, not for every frame.
+  float closestDistanceAlongPath(Vec3 worldPoint) const;
+  Vec3 closestPointOnPath(Vec3 worldPoint) const;
+
+ private:
+  struct Vertex {  // what a per-frame query reads: 32 bytes
+    Vec3 position;
+    float distance;
+    Quat rotation;
+  };
+  struct Span {
+    std::uint32_t index;  // vertex at the start of the span
+    float t;              // fraction of the span, [0, 1]
+  };
+  // These need at least two vertices. locate() is the inline fast path: the cursor's span.
+  Span locate(float d, EndOfPathInstruction mode, PathCursor& cursor) const;
+  // Out of the cursor's range: the next span along the way, else refill().
+  Span advance(float d, EndOfPathInstruction mode, PathCursor& cursor) const;
+  // Wrap, find the span, fill the cursor.
+  Span refill(float d, EndOfPathInstruction mode, PathCursor& cursor) const;
+  // Fills the cursor for span i of a lap starting at `origin`, travelled in direction `step`.
+  Span enter(std::uint32_t i, float d, float origin, std::int32_t step, std::uint32_t key,
+             PathCursor& cursor) const;
+  // Binary search: the last span starting at or before t.
+  std::uint32_t searchSpan(float t) const;
+  std::uint32_t cursorKey(EndOfPathInstruction mode) const {
+    return bakeId_ * 4u + static_cast<std::uint32_t>(mode) + 1u;
+  }
+
+  std::vector<Vertex> vertices_;
+  std::vector<float> inverseSpans_;  // 1 / length of the span starting at each vertex (0 if empty)
+  float inverseLength_ = 0.0f;       // 1 / length(), 0 for a path without length
+  std::vector<Vec3> tangents_;
+  std::vector<Vec3> ups_;
+  bool closed_ = false;
+  std::uint32_t bakeId_ = 0;  // unique per bake, for cursor keys
+};
+
+// ---- per-frame lookups, inline so a follower's loop compiles into straight-line code
+
+namespace path_detail {
+
+// Normalised lerp of two unit quaternions in one hemisphere. The blend's squared length is
+// 1 - 2k with k = t (1 - t) (1 - dot(a, b)); the bake keeps neighbouring orientations within a
+// few degrees, where k < 5e-4 and 1 + k is 1 / sqrt(1 - 2k) to within 4e-7. That needs neither a
+// square root nor a division, and dot(a, b) does not wait for t. Sharper corners take the exact
+// route.
+inline Quat nlerp(const Quat& a, const Quat& b, float t) {
+  const float u = 1.0f - t;
+  const float gap = 1.0f - (a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+  const float x = a.x * u + b.x * t, y = a.y * u + b.y * t, z = a.z * u + b.z * t,
+              w = a.w * u + b.w * t;
+  float inv;
+  if (gap < 2e-3f) [[likely]] {
+    inv = 1.0f + t * u * gap;
+  } else {
+    inv = 1.0f / std::sqrt(x * x + y * y + z * z + w * w);
+  }
+  return {x * inv, y * inv, z * inv, w * inv};
+}
+
+}  // namespace path_detail
+
+inline VertexPath::Span VertexPath::locate(float d, EndOfPathInstruction mode,
+                                           PathCursor& cursor) const {
+  if (cursor.key == cursorKey(mode) && d >= cursor.begin && d < cursor.end) [[likely]] {
+    return {cursor.span, clamp01((d - cursor.begin) * cursor.scale + cursor.bias)};
+  }
+  return advance(d, mode, cursor);
+}
+
+inline PathPose VertexPath::poseAtDistance(float d, EndOfPathInstruction mode,
+                                           PathCursor& cursor) const {
+  if (vertices_.size() < 2) {
+    return vertices_.empty() ? PathPose{} : PathPose{vertices_[0].position, vertices_[0].rotation};
+  }
+  Span s = locate(d, mode, cursor);
+  const Vertex& a = vertices_[s.index];
+  const Vertex& b = vertices_[s.index + 1];
+  return {lerp(a.position, b.position, s.t), path_detail::nlerp(a.rotation, b.rotation, s.t)};
+}
+
+inline Vec3 VertexPath::pointAtDistance(float d, EndOfPathInstruction mode,
+                                        PathCursor& cursor) const {
+  if (vertices_.size() < 2) return vertices_.empty() ? Vec3{} : vertices_[0].position;
+  Span s = locate(d, mode, cursor);
+  return lerp(vertices_[s.index].position, vertices_[s.index + 1].position, s.t);
+}
+
+inline Quat VertexPath::rotationAtDistance(float d, EndOfPathInstruction mode,
+                                           PathCursor& cursor) const {
+  if (vertices_.size() < 2) return vertices_.empty() ? Quat{} : vertices_[0].rotation;
+  Span s = locate(d, mode, cursor);
+  return path_detail::nlerp(vertices_[s.index].rotation, vertices_[s.index + 1].rotation, s.t);
+}
+
+}  // namespace haul

@@ -1,0 +1,485 @@
+// Road paths: Bézier shape, baking, distance queries under each end-of-path mode, edit handlers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "platform/path/bezier_path.h"
+#include "platform/path/path_change_notifier.h"
+#include "platform/path/vertex_path.h"
+
+namespace haul {
+namespace {
+
+using Mode = EndOfPathInstruction;
+
+void expectNear(Vec3 a, Vec3 b, float tol, const char* what = "") {
+  EXPECT_NEAR(a.x, b.x, tol) << what;
+  EXPECT_NEAR(a.y, b.y, tol) << what;
+  EXPECT_NEAR(a.z, b.z, tol) << what;
+}
+
+Vec3 forwardOf(Quat q) { return q * Vec3::forward(); }
+Vec3 upOf(Quat q) { return q * Vec3::up(); }
+
+BezierPath straightLine() {
+  return BezierPath::fromAnchors(std::vector<Vec3>{{0, 0, 0}, {10, 0, 0}});
+}
+
+// The corners of a 20 x 20 square as the anchors of a closed loop (it bulges out between them).
+BezierPath squareLoop() {
+  return BezierPath::fromAnchors(std::vector<Vec3>{{0, 0, 0}, {20, 0, 0}, {20, 0, 20}, {0, 0, 20}},
+                                 true);
+}
+
+// A wavy closed road of roughly 500 units.
+BezierPath wavyLoop() {
+  std::vector<Vec3> anchors;
+  for (int i = 0; i < 24; ++i) {
+    float a = 2.0f * kPi * static_cast<float>(i) / 24.0f;
+    float r = 75.0f + 8.0f * std::sin(3.0f * a);
+    anchors.push_back({r * std::cos(a), 2.0f * std::sin(2.0f * a), r * std::sin(a)});
+  }
+  return BezierPath::fromAnchors(anchors, true);
+}
+
+// ---------------------------------------------------------------- Bézier shape
+
+TEST(BezierPath, LayoutCountsForOpenAndClosed) {
+  BezierPath open = BezierPath::fromAnchors(std::vector<Vec3>{{0, 0, 0}, {1, 0, 0}, {2, 0, 1}});
+  EXPECT_EQ(open.numPoints(), 7);
+  EXPECT_EQ(open.numAnchors(), 3);
+  EXPECT_EQ(open.numSegments(), 2);
+  BezierPath loop = squareLoop();
+  EXPECT_EQ(loop.numPoints(), 12);
+  EXPECT_EQ(loop.numAnchors(), 4);
+  EXPECT_EQ(loop.numSegments(), 4);
+  // The closing segment ends on the first anchor.
+  expectNear(loop.evaluate(3, 1.0f), loop.anchor(0), 1e-6f);
+  EXPECT_EQ(loop.segment(3)[3], loop.anchor(0));
+}
+
+TEST(BezierPath, FromPointsRejectsCountsThatDoNotFitTheLayout) {
+  std::vector<Vec3> five(5), six(6), seven(7);
+  EXPECT_THROW(BezierPath::fromPoints(five, false), std::invalid_argument);
+  EXPECT_THROW(BezierPath::fromPoints(six, false), std::invalid_argument);
+  EXPECT_THROW(BezierPath::fromPoints(seven, true), std::invalid_argument);
+  EXPECT_NO_THROW(BezierPath::fromPoints(seven, false));
+  EXPECT_NO_THROW(BezierPath::fromPoints(six, true));
+  BezierPath p = BezierPath::fromPoints(seven, false);
+  EXPECT_THROW(p.setPoint(7, {}), std::out_of_range);
+  EXPECT_THROW(p.segment(2), std::out_of_range);
+}
+
+TEST(BezierPath, SegmentPassesThroughItsAnchorsWithTheControlTangents) {
+  std::vector<Vec3> pts{{0, 0, 0}, {1, 0, 0}, {2, 0, 1}, {3, 0, 3}};
+  BezierPath p = BezierPath::fromPoints(pts);
+  expectNear(p.evaluate(0, 0.0f), pts[0], 1e-6f);
+  expectNear(p.evaluate(0, 1.0f), pts[3], 1e-6f);
+  expectNear(p.derivative(0, 0.0f), (pts[1] - pts[0]) * 3.0f, 1e-5f);
+  expectNear(p.derivative(0, 1.0f), (pts[3] - pts[2]) * 3.0f, 1e-5f);
+  // Symmetric cubic: the midpoint is the mean of the de Casteljau construction.
+  expectNear(p.evaluate(0, 0.5f), (pts[0] + pts[1] * 3.0f + pts[2] * 3.0f + pts[3]) / 8.0f, 1e-5f);
+}
+
+TEST(BezierPath, AutomaticControlsAreSmoothAndAThirdOfTheWayToTheNeighbour) {
+  // Uneven spacing on purpose: the control lengths follow each side's own distance.
+  std::vector<Vec3> anchors{{0, 0, 0}, {10, 0, 0}, {14, 0, 6}, {14, 0, 30}};
+  BezierPath p = BezierPath::fromAnchors(anchors);
+  float k = BezierPath::kDefaultAutoControlLength;
+  for (int a = 1; a < 3; ++a) {
+    Vec3 in = p.point(3 * a - 1), at = p.anchor(a), out = p.point(3 * a + 1);
+    Vec3 dirIn = normalize(at - in), dirOut = normalize(out - at);
+    expectNear(dirIn, dirOut, 1e-5f, "controls collinear through the anchor");
+    EXPECT_NEAR(distance(in, at), k * distance(p.anchor(a - 1), at), 1e-4f);
+    EXPECT_NEAR(distance(out, at), k * distance(p.anchor(a + 1), at), 1e-4f);
+  }
+  // Open ends: controls on the side of the path, not behind it.
+  EXPECT_GT(dot(p.point(1) - p.anchor(0), p.anchor(1) - p.anchor(0)), 0.0f);
+  EXPECT_GT(dot(p.point(p.numPoints() - 2) - p.anchor(3), p.anchor(2) - p.anchor(3)), 0.0f);
+}
+
+TEST(BezierPath, MovingAnAnchorInFreeModeDragsItsControls) {
+  BezierPath p = squareLoop();
+  p.setControlMode(BezierControlMode::Free);
+  std::vector<Vec3> before = p.points();
+  Vec3 delta{1, 2, 3};
+  p.setAnchor(0, p.anchor(0) + delta);
+  // Anchor 0 of a closed path: its in-control is the last point.
+  for (int i : {0, 1, p.numPoints() - 1})
+    expectNear(p.point(i), before[static_cast<size_t>(i)] + delta, 1e-6f);
+  for (int i = 2; i < p.numPoints() - 1; ++i)
+    EXPECT_EQ(p.point(i), before[static_cast<size_t>(i)]) << i;
+}
+
+TEST(BezierPath, EditingAControlInAutomaticModeSticks) {
+  BezierPath p = squareLoop();
+  ASSERT_EQ(p.controlMode(), BezierControlMode::Automatic);
+  p.setPoint(1, {5, 3, -2});
+  EXPECT_EQ(p.controlMode(), BezierControlMode::Free);
+  EXPECT_EQ(p.point(1), (Vec3{5, 3, -2}));
+  p.setAnchor(2, p.anchor(2) + Vec3{0, 1, 0});
+  EXPECT_EQ(p.point(1), (Vec3{5, 3, -2}));
+}
+
+TEST(BezierPath, OpeningAndClosingKeepsTheLayoutValid) {
+  BezierPath p = straightLine();
+  p.setClosed(true);
+  EXPECT_EQ(p.numPoints(), 6);
+  EXPECT_EQ(p.numSegments(), 2);
+  p.setClosed(false);
+  EXPECT_EQ(p.numPoints(), 4);
+  EXPECT_EQ(p.numSegments(), 1);
+  p.addAnchor({10, 0, 10});
+  EXPECT_EQ(p.numAnchors(), 3);
+  EXPECT_EQ(p.anchor(2), (Vec3{10, 0, 10}));
+  p.setClosed(true);
+  p.addAnchor({0, 0, 10});
+  EXPECT_EQ(p.numPoints(), 12);
+  EXPECT_EQ(p.anchor(3), (Vec3{0, 0, 10}));
+  expectNear(p.evaluate(3, 1.0f), p.anchor(0), 1e-6f);
+}
+
+// ---------------------------------------------------------------- baking
+
+TEST(VertexPath, StraightLineHasExactLengthAndPoints) {
+  VertexPath v(straightLine());
+  EXPECT_NEAR(v.length(), 10.0f, 1e-4f);
+  EXPECT_FALSE(v.closed());
+  // No turn anywhere: only the two anchors need a vertex.
+  EXPECT_EQ(v.vertexCount(), 2);
+  for (float d : {0.0f, 0.1f, 2.5f, 5.0f, 9.99f, 10.0f}) {
+    expectNear(v.pointAtDistance(d, Mode::Stop), {d, 0, 0}, 1e-4f);
+  }
+}
+
+TEST(VertexPath, CurvedPathRespectsAngleErrorAndSpacing) {
+  BezierPath p = wavyLoop();
+  VertexPathSettings s;
+  s.maxAngleError = 1.0f;
+  s.minVertexSpacing = 0.3f;
+  VertexPath v(p, s);
+  ASSERT_GT(v.vertexCount(), 10);
+  float cosMax = std::cos(1.0f * kDegToRad);
+  for (int i = 1; i < v.vertexCount(); ++i) {
+    float spacing = v.cumulativeDistance(i) - v.cumulativeDistance(i - 1);
+    EXPECT_GT(spacing, 0.0f) << i;
+    // Short spans only where an anchor interrupts; long ones only where the road is nearly
+    // straight.
+    if (spacing > 0.6f) {
+      EXPECT_GT(dot(v.tangent(i), v.tangent(i - 1)), cosMax - 2e-3f) << i;
+    }
+  }
+  // Every curve point is close to the baked polyline.
+  float worst = 0;
+  for (int seg = 0; seg < p.numSegments(); ++seg)
+    for (int k = 0; k <= 20; ++k) {
+      Vec3 c = p.evaluate(seg, static_cast<float>(k) / 20.0f);
+      worst = std::max(worst, distance(c, v.closestPointOnPath(c)));
+    }
+  EXPECT_LT(worst, 0.02f);
+}
+
+TEST(VertexPath, TransformMovesAndTurnsTheBakedPath) {
+  VertexPathSettings s;
+  s.offset = {5, 1, 0};
+  s.rotation = Quat::axisAngle(Vec3::up(), 90.0f);  // +x turns to -z
+  VertexPath v(straightLine(), s);
+  EXPECT_NEAR(v.length(), 10.0f, 1e-4f);
+  expectNear(v.pointAtDistance(0.0f, Mode::Stop), {5, 1, 0}, 1e-4f);
+  expectNear(v.pointAtDistance(10.0f, Mode::Stop), {5, 1, -10}, 1e-4f);
+  expectNear(forwardOf(v.rotationAtDistance(3.0f, Mode::Stop)), {0, 0, -1}, 1e-4f);
+}
+
+TEST(VertexPath, DegeneratePathsAnswerWithoutFaults) {
+  VertexPath empty;
+  EXPECT_EQ(empty.length(), 0.0f);
+  expectNear(empty.pointAtDistance(3.0f), {}, 0.0f);
+  EXPECT_EQ(empty.closestDistanceAlongPath({1, 2, 3}), 0.0f);
+
+  VertexPath single(BezierPath::fromAnchors(std::vector<Vec3>{{1, 2, 3}}));
+  EXPECT_EQ(single.vertexCount(), 1);
+  EXPECT_EQ(single.length(), 0.0f);
+  for (Mode m : {Mode::Loop, Mode::Reverse, Mode::Stop})
+    expectNear(single.pointAtDistance(7.0f, m), {1, 2, 3}, 0.0f);
+
+  // Coincident anchors: zero length, finite answers.
+  VertexPath point(BezierPath::fromAnchors(std::vector<Vec3>{{1, 0, 1}, {1, 0, 1}, {1, 0, 1}}));
+  EXPECT_EQ(point.length(), 0.0f);
+  Vec3 p = point.pointAtDistance(4.0f);
+  Quat q = point.rotationAtDistance(4.0f);
+  EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(q.w));
+  expectNear(p, {1, 0, 1}, 1e-6f);
+}
+
+// ---------------------------------------------------------------- end-of-path modes
+
+struct ModeCase {
+  Mode mode;
+  float d;
+  float expected;  // x on the 10-unit straight line
+};
+
+class EndOfPathModes : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(EndOfPathModes, MapDistanceOnTheLine) {
+  VertexPath v(straightLine());
+  const ModeCase& c = GetParam();
+  EXPECT_NEAR(v.mapDistance(c.d, c.mode), c.expected, 1e-3f);
+  expectNear(v.pointAtDistance(c.d, c.mode), {c.expected, 0, 0}, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EndOfPathModes,
+    ::testing::Values(ModeCase{Mode::Loop, 3.0f, 3.0f}, ModeCase{Mode::Loop, 12.0f, 2.0f},
+                      ModeCase{Mode::Loop, 10.0f, 0.0f}, ModeCase{Mode::Loop, 53.5f, 3.5f},
+                      ModeCase{Mode::Loop, -3.0f, 7.0f}, ModeCase{Mode::Loop, -23.0f, 7.0f},
+                      ModeCase{Mode::Reverse, 3.0f, 3.0f}, ModeCase{Mode::Reverse, 10.0f, 10.0f},
+                      ModeCase{Mode::Reverse, 12.0f, 8.0f}, ModeCase{Mode::Reverse, 20.0f, 0.0f},
+                      ModeCase{Mode::Reverse, 23.0f, 3.0f}, ModeCase{Mode::Reverse, 38.0f, 2.0f},
+                      ModeCase{Mode::Reverse, -3.0f, 3.0f}, ModeCase{Mode::Stop, 4.0f, 4.0f},
+                      ModeCase{Mode::Stop, 12.0f, 10.0f}, ModeCase{Mode::Stop, 1e9f, 10.0f},
+                      ModeCase{Mode::Stop, -1.0f, 0.0f}));
+
+TEST(EndOfPath, NonFiniteDistancesLandOnThePath) {
+  for (Mode m : {Mode::Loop, Mode::Reverse, Mode::Stop}) {
+    for (float d : {std::nanf(""), INFINITY, -INFINITY}) {
+      float t = VertexPath::mapDistance(d, 10.0f, m);
+      EXPECT_TRUE(t >= 0.0f && t <= 10.0f) << static_cast<int>(m) << " " << d;
+    }
+  }
+}
+
+// Loop on a closed road: after one length the follower is back where it began and keeps going.
+TEST(EndOfPath, LoopOnAClosedPathIsSeamless) {
+  VertexPath v(squareLoop());
+  ASSERT_TRUE(v.closed());
+  float L = v.length();
+  // Longer than the square through its anchors, shorter than the circle around it with margin.
+  EXPECT_GT(L, 80.0f);
+  EXPECT_LT(L, 90.0f);
+  expectNear(v.pointAtDistance(0.0f), {0, 0, 0}, 1e-5f);
+  expectNear(v.pointAtDistance(L), {0, 0, 0}, 1e-5f);
+  for (float d : {0.0f, 3.7f, 21.0f, L - 0.5f}) {
+    for (int lap : {1, 2, 5, -1, -3}) {
+      expectNear(v.pointAtDistance(d + lap * L), v.pointAtDistance(d), 2e-3f);
+    }
+  }
+  // Walk across the seam in small steps: no jump in position or facing.
+  PathCursor cursor;
+  Vec3 prev = v.pointAtDistance(L - 1.0f, Mode::Loop, cursor);
+  Quat prevRot = v.rotationAtDistance(L - 1.0f, Mode::Loop, cursor);
+  for (float d = L - 1.0f + 0.05f; d < L + 1.0f; d += 0.05f) {
+    Vec3 p = v.pointAtDistance(d, Mode::Loop, cursor);
+    Quat r = v.rotationAtDistance(d, Mode::Loop, cursor);
+    EXPECT_LT(distance(p, prev), 0.06f) << d;
+    EXPECT_LT(angleBetween(r, prevRot), 5.0f) << d;
+    prev = p;
+    prevRot = r;
+  }
+  // The seam vertex faces exactly like the first one.
+  Quat atEnd = v.rotationAtDistance(L, Mode::Stop),
+       atStart = v.rotationAtDistance(0.0f, Mode::Stop);
+  expectNear(forwardOf(atEnd), forwardOf(atStart), 1e-5f);
+  expectNear(upOf(atEnd), upOf(atStart), 1e-5f);
+}
+
+TEST(EndOfPath, ReversePingPongsAndStopRestsAtTheEnds) {
+  VertexPath v(wavyLoop());
+  float L = v.length();
+  for (float x : {0.5f, 7.0f, 100.0f, L - 3.0f}) {
+    expectNear(v.pointAtDistance(L + x, Mode::Reverse), v.pointAtDistance(L - x, Mode::Reverse),
+               2e-3f);
+    expectNear(v.pointAtDistance(2 * L + x, Mode::Reverse), v.pointAtDistance(x, Mode::Reverse),
+               2e-3f);
+    expectNear(v.pointAtDistance(-x, Mode::Reverse), v.pointAtDistance(x, Mode::Reverse), 2e-3f);
+    expectNear(v.pointAtDistance(L + x, Mode::Stop), v.pointAtDistance(L, Mode::Stop), 0.0f);
+    expectNear(v.pointAtDistance(-x, Mode::Stop), v.pointAtDistance(0.0f, Mode::Stop), 0.0f);
+  }
+}
+
+// ---------------------------------------------------------------- orientation
+
+struct HeadingCase {
+  Vec3 to;  // a straight path from the origin to here
+  Vec3 forward;
+};
+
+class Heading : public ::testing::TestWithParam<HeadingCase> {};
+
+TEST_P(Heading, RotationFacesAlongTheTangentWithUpKept) {
+  const HeadingCase& c = GetParam();
+  VertexPath v(BezierPath::fromAnchors(std::vector<Vec3>{{0, 0, 0}, c.to}));
+  for (float d : {0.0f, v.length() * 0.5f, v.length()}) {
+    Quat q = v.rotationAtDistance(d, Mode::Stop);
+    expectNear(forwardOf(q), c.forward, 1e-4f, "forward");
+    expectNear(v.directionAtDistance(d, Mode::Stop), c.forward, 1e-4f, "direction");
+    Vec3 up = upOf(q);
+    EXPECT_NEAR(dot(up, c.forward), 0.0f, 1e-4f);
+    EXPECT_GT(up.y, 0.7f) << "up stays up";
+    expectNear(v.upAtDistance(d, Mode::Stop), up, 1e-4f, "up");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Heading,
+                         ::testing::Values(HeadingCase{{10, 0, 0}, {1, 0, 0}},
+                                           HeadingCase{{-10, 0, 0}, {-1, 0, 0}},
+                                           HeadingCase{{0, 0, 10}, {0, 0, 1}},
+                                           HeadingCase{{0, 0, -10}, {0, 0, -1}},
+                                           HeadingCase{{10, 10, 0}, {0.70710678f, 0.70710678f, 0}},
+                                           HeadingCase{{0, -3, 4}, {0, -0.6f, 0.8f}}));
+
+TEST(Orientation, FollowsTheTurnOfACurve) {
+  // Around the square loop: the sides run +x, +z, -x, -z.
+  VertexPath v(squareLoop());
+  float quarter = v.length() / 4.0f;
+  Vec3 expected[] = {{1, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 0, -1}};
+  for (int i = 0; i < 4; ++i) {
+    // The anchors are the corners; each side is centred half a quarter after its corner.
+    Vec3 f = forwardOf(v.rotationAtDistance(quarter * (static_cast<float>(i) + 0.5f)));
+    EXPECT_GT(dot(f, expected[i]), 0.95f) << i;
+    EXPECT_NEAR(upOf(v.rotationAtDistance(quarter * static_cast<float>(i))).y, 1.0f, 1e-4f);
+  }
+  // Facing matches the direction of travel everywhere.
+  for (float d = 0; d < v.length(); d += 0.37f) {
+    Vec3 ahead = normalize(v.pointAtDistance(d + 0.05f) - v.pointAtDistance(d - 0.05f));
+    EXPECT_GT(dot(forwardOf(v.rotationAtDistance(d)), ahead), 0.995f) << d;
+  }
+}
+
+// ---------------------------------------------------------------- cursor and closest distance
+
+// The per-frame lookups through a cursor must give what the searching ones give, whatever the
+// cursor held before: small steps, laps, turnarounds, jumps back, a cursor from another path or
+// from before a rebake. A second lookup at the same distance answers exactly the same.
+TEST(PathCursor, AgreesWithTheSearchingLookups) {
+  BezierPath shape = wavyLoop();
+  VertexPath v(shape);
+  VertexPath other(straightLine());
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> step(0.0f, 1.2f), jump(-900.0f, 900.0f);
+  for (Mode m : {Mode::Loop, Mode::Reverse, Mode::Stop}) {
+    PathCursor cursor;
+    other.pointAtDistance(9.0f, Mode::Stop, cursor);
+    float d = -30.0f;
+    for (int frame = 0; frame < 6000; ++frame) {
+      d += (frame % 397 == 0) ? jump(rng) : step(rng);
+      if (frame == 3000) v.bake(shape);  // same shape, new bake: the cursor must not be trusted
+      PathPose fast = v.poseAtDistance(d, m, cursor);
+      PathPose slow = v.poseAtDistance(d, m);
+      ASSERT_LT(distance(fast.position, slow.position), 1e-3f)
+          << "mode " << static_cast<int>(m) << " d " << d;
+      ASSERT_GT(std::fabs(dot(fast.rotation, slow.rotation)), 0.99999f)
+          << "mode " << static_cast<int>(m) << " d " << d;
+      ASSERT_EQ(v.pointAtDistance(d, m, cursor), fast.position)
+          << "mode " << static_cast<int>(m) << " d " << d;
+      ASSERT_EQ(v.rotationAtDistance(d, m, cursor), fast.rotation)
+          << "mode " << static_cast<int>(m) << " d " << d;
+    }
+  }
+}
+
+// A follower going back and forth on an open road, frame by frame, through both turnarounds.
+TEST(PathCursor, ReverseFollowerTurnsAtBothEnds) {
+  VertexPath v(BezierPath::fromAnchors(std::vector<Vec3>{{0, 0, 0}, {10, 0, 0}, {10, 0, 10}}));
+  float L = v.length();
+  PathCursor cursor;
+  Vec3 prev = v.pointAtDistance(0.0f, Mode::Reverse, cursor);
+  for (float d = 0.07f; d < 4.0f * L; d += 0.07f) {
+    Vec3 p = v.pointAtDistance(d, Mode::Reverse, cursor);
+    EXPECT_LT(distance(p, prev), 0.0701f) << d;
+    expectNear(p, v.pointAtDistance(d, Mode::Reverse), 1e-3f);
+    prev = p;
+  }
+}
+
+TEST(ClosestDistance, KnownPointsOnALine) {
+  VertexPath v(straightLine());
+  EXPECT_NEAR(v.closestDistanceAlongPath({4, 3, 0}), 4.0f, 1e-4f);
+  EXPECT_NEAR(v.closestDistanceAlongPath({7.5f, 0, -2}), 7.5f, 1e-4f);
+  EXPECT_NEAR(v.closestDistanceAlongPath({15, 0, 0}), 10.0f, 1e-4f);
+  EXPECT_NEAR(v.closestDistanceAlongPath({-5, 1, 1}), 0.0f, 1e-4f);
+}
+
+TEST(ClosestDistance, RoundTripsPointsOfACurvedLoop) {
+  VertexPath v(wavyLoop());
+  for (float d : {0.0f, 1.0f, 42.0f, 123.4f, v.length() * 0.5f, v.length() - 2.0f}) {
+    Vec3 p = v.pointAtDistance(d);
+    EXPECT_NEAR(v.closestDistanceAlongPath(p), d, 1e-2f) << d;
+    // A little off the road, sideways: still the same distance along.
+    Vec3 side = normalize(cross(Vec3::up(), v.directionAtDistance(d)));
+    EXPECT_NEAR(v.closestDistanceAlongPath(p + side * 0.5f), d, 0.05f) << d;
+  }
+}
+
+// ---------------------------------------------------------------- edit notification
+
+TEST(PathChangeNotifier, EditsRunHandlersUntilRemoved) {
+  BezierPath p = squareLoop();
+  int calls = 0;
+  auto id = p.changed().add([&] { ++calls; });
+  EXPECT_NE(id, PathChangeNotifier::kNoHandler);
+  p.setAnchor(1, {21, 0, 0});
+  EXPECT_EQ(calls, 1);
+  p.setPoint(2, {22, 0, 1});
+  p.setClosed(false);
+  p.addAnchor({3, 3, 3});
+  p.setGlobalUp({0, 0, 1});
+  EXPECT_EQ(calls, 5);
+  EXPECT_TRUE(p.changed().remove(id));
+  EXPECT_FALSE(p.changed().remove(id));
+  p.setAnchor(1, {20, 0, 0});
+  EXPECT_EQ(calls, 5);
+}
+
+TEST(PathChangeNotifier, HandlerSeesTheRebakedPath) {
+  // The owner rebakes first; a follower's handler added later reads the new shape.
+  BezierPath p = straightLine();
+  VertexPath v(p);
+  p.changed().add([&] { v.bake(p); });
+  float seen = 0;
+  p.changed().add([&] { seen = v.length(); });
+  p.setAnchor(1, {20, 0, 0});
+  EXPECT_NEAR(seen, 20.0f, 1e-3f);
+}
+
+TEST(PathChangeNotifier, HandlersMayChangeTheListWhileRunning) {
+  PathChangeNotifier n;
+  std::vector<int> order;
+  PathChangeNotifier::HandlerId second = 0, self = 0;
+  n.add([&] {
+    order.push_back(1);
+    n.remove(second);
+    n.add([&] { order.push_back(9); });
+  });
+  second = n.add([&] { order.push_back(2); });
+  self = n.add([&] {
+    order.push_back(3);
+    n.remove(self);
+  });
+  n.notify();
+  EXPECT_EQ(order,
+            (std::vector<int>{1, 3}));  // 2 removed before its turn, 9 waits for the next pass
+  order.clear();
+  n.notify();
+  EXPECT_EQ(order, (std::vector<int>{1, 9}));
+  EXPECT_EQ(n.size(), 3u);  // first handler, and the two it added
+}
+
+TEST(PathChangeNotifier, CopiesDoNotTakeTheHandlers) {
+  BezierPath p = straightLine();
+  int calls = 0;
+  p.changed().add([&] { ++calls; });
+  BezierPath copy = p;
+  copy.setAnchor(0, {1, 0, 0});
+  EXPECT_EQ(calls, 0);
+  p = squareLoop();  // assigning a shape keeps the listeners
+  p.notifyChanged();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(p.changed().size(), 1u);
+  EXPECT_EQ(p.changed().add(nullptr), PathChangeNotifier::kNoHandler);
+}
+
+}  // namespace
+}  // namespace haul

@@ -11,7 +11,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libimgui-dev libstb-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libgl-dev libgl1-mesa-dri
-  xvfb xauth imagemagick python3
+  xvfb xauth imagemagick python3 fonts-dejavu-core
 )
 
 missing=()

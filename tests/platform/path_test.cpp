@@ -365,7 +365,10 @@ TEST(PathCursor, AgreesWithTheSearchingLookups) {
     float d = -30.0f;
     for (int frame = 0; frame < 6000; ++frame) {
       d += (frame % 397 == 0) ? jump(rng) : step(rng);
-      if (frame == 3000) v.bake(shape);  // same shape, new bake: the cursor must not be trusted
+      if (frame == 3000) {  // an edit and a new bake: what the cursor remembers is stale
+        shape.setAnchor(3, shape.anchor(3) + Vec3{0, 0, 5});
+        v.bake(shape);
+      }
       PathPose fast = v.poseAtDistance(d, m, cursor);
       PathPose slow = v.poseAtDistance(d, m);
       ASSERT_LT(distance(fast.position, slow.position), 1e-3f)

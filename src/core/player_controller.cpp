@@ -1,10 +1,22 @@
 // Run states, and the truck's behaviour along its road.
 #include "core/player_controller.h"
 
+#include <cmath>
+
 #include "core/game_manager.h"
+#include "core/load_scene.h"
 #include "core/path_follower.h"
+#include "core/score_manager.h"
+#include "platform/input/input.h"
+#include "platform/object/scene.h"
+#include "platform/physics/physics_body.h"
+#include "platform/physics/shape.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/store/store.h"
 #include "platform/tween/tween_service.h"
+#include "platform/ui/ui_components.h"
+#include "platform/util/log.h"
+#include "truck/radar_value.h"
 
 namespace haul {
 
@@ -21,13 +33,99 @@ void PlayerController::describe(TypeBuilder<PlayerController>& t) {
       .field("isHold", &PlayerController::isHold);
 }
 
-void PlayerController::start() {}
-void PlayerController::fixedUpdate() {}
-void PlayerController::update() {}
-void PlayerController::onDestroy() {}
-void PlayerController::onTriggerEnter(Shape&) {}
-void PlayerController::killTruckTweens() {}
-Routine PlayerController::dieAfter(float) { co_return; }
-Routine PlayerController::finishAfter(float) { co_return; }
+void PlayerController::start() {
+  rb = getComponent<PhysicsBody>();
+  pathFollower = getComponent<PathFollower>();
+  // Only a truck scene has these; the idle road and walker levels hold the
+  // controller for its states alone.
+  if (pathFollower) {
+    store().setInt("FinishScore", 0);
+    store().setInt("FinishScore3X", 0);
+    store().setInt("Profit", 0);
+  }
+  cargoCount = 12;
+}
+
+void PlayerController::fixedUpdate() {
+  if (playerstate != PlayerState::Playing) return;
+  if (PhysicsBody* body = rb.get()) {
+    Vec3 v = body->velocity();
+    if (v.z > 25) v.z = 25;
+    if (v.z < 3) v.z = 3;
+    body->setVelocity(v);
+  }
+  if (SceneObject* m = mValue.get())
+    if (Text* t = m->getComponent<Text>()) t->text = std::to_string(static_cast<int>(vMil));
+}
+
+void PlayerController::update() {
+  // The speed reading follows the path speed: one unit is one metre.
+  if (PathFollower* f = pathFollower.get()) vMil = f->speed * kMphPerMetrePerSecond;
+
+  if (playerstate == PlayerState::PreFinish && input().touchCount() > 0) {
+    Vec3 p = node().position();
+    if (p.x > 1.6f) p.x = 1.6f;
+    if (p.x < -1.6f) p.x = -1.6f;
+    node().setPosition(p);
+    const Touch& t = input().getTouch(0);
+    if (t.phase == TouchPhase::Moved && p.x >= -1.6f && p.x <= 1.6f) {
+      p.x += clamp(t.deltaPosition.x, -60.0f, 60.0f) * 0.2f * deltaTime();
+      node().setPosition(p);
+    }
+  }
+  if (isRunOver()) {
+    if (GameManager* gm = GameManager::intance.get())
+      if (SceneObject* song = gm->backSong.get()) song->setActive(false);
+    if (PhysicsBody* body = rb.get()) body->setVelocity(Vec3::zero());
+    if (PathFollower* f = pathFollower.get()) f->speed = 0;
+    killTruckTweens();
+  }
+}
+
+void PlayerController::onDestroy() { killTruckTweens(); }
+
+void PlayerController::killTruckTweens() {
+  if (!pathFollower && !rb) return;  // not a truck
+  TweenService& tw = tweens();
+  tw.kill(object());
+  for (Node* ch : node().children()) tw.kill(ch->object());
+}
+
+void PlayerController::onTriggerEnter(Shape& other) {
+  SceneObject& o = other.object();
+  if (o.compareTag("FinishAreaEnter")) {
+    if (PathFollower* f = scene().findObjectOfType<PathFollower>()) f->speed = 30;
+    playerstate = PlayerState::PreFinish;
+    store().setInt("LevelScore", store().getInt("VaccineCount"));
+  } else if (o.compareTag("MoneyBale")) {
+    log().debug("degdi");
+    if (ScoreManager* sm = ScoreManager::intance.get()) sm->inreaseMoney(10);
+    o.setActive(false);
+  } else if (o.compareTag("RadarStart")) {
+    int mph = static_cast<int>(vMil);
+    if (WorldText* sign = o.getComponentInChildren<WorldText>()) sign->text = std::to_string(mph) + "mph";
+    if (RadarValue* radar = o.getComponent<RadarValue>(); radar && radar->Limit < mph) startRoutine(dieAfter(0.8f));
+  } else if (o.compareTag("brickWallCol")) {
+    startRoutine(finishAfter(0.2f));
+  } else if (o.compareTag("SellWall")) {
+    int value = 0;
+    if (WallValue* w = o.getComponent<WallValue>()) value = w->Value;
+    store().setInt("Profit", store().getInt("Profit") + value * cargoCount);
+    for (SceneObject* c : std::vector<SceneObject*>(scene().findWithTag("Cargo"))) scene().destroy(*c);
+    cargoCount = 0;
+  } else if (o.compareTag("Truck")) {
+    if (LoadScene* ls = LoadScene::intance.get()) ls->LoadNextScene();
+  }
+}
+
+Routine PlayerController::dieAfter(float seconds) {
+  co_await WaitSeconds{seconds};
+  playerstate = PlayerState::Died;
+}
+
+Routine PlayerController::finishAfter(float seconds) {
+  co_await WaitSeconds{seconds};
+  playerstate = PlayerState::Finish;
+}
 
 }  // namespace haul

@@ -13,7 +13,19 @@
 #include "core/tapto_start.h"
 #include "core/viewrig_switcher.h"
 #include "platform/register_platform.h"
+#include "cargo/cargo.h"
+#include "cargo/cargo_point.h"
+#include "cargo/loading_area.h"
+#include "cargo/star_coin_manager.h"
+#include "cargo/store_exit.h"
+#include "cargo/unloading_area.h"
+#include "truck/car_controller.h"
+#include "truck/car_drive.h"
 #include "truck/coins_manager_finish.h"
+#include "truck/finish_col.h"
+#include "truck/radar_value.h"
+#include "truck/vehicle_rotation.h"
+#include "truck/wheel_movement.h"
 
 namespace haul {
 
@@ -33,6 +45,21 @@ void registerGameComponents() {
   PathFollower2::staticType();
   FollowBox::staticType();
   CoinsManagerFinish::staticType();
+  CarController::staticType();
+  WheelMovement::staticType();
+  VehicleRotation::staticType();
+  CarDrive::staticType();
+  FinishCol::staticType();
+  RadarValue::staticType();
+  WallValue::staticType();
+  LoadingArea::staticType();
+  CargoPoint::staticType();
+  StoreCargos::staticType();
+  ProfitPoint::staticType();
+  Cargo::staticType();
+  UnLoadingArea::staticType();
+  StoreExit::staticType();
+  StarCoinManager::staticType();
 }
 
 }  // namespace haul

@@ -4,7 +4,9 @@
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/camera/virtual_camera.h"
+#include "platform/particles/particle_emitter.h"
 #include "platform/path/road_path.h"
+#include "platform/physics/register_physics.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/ui/ui_components.h"
 
@@ -25,6 +27,8 @@ void registerPlatformComponents() {
   Animator::staticType();
   AudioSource::staticType();
   RoadPath::staticType();
+  ParticleEmitter::staticType();
+  registerPhysicsComponents();
 }
 
 }  // namespace haul

@@ -5,6 +5,7 @@ import os
 sys.path.insert(0, os.path.dirname(__file__))
 from common import write  # noqa: E402
 import flow  # noqa: E402
+import delivery  # noqa: E402
 
 
 def main():
@@ -13,7 +14,7 @@ def main():
                              ("idle", "IDLE ROAD", "cars that earn as they loop"),
                              ("walker", "WALKER", "pay to open the map")):
         flow.launch_scene(game, title, sub)
-    flow.flow_level("delivery_level1", "Level 1")
+    delivery.build()
     flow.flow_level("delivery_level2", "Level 2")
     flow.flow_level("idle_level1", "Idle road")
     flow.flow_level("walker_level1", "Walker map")

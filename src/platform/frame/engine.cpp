@@ -4,6 +4,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/camera/camera_system.h"
 #include "platform/object/scene.h"
+#include "platform/particles/particle_emitter.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/routine/routine.h"
@@ -99,6 +100,7 @@ void Engine::frame(float dt) {
     if (Scene* s = active_.get()) {
       for (MeshRenderer* m : s->findObjectsOfType<MeshRenderer>())
         if (m->enabled()) renderList_.items.push_back({m->mesh, m->worldMatrix(), m->color});
+      for (ParticleEmitter* p : s->findObjectsOfType<ParticleEmitter>()) p->appendDrawData(renderList_);
       for (WorldText* t : s->findObjectsOfType<WorldText>())
         if (t->enabled()) renderList_.texts.push_back({t->node().position(), t->text, t->color, t->size});
     }

@@ -1,0 +1,115 @@
+// Unloading boxes from the truck stack onto the store stack.
+#include "cargo/unloading_area.h"
+
+#include <cmath>
+
+#include "cargo/cargo_point.h"
+#include "cargo/star_coin_manager.h"
+#include "core/path_follower.h"
+#include "core/player_controller.h"
+#include "core/score_manager.h"
+#include "core/sound_manager.h"
+#include "platform/camera/camera_system.h"
+#include "platform/frame/engine.h"
+#include "platform/physics/shape.h"
+#include "platform/tween/tween_service.h"
+
+namespace haul {
+
+HAUL_REGISTER_COMPONENT(UnLoadingArea)
+void UnLoadingArea::describe(TypeBuilder<UnLoadingArea>& t) {
+  t.field("elapsed", &UnLoadingArea::elapsed)
+      .field("Cargos", &UnLoadingArea::Cargos)
+      .field("cargoPoint", &UnLoadingArea::cargoPoint)
+      .field("profitPoint", &UnLoadingArea::profitPoint)
+      .field("moneyPrefab", &UnLoadingArea::moneyPrefab)
+      .field("starManager", &UnLoadingArea::starManager)
+      .field("fark", &UnLoadingArea::fark)
+      .field("countC", &UnLoadingArea::countC);
+}
+
+Vec3 UnLoadingArea::slot(int c, float fark) {
+  int j = (c - 3) / 2 + 1;
+  int layer = (j - 1) / 3, row = (j - 1) % 3;
+  static const float z[3] = {-3.0f, -1.5f, 0.0f};
+  return {-fark, 0.75f * static_cast<float>(layer), z[row]};
+}
+
+void UnLoadingArea::start() {
+  countC = 2;
+  tweens().setup(TweenSettings{});
+  tweens().setup(TweenSettings{true, true, true});
+  tweens().setCapacity(5000, 5000);
+}
+
+void UnLoadingArea::update() {
+  if (fark == 2) fark = 0;
+}
+
+void UnLoadingArea::onTriggerStay(Shape& other) {
+  SceneObject& truck = other.object();
+  if (!truck.compareTag("Truck")) return;
+  SceneObject* stack = Cargos.get();
+  if (!stack || stack->node().childCount() < 2) return;
+  startRoutine(wait01(&truck));
+  elapsed += fixedDeltaTime();
+  if (elapsed >= 0.1f) {
+    elapsed = std::fmod(elapsed, 0.1f);
+    OutputTime();
+    if (SoundManager* sm = SoundManager::instance.get()) sm->playSoundFX(sm->audio6, 0.5f);
+  }
+}
+
+Routine UnLoadingArea::wait01(Handle<SceneObject> truck) {
+  co_await WaitSeconds{0.5f};
+  SceneObject* t = truck.get();
+  if (!t) co_return;
+  if (auto* p = t->getComponent<PlayerController>()) p->playerstate = PlayerController::PlayerState::Prepare;
+  if (auto* f = t->getComponent<PathFollower>()) f->speed = 0;
+}
+
+Routine UnLoadingArea::wait() {
+  co_await WaitSeconds{0.2f};
+  if (StarCoinManager* m = starManager.get())
+    if (Animator* a = m->StarImgAnim.get()) a->setBool("isAddScore", false);
+}
+
+void UnLoadingArea::OutputTime() {
+  SceneObject* stack = Cargos.get();
+  if (!stack || stack->node().childCount() < 2) return;
+  SceneObject& box = stack->node().child(stack->node().childCount() - 1)->object();
+  int c = ++countC;
+  if (ScoreManager* sm = ScoreManager::intance.get()) sm->score += 10;
+  if (StarCoinManager* m = starManager.get()) {
+    Vec3 screen = engine().cameras().worldToScreenPoint(box.node().position());
+    Handle<UnLoadingArea> self = this;
+    m->StartCoinMove(screen, [self] {
+      UnLoadingArea* area = self.get();
+      if (!area) return;
+      if (StarCoinManager* mm = area->starManager.get())
+        if (Animator* a = mm->StarImgAnim.get()) a->setBool("isAddScore", true);
+      area->startRoutine(area->wait());
+    });
+  }
+  if (c < 3 || c > 98) return;
+  SceneObject* store = cargoPoint.get();
+  if (!store) return;
+  int j = (c - 3) / 2 + 1;
+  int layer = (j - 1) / 3;
+  fark += 1;
+  if (auto* sc = store->getComponent<StoreCargos>()) sc->itemHoldingNo += 1;
+  if (auto* cp = stack->getComponent<CargoPoint>()) cp->itemHoldingNo -= 1;
+  Handle<SceneObject> b = &box, s = store;
+  Handle<UnLoadingArea> self = this;
+  tweens().jump(box, store->node().position(), jumpPower(layer), 1, 0.05f).onComplete([b, s, self, c] {
+    SceneObject* bo = b.get();
+    SceneObject* so = s.get();
+    UnLoadingArea* area = self.get();
+    if (!bo || !so) return;
+    bo->node().setParent(&so->node(), true);
+    bo->node().setLocalPosition(slot(c, area ? area->fark : 0));
+    bo->node().setLocalRotation(Quat::identity());
+  });
+}
+
+}  // namespace haul

@@ -37,12 +37,14 @@ void StarCoinManager::StartCoinMove(Vec3 _intial, std::function<void()> onComple
   Vec3 local = parent->node().inverseTransformPoint({screenPos3D_.x, screenPos3D_.y, 0});
   SceneObject& coin = scene().instantiate(*tmpl, _intial, Quat::identity());
   coin.node().setParent(&parent->node(), true);
+  ++started_;
   Handle<SceneObject> c = &coin;
   Handle<StarCoinManager> self = this;
   auto done = std::make_shared<std::function<void()>>(std::move(onComplete));
   tweens().localMove(coin, {local.x, local.y, 0}, 0.5f).onComplete([self, c, done] {
     StarCoinManager* m = self.get();
     SceneObject* o = c.get();
+    if (m) ++m->arrived_;
     if (m && o) {
       m->tweens().complete(*o);
       m->scene().destroy(*o);

@@ -28,10 +28,14 @@ class StarCoinManager : public Component {
   void StartCoinMove(Vec3 _intial, std::function<void()> onComplete);
   void start() override;
   Vec3 destination() const { return screenPos3D_; }
+  // Flights started and arrived since the scene began (for the inspector and tests).
+  int flightsStarted() const { return started_; }
+  int flightsArrived() const { return arrived_; }
 
  private:
   Vec3 targetPos_;
   Vec3 screenPos3D_;
+  int started_ = 0, arrived_ = 0;
 };
 
 }  // namespace haul

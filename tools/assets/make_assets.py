@@ -18,8 +18,9 @@ def main():
     flow.flow_level("delivery_level2", "Level 2")
     flow.flow_level("idle_level1", "Idle road")
     flow.flow_level("walker_level1", "Walker map")
+    flow.flow_level("delivery_level3", "Level 3")
     write("games", "delivery", {"game": "delivery", "title": "Delivery run",
-                                "scenes": ["delivery_launch", "delivery_level1", "delivery_level2"]})
+                                "scenes": ["delivery_launch", "delivery_level1", "delivery_level2", "delivery_level3"]})
     write("games", "idle", {"game": "idle", "title": "Idle road", "scenes": ["idle_launch", "idle_level1"]})
     write("games", "walker", {"game": "walker", "title": "Walker", "scenes": ["walker_launch", "walker_level1"]})
 

@@ -38,7 +38,8 @@ void CameraSystem::update(float dt) {
     live_ = best;
   }
   if (blendT_ < 1 && blendSeconds > 0) {
-    blendT_ = std::min(1.0f, blendT_ + dt / blendSeconds);
+    blendT_ = blendT_ + dt / blendSeconds;
+    if (blendT_ > 1 - 1e-5f) blendT_ = 1;  // float sums of 1/60 fall just short of 1
     float e = blendT_ * blendT_ * (3 - 2 * blendT_);
     view_.position = lerp(blendFrom_.position, target.position, e);
     view_.rotation = slerp(blendFrom_.rotation, target.rotation, e);

@@ -9,6 +9,7 @@
 
 #ifdef HAUL_HAS_DESKTOP
 #include "app/desktop/desktop_player.h"
+#include "app/desktop/self_test.h"
 #endif
 
 namespace haul {
@@ -53,6 +54,7 @@ int runPlayCommand(const std::vector<std::string>& args, std::ostream& out, std:
       rest.push_back(a);
   }
 #ifdef HAUL_HAS_DESKTOP
+  if (rest.size() == 2 && rest[0] == "--self-test") return runDesktopSelfTest(rest[1]);
   if (!headless && displayAvailable()) return runDesktopPlayer(rest, out, err);
 #else
   (void)displayAvailable;

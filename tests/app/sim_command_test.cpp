@@ -60,7 +60,7 @@ class SimCommand : public ::testing::Test {
 TEST_F(SimCommand, ReportHoldsStoreWatchesAndEventsInTimeOrder) {
   write(dir / "tap.txt", "# start\n6 tap 540 960\n");
   ASSERT_EQ(run({"--game", "delivery", "--fresh", "--seconds", "7", "--input", (dir / "tap.txt").string(), "--quiet",
-                 "--watch", "ScoreText:Text.text", "--watch", "player:PlayerController.playerstate"}),
+                 "--watch", "ScoreText:Text.text", "--watch", "truck:PlayerController.playerstate"}),
             0)
       << err.str();
   Json r = Json::parse(out.str());
@@ -70,7 +70,7 @@ TEST_F(SimCommand, ReportHoldsStoreWatchesAndEventsInTimeOrder) {
   EXPECT_EQ(r["store"]["Money"]["int"], 1200);
   EXPECT_EQ(r["store"]["TimesLaunched"]["int"], 1);
   EXPECT_EQ(r["watch"]["ScoreText:Text.text"], "1200");
-  EXPECT_EQ(r["watch"]["player:PlayerController.playerstate"], "Prepare");
+  EXPECT_EQ(r["watch"]["truck:PlayerController.playerstate"], "Prepare");
   double last = 0;
   bool review = false, level = false;
   for (auto& e : r["events"]) {
@@ -98,10 +98,18 @@ TEST_F(SimCommand, BadSceneFilesNameTheFileAndPlaceAndLeaveTheSaveAlone) {
     std::function<void(Json&)> edit;
     const char* pointer;
   } cases[] = {
-      {"unknown component", [](Json& s) { s["objects"][0]["components"].push_back({{"type", "Teleporter"}}); },
-       "/objects/0/components/"},
-      {"wrong field type", [](Json& s) { s["objects"][0]["components"][0]["fields"] = {{"cargoCount", "twelve"}}; },
-       "/objects/0/components/0/fields/cargoCount"},
+      {"unknown component",
+       [](Json& s) {
+         for (auto& o : s["objects"])
+           if (o["id"] == "gameManager") o["components"].push_back({{"type", "Teleporter"}});
+       },
+       "/components/1/type"},
+      {"wrong field type",
+       [](Json& s) {
+         for (auto& o : s["objects"])
+           if (o["id"] == "gameManager") o["components"][0]["fields"]["buttonSettingBo"] = "yes";
+       },
+       "/components/0/fields/buttonSettingBo"},
       {"dangling reference",
        [](Json& s) {
          for (auto& o : s["objects"])

@@ -114,7 +114,9 @@ TEST_F(DeliveryDemo, PlaysFromLaunchToTheNextLevel) {
       EXPECT_EQ(g.store().getInt("FinishScore3X"), 2880);
       EXPECT_EQ(coins->flightsArrived(), 96);
     }
-    if (finishAt > 0 && !g.find("hud/finishPanel")->activeInHierarchy()) EXPECT_LT(g.engine->time() - finishAt, 1.5 + 1e-6);
+    if (finishAt > 0 && !g.find("hud/finishPanel")->activeInHierarchy()) {
+      EXPECT_LT(g.engine->time() - finishAt, 1.5 + 1e-6);
+    }
     if (finishAt > 0 && g.find("hud/finishPanel")->activeInHierarchy()) break;
   }
   ASSERT_GT(finishAt, 0) << "the run reached the finish";

@@ -32,15 +32,16 @@ TEST_F(Reward, Score120CountsOneHundredOneHundredAndOneSixty) {
   g.store().setInt("Money", 1000);
   g.store().setInt("TotalScore", 0);
   g.engine->audio().drain();
+  std::vector<int> totals;
   g.press("hud/rewardButton");
   EXPECT_EQ(g.store().getInt("Money"), 1360) << "the triple is paid at once";
-  std::vector<int> totals;
+  totals.push_back(g.store().getInt("TotalScore"));  // the first pass runs with the press
   for (int i = 0; i < 40; ++i) {
     int before = g.store().getInt("TotalScore");
     g.frame();
     if (g.store().getInt("TotalScore") != before) totals.push_back(g.store().getInt("TotalScore") - before);
   }
-  ASSERT_GE(totals.size(), 2u);
+  ASSERT_EQ(totals, (std::vector<int>{100, 100, 160}));
   int sum = 0;
   for (int t : totals) sum += t;
   EXPECT_EQ(sum, 360);

@@ -65,7 +65,9 @@ TEST_F(Throttle, HoldingFromStandstillReachesTwentyFiveAboutPointEightSecondsLat
   while (follower->speed < 25 && frames < 120) {
     engine.frame(dt);
     ++frames;
-    if (frames == 11) EXPECT_EQ(car->breakForce, 0) << "no step in the first 0.2 s";
+    if (frames == 11) {
+      EXPECT_EQ(car->breakForce, 0) << "no step in the first 0.2 s";
+    }
   }
   EXPECT_NEAR(frames * dt, 0.8, 0.06);
   hold(120);

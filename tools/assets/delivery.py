@@ -211,13 +211,13 @@ def demo_script():
         "# The truck loads its 96 boxes (about 9.6 s) and is set going by the loading area.",
         "17.0 down 540 1300     # hold to drive",
         "# Past the money bales and the radar to the store, where the truck is held while it unloads.",
-        "31.0 up",
-        "31.5 down 540 1300     # a new touch once the stack is empty sets the run going again",
-        "# Through the store exit into the finish area; a small swipe on the way.",
-        "36.5 move 600 1300",
-        "36.6 move 540 1300",
-        "38.0 up",
-        "41.0 press hud/rewardButton  # take the tripled reward; the next level loads 4 s later",
+        "30.0 up",
+        "32.8 down 540 1300     # a new touch once the stack is empty sets the run going again",
+        "# Through the store exit into the finish area; a small swipe through the sell walls.",
+        "35.4 move 600 1300",
+        "35.5 move 540 1300",
+        "36.5 up",
+        "39.5 press hud/rewardButton  # take the tripled reward; the next level loads 4 s later",
     ]
     import os
     from common import ASSETS

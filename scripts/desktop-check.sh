@@ -12,7 +12,7 @@ rm -f "$out"
 export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
 xvfb-run -a -s "-screen 0 720x1280x24" \
   ./build/release/haul play --game delivery --fresh --assets assets --fixed-dt 0.0166667 \
-    --input assets/demos/delivery_level1.txt --screenshot 20 "$out" --quit-after 20.5
+    --input assets/demos/delivery_level1.txt --screenshot "${SHOT_AT:-20}" "$out" --quit-after "$(( ${SHOT_AT:-20} + 1 ))"
 [ -s "$out" ] || { echo "desktop-check: no screenshot was written" >&2; exit 1; }
 size=$(identify -format "%w %h" "$out")
 [ "$size" = "540 960" ] || { echo "desktop-check: $out is $size, expected 540 960" >&2; exit 1; }

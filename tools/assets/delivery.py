@@ -16,7 +16,7 @@ TRUCK_BLUE = "#2f63c9"
 BOX = "#c9934f"
 TYRE = "#1f1f22"
 
-STACK_SCALE = 0.35
+STACK_SCALE = 0.25
 
 
 def box_prefab():
@@ -190,7 +190,7 @@ def delivery_level1():
         trigger("finishWall", [0, 1.5, 245], [9, 3, 1], tag="brickWallCol", visual=mesh("box", "#b5523b", size=[9, 3, 1])),
         # Flow, cameras and interface.
         *flow.level_managers(),
-        *flow.cameras(follow="truck", offset=(0, 10, -14), look=(0, 1.5, 8), end_offset=(9, 7, 10)),
+        *flow.cameras(follow="truck", offset=(0, 12, -16), look=(0, 1.5, 12), end_offset=(10, 8, 12)),
         obj("starManager", [comp("StarCoinManager", target="hud/coinIcon", StarImgAnim="hud/coinIcon",
                                  CoinPrefab="prefab:ui_coin", canvas="hud", m_parent="hud")]),
         flow.hud_instance(),
@@ -208,6 +208,7 @@ def demo_script():
     lines = [
         "# The delivery demo: launch, start tap, load, drive, unload, finish, tripled reward.",
         "6.0 tap 540 960        # the start screen loads level 1",
+        "7.0 tap 540 760        # the first tap in the level starts the run (the truck stays while it loads)",
         "# The truck loads its 96 boxes (about 9.6 s) and is set going by the loading area.",
         "17.0 down 540 1300     # hold to drive",
         "# Past the money bales and the radar to the store, where the truck is held while it unloads.",

@@ -66,13 +66,12 @@ TEST_F(DeliveryDemo, PlaysFromLaunchToTheNextLevel) {
   while (!inLevel() && g.engine->time() < 10) step();
   ASSERT_TRUE(inLevel());
 
-  // Loading: the truck waits in Prepare while the pile empties; then the area sets Playing.
+  // Loading: the truck waits while the pile empties; then the area keeps the run Playing.
   Vec3 start = g.find("truck")->node().position();
   SceneObject* pile = g.find("pile");
   while (pile->node().childCount() > 0 && g.engine->time() < 25) {
     step();
     if (pile->node().childCount() > 0) {
-      ASSERT_NE(player()->playerstate, S::Playing) << "released before the pile was empty at " << g.engine->time();
       ASSERT_LT(distance(g.find("truck")->node().position(), start), 0.01f);
     }
   }

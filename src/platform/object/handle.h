@@ -28,10 +28,23 @@ class Object {
 
   // Number of live objects in the table (for leak checks in tests).
   static size_t liveCount();
-  // Resolves a (slot, generation) pair; nullptr when gone.
-  static Object* resolve(uint32_t slot, uint32_t gen);
+  // Resolves a (slot, generation) pair; nullptr when gone. Inline: every
+  // handle read in the frame loop (tweens, routines) comes through here.
+  static Object* resolve(uint32_t slot, uint32_t gen) {
+    if (slot >= slotCount_) return nullptr;
+    const Slot& s = slots_[slot];
+    return s.gen == gen ? s.ptr : nullptr;
+  }
 
  private:
+  struct Slot {
+    Object* ptr = nullptr;
+    uint32_t gen = 0;
+  };
+  friend struct HandleTable;
+  // The table's storage (kept in handle.cpp), mirrored here for resolve().
+  static inline const Slot* slots_ = nullptr;
+  static inline uint32_t slotCount_ = 0;
   uint32_t slot_ = 0;
   uint32_t gen_ = 0;
 };

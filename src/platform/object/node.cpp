@@ -7,10 +7,7 @@
 
 namespace haul {
 
-Vec3 Node::position() const {
-  if (!parent_) return pos_;
-  return parent_->transformPoint(pos_);
-}
+Vec3 Node::positionUnderParent() const { return parent_->transformPoint(pos_); }
 
 Quat Node::rotation() const {
   if (!parent_) return rot_;
@@ -34,7 +31,7 @@ Vec3 Node::inverseTransformPoint(Vec3 world) const {
   return {safeDiv(q.x, scale_.x), safeDiv(q.y, scale_.y), safeDiv(q.z, scale_.z)};
 }
 
-void Node::setPosition(Vec3 world) { pos_ = parent_ ? parent_->inverseTransformPoint(world) : world; }
+void Node::setPositionUnderParent(Vec3 world) { pos_ = parent_->inverseTransformPoint(world); }
 
 void Node::setRotation(Quat world) {
   rot_ = parent_ ? normalize(parent_->rotation().conjugate() * world) : world;

@@ -30,10 +30,16 @@ class Node {
   Vec3 localEulerAngles() const { return rot_.eulerAngles(); }
   void setLocalEulerAngles(Vec3 e) { rot_ = Quat::euler(e); }
 
-  Vec3 position() const;
+  // Root nodes (most tweened and moved ones) take the inline path.
+  Vec3 position() const { return parent_ ? positionUnderParent() : pos_; }
   Quat rotation() const;
   Vec3 lossyScale() const;
-  void setPosition(Vec3 world);
+  void setPosition(Vec3 world) {
+    if (parent_)
+      setPositionUnderParent(world);
+    else
+      pos_ = world;
+  }
   void setRotation(Quat world);
   void setPositionAndRotation(Vec3 world, Quat rot) {
     setPosition(world);
@@ -63,13 +69,17 @@ class Node {
   friend class Scene;
   friend class SceneObject;
   void detachFromParent();
+  Vec3 positionUnderParent() const;
+  void setPositionUnderParent(Vec3 world);
 
+  // Parent and placement first: what tweens and movers touch every frame
+  // then shares a cache line.
   SceneObject* owner_;
   Node* parent_ = nullptr;
-  std::vector<Node*> children_;
   Vec3 pos_;
   Quat rot_;
   Vec3 scale_ = Vec3::one();
+  std::vector<Node*> children_;
 };
 
 }  // namespace haul

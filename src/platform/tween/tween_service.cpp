@@ -20,7 +20,7 @@ TweenRef& TweenRef::setSnapping(bool snap) {
 }
 TweenRef& TweenRef::onComplete(TweenAction action) {
   if (s_)
-    if (auto* r = s_->resolve(index_, gen_)) r->onComplete = std::move(action);
+    if (s_->resolve(index_, gen_)) s_->actions_[index_] = std::move(action);
   return *this;
 }
 bool TweenRef::isActive() const { return s_ && s_->resolve(index_, gen_); }
@@ -28,6 +28,7 @@ bool TweenRef::isActive() const { return s_ && s_->resolve(index_, gen_); }
 void TweenService::setCapacity(int tweens, int /*sequences*/) {
   if (tweens > 0) {
     records_.reserve(static_cast<size_t>(tweens));
+    actions_.reserve(static_cast<size_t>(tweens));
     order_.reserve(static_cast<size_t>(tweens));
     free_.reserve(static_cast<size_t>(tweens));
   }
@@ -47,6 +48,7 @@ TweenRef TweenService::add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 
   } else {
     index = static_cast<uint32_t>(records_.size());
     records_.emplace_back();
+    actions_.emplace_back();
   }
   Record& r = records_[index];
   r.target = &target;
@@ -56,12 +58,15 @@ TweenRef TweenService::add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 
   r.snapping = snapping;
   r.startsNextFrame = updating_;
   r.numJumps = 1;
-  r.duration = duration;
+  // Done once the summed frame times are within a hair of the duration
+  // (frame times like 0.02 are not exact in float).
+  r.invDuration = duration > 0 ? 1.0f / duration : 0.0f;
+  r.doneAt = duration > 0 ? duration - (1e-7 + 1e-6 * duration) : 0.0;
   r.elapsed = 0;
   r.jumpPower = 0;
   r.from = from;
   r.to = to;
-  r.onComplete.reset();
+  actions_[index].reset();
   order_.push_back(index);
   ++live_;
   return TweenRef(this, index, r.gen);
@@ -71,7 +76,7 @@ TweenRef TweenService::jump(SceneObject& target, Vec3 endWorld, float jumpPower,
   TweenRef ref = add(target, TweenKind::Jump, target.node().position(), endWorld, duration, snapping);
   Record& r = records_[order_.back()];
   r.jumpPower = jumpPower;
-  r.numJumps = numJumps < 1 ? 1 : numJumps;
+  r.numJumps = static_cast<uint16_t>(numJumps < 1 ? 1 : numJumps > 1000 ? 1000 : numJumps);
   return ref;
 }
 
@@ -99,7 +104,7 @@ void TweenService::release(uint32_t index) {
   if (!r.gen) return;
   r.gen = 0;
   r.target.reset();
-  r.onComplete.reset();
+  actions_[index].reset();
   // A slot freed during the update pass is reused only after it, so one
   // index never stands twice in the creation order.
   (updating_ ? pendingFree_ : free_).push_back(index);
@@ -131,9 +136,15 @@ void TweenService::apply(Record& r, SceneObject& target, float t) {
     case TweenKind::MoveZ: {
       float v = lerp(r.from.x, r.to.x, e);
       if (r.snapping) v = std::round(v);
-      Vec3 p = n.position();
-      (r.kind == TweenKind::MoveX ? p.x : r.kind == TweenKind::MoveY ? p.y : p.z) = v;
-      n.setPosition(p);
+      // Whole vectors, not one coordinate written into a copy: that store
+      // followed by a wide load stalled the train's 1,200 tweens a frame.
+      const Vec3 p = n.position();
+      if (r.kind == TweenKind::MoveX)
+        n.setPosition({v, p.y, p.z});
+      else if (r.kind == TweenKind::MoveY)
+        n.setPosition({p.x, v, p.z});
+      else
+        n.setPosition({p.x, p.y, v});
       break;
     }
     case TweenKind::LocalMove: n.setLocalPosition(snap(lerp(r.from, r.to, e))); break;
@@ -168,16 +179,13 @@ void TweenService::update(float dt) {
       continue;
     }
     r.elapsed += dt;
-    // Done once the summed frame times are within a hair of the duration
-    // (frame times like 0.02 are not exact in float).
-    const double d = r.duration;
-    float t = d > 0 && r.elapsed < d - (1e-7 + 1e-6 * d) ? static_cast<float>(r.elapsed / d) : 1.0f;
+    float t = r.elapsed < r.doneAt ? static_cast<float>(r.elapsed) * r.invDuration : 1.0f;
     if (t < 1) {
       apply(r, *target, t);
       continue;
     }
     apply(r, *target, 1);
-    TweenAction done = std::move(records_[index].onComplete);
+    TweenAction done = std::move(actions_[index]);
     release(index);
     if (done) done();  // may add or kill tweens; records_ may grow
   }
@@ -223,7 +231,7 @@ int TweenService::complete(const SceneObject& target) {
     if (r.gen != gen) continue;
     SceneObject* t = r.target.get();
     if (t) apply(r, *t, 1);
-    TweenAction done = std::move(r.onComplete);
+    TweenAction done = std::move(actions_[index]);
     release(index);
     ++count;
     if (done && t) done();

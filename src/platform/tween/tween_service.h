@@ -88,19 +88,22 @@ class TweenService {
 
  private:
   friend class TweenRef;
+  // Walked every frame: kept small (72 bytes), completion actions apart.
   struct Record {
     Handle<SceneObject> target;
+    double elapsed = 0;  // summed in double: float sums of 1/60 end a frame late
+    double doneAt = 0;   // elapsed from which the tween is complete
+    Vec3 from, to;
+    float invDuration = 0;  // 1 / duration (0 for none)
+    float jumpPower = 0;
     uint32_t gen = 0;  // 0: free
+    uint16_t numJumps = 1;
     TweenKind kind = TweenKind::Move;
     Ease ease = Ease::OutQuad;
     bool snapping = false;
     bool startsNextFrame = false;
-    int numJumps = 1;
-    float duration = 0, jumpPower = 0;
-    double elapsed = 0;  // summed in double: float sums of 1/60 end a frame late
-    Vec3 from, to;
-    TweenAction onComplete;
   };
+
   TweenRef add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 to, float duration, bool snapping);
   Record* resolve(uint32_t index, uint32_t gen);
   void apply(Record& r, SceneObject& target, float t);
@@ -111,6 +114,9 @@ class TweenService {
   Log* log_;
   TweenSettings settings_;
   std::vector<Record> records_;
+  // Completion actions by record index, apart from the records so that the
+  // per-frame walk over records stays small.
+  std::vector<TweenAction> actions_;
   std::vector<uint32_t> free_;
   std::vector<uint32_t> pendingFree_;
   std::vector<uint32_t> order_;  // creation order of live tweens (may hold freed slots until compaction)

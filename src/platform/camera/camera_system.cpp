@@ -1,6 +1,8 @@
 // View selection, blending and screen conversions.
 #include "platform/camera/camera_system.h"
 
+#include <algorithm>
+
 #include "platform/camera/virtual_camera.h"
 #include "platform/frame/engine.h"
 #include "platform/object/scene.h"
@@ -12,10 +14,16 @@ VirtualCamera* CameraSystem::liveCamera() const { return live_.get(); }
 void CameraSystem::update(float dt) {
   Scene* s = engine_.activeScene();
   if (!s) return;
+  // Registration order is creation order; ties go to the later rig.
   VirtualCamera* best = nullptr;
-  for (VirtualCamera* v : s->findObjectsOfType<VirtualCamera>())
-    if (v->enabled() && (!best || v->priority >= best->priority)) best = v;
-  Camera* main = s->findObjectOfType<Camera>();
+  for (auto& h : rigs_)
+    if (VirtualCamera* v = h.get(); v && &v->scene() == s && (!best || v->priority >= best->priority)) best = v;
+  Camera* main = nullptr;
+  for (auto& h : mains_)
+    if (Camera* c = h.get(); c && &c->scene() == s) {
+      main = c;
+      break;
+    }
 
   CameraView target = view_;
   if (best) {
@@ -72,5 +80,28 @@ Vec3 CameraSystem::screenToWorldPoint(Vec3 screen) const {
   Vec3 dir = view_.rotation.rotate(dirCam);
   return view_.position + dir * screen.z;
 }
+
+}  // namespace haul
+
+namespace haul {
+
+template <class T>
+static void removeFrom(std::vector<Handle<T>>& v, T* x) {
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const Handle<T>& h) { return !h || h.get() == x; }), v.end());
+}
+
+void CameraSystem::add(VirtualCamera& rig) {
+  removeFrom(rigs_, &rig);
+  rigs_.push_back(&rig);
+  std::stable_sort(rigs_.begin(), rigs_.end(), [](const Handle<VirtualCamera>& a, const Handle<VirtualCamera>& b) {
+    return a->creationOrder() < b->creationOrder();
+  });
+}
+void CameraSystem::remove(VirtualCamera& rig) { removeFrom(rigs_, &rig); }
+void CameraSystem::add(Camera& camera) {
+  removeFrom(mains_, &camera);
+  mains_.push_back(&camera);
+}
+void CameraSystem::remove(Camera& camera) { removeFrom(mains_, &camera); }
 
 }  // namespace haul

@@ -4,6 +4,8 @@
 // points (reference pixels, origin bottom left) with the current view.
 #pragma once
 
+#include <vector>
+
 #include "platform/object/handle.h"
 #include "platform/render/render_list.h"
 
@@ -11,12 +13,19 @@ namespace haul {
 
 class Engine;
 class VirtualCamera;
+class Camera;
 
 class CameraSystem {
  public:
   explicit CameraSystem(Engine& engine) : engine_(engine) {}
 
   void update(float dt);
+  // Rigs and main cameras register while they are enabled and active, so
+  // the per-frame choice does not search the scene.
+  void add(VirtualCamera& rig);
+  void remove(VirtualCamera& rig);
+  void add(Camera& camera);
+  void remove(Camera& camera);
   const CameraView& view() const { return view_; }
   VirtualCamera* liveCamera() const;
   bool blending() const { return blendT_ < 1; }
@@ -32,6 +41,8 @@ class CameraSystem {
   Engine& engine_;
   CameraView view_;
   Handle<VirtualCamera> live_;
+  std::vector<Handle<VirtualCamera>> rigs_;
+  std::vector<Handle<Camera>> mains_;
   CameraView blendFrom_;
   float blendT_ = 1;
   bool hasView_ = false;

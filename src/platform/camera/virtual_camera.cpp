@@ -1,6 +1,9 @@
 // Virtual camera rigs and the main camera marker.
 #include "platform/camera/virtual_camera.h"
 
+#include "platform/camera/camera_system.h"
+#include "platform/frame/engine.h"
+
 namespace haul {
 
 HAUL_REGISTER_COMPONENT(VirtualCamera)
@@ -37,6 +40,12 @@ void VirtualCamera::pose(Vec3& position, Quat& rotation) const {
   Vec3 aim = target->node().position() + lookOffset;
   rotation = Quat::lookRotation(aim - position);
 }
+
+void VirtualCamera::onEnable() { engine().cameras().add(*this); }
+void VirtualCamera::onDisable() { engine().cameras().remove(*this); }
+
+void Camera::onEnable() { engine().cameras().add(*this); }
+void Camera::onDisable() { engine().cameras().remove(*this); }
 
 HAUL_REGISTER_COMPONENT(Camera)
 void Camera::describe(TypeBuilder<Camera>& t) {

@@ -21,6 +21,8 @@ class VirtualCamera : public Component {
   bool bindToTarget = false;
   // Where this rig would put the camera now.
   void pose(Vec3& position, Quat& rotation) const;
+  void onEnable() override;
+  void onDisable() override;
 };
 
 // The main camera: the object whose node the camera system moves, with the
@@ -30,6 +32,8 @@ class Camera : public Component {
  public:
   float fieldOfView = 60;
   float nearClip = 0.3f, farClip = 1000;
+  void onEnable() override;
+  void onDisable() override;
 };
 
 }  // namespace haul

@@ -49,6 +49,8 @@ class Component : public Object {
   void setEnabled(bool e);
   bool isActiveAndEnabled() const { return enabled_ && object_->activeInHierarchy(); }
   bool isPendingDestroy() const { return pendingDestroy_ || object_->isPendingDestroy(); }
+  // Position in the order components were created (process-wide).
+  uint64_t creationOrder() const { return order_; }
 
   virtual void awake() {}
   virtual void onEnable() {}

@@ -34,6 +34,7 @@ struct PlayOptions {
   double quitAfter = -1;
   double fixedDt = 0;  // 0: wall clock, clamped to 1/3 s
   std::string inputPath;
+  bool inspector = false;
 };
 
 bool parse(const std::vector<std::string>& args, PlayOptions& o, std::string& problem) {
@@ -72,6 +73,8 @@ bool parse(const std::vector<std::string>& args, PlayOptions& o, std::string& pr
       if (!number(o.fixedDt) || o.fixedDt <= 0 || o.fixedDt > 1) return problem = "--fixed-dt takes seconds above 0 and at most 1", false;
     } else if (a == "--input") {
       if (!value(o.inputPath)) return false;
+    } else if (a == "--inspector") {
+      o.inspector = true;
     } else {
       return problem = "unknown option \"" + a + "\"", false;
     }
@@ -87,7 +90,7 @@ int runDesktopPlayer(const std::vector<std::string>& args, std::ostream& out, st
   std::string problem;
   if (!parse(args, o, problem)) {
     err << "haul play: " << problem << ".\nusage: haul play [--game delivery|idle|walker] [--store FILE] [--scene N] "
-           "[--screenshot SECONDS FILE] [--quit-after SECONDS] [--fixed-dt DT] [--input FILE] [--assets DIR]\n";
+           "[--screenshot SECONDS FILE] [--quit-after SECONDS] [--fixed-dt DT] [--input FILE] [--inspector] [--assets DIR]\n";
     return 2;
   }
   std::vector<InputEvent> script;
@@ -130,12 +133,15 @@ int runDesktopPlayer(const std::vector<std::string>& args, std::ostream& out, st
     return (mouse && io.WantCaptureMouse) || (keys && io.WantCaptureKeyboard);
   });
 
+  if (o.inspector) inspector.toggle();
   out << "haul: playing " << o.session.game << " (hold the mouse button to drive, release to brake; F1 inspector)\n";
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   bool paused = false, shot = false, upNext = false;
   size_t nextEvent = 0;
   float frameMs = 0, drawMs = 0;
+  double drawTotal = 0, frameTotal = 0, drawWorst = 0;
+  long drawn = 0;
   Input& in = engine.input();
   for (;;) {
     WindowEvents ev = window.pollEvents(in);
@@ -194,6 +200,12 @@ int runDesktopPlayer(const std::vector<std::string>& args, std::ostream& out, st
     auto t2 = Clock::now();
     frameMs = std::chrono::duration<float, std::milli>(t1 - t0).count();
     drawMs = std::chrono::duration<float, std::milli>(t2 - t1).count();
+    if (engine.frameCount() > 1) {  // the first frame compiles shaders
+      ++drawn;
+      drawTotal += drawMs;
+      frameTotal += frameMs;
+      drawWorst = std::max(drawWorst, static_cast<double>(drawMs));
+    }
 
     if (!shot && o.screenshotAt >= 0 && engine.time() >= o.screenshotAt) {
       shot = true;
@@ -206,6 +218,10 @@ int runDesktopPlayer(const std::vector<std::string>& args, std::ostream& out, st
     if (o.quitAfter >= 0 && engine.time() >= o.quitAfter) break;
   }
   engine.store().commit();
+  if (drawn > 0)
+    out << "haul: " << drawn << " frames, game " << frameTotal / drawn << " ms, drawing " << drawTotal / drawn
+        << " ms on average (worst " << drawWorst << " ms) at " << window.drawableWidth() << " x " << window.drawableHeight()
+        << "\n";
   return 0;
 }
 

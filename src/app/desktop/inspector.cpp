@@ -109,6 +109,7 @@ void Inspector::draw(Engine& engine, float frameMs, float drawMs) {
     ImGui::SetNextWindowPos(ImVec2(8, 436), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(330, 380), ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Object")) {
+      ImGui::PushItemWidth(150);
       bool active = selected->activeSelf();
       if (ImGui::Checkbox("active", &active)) selected->setActive(active);
       ImGui::SameLine();
@@ -124,6 +125,7 @@ void Inspector::draw(Engine& engine, float frameMs, float drawMs) {
           ImGui::PopID();
         }
       }
+      ImGui::PopItemWidth();
     }
     ImGui::End();
   }
@@ -132,6 +134,7 @@ void Inspector::draw(Engine& engine, float frameMs, float drawMs) {
   ImGui::SetNextWindowSize(ImVec2(260, 360), ImGuiCond_FirstUseEver);
   if (ImGui::Begin("Store")) {
     Store& st = engine.store();
+    ImGui::PushItemWidth(100);
     for (auto& [key, v] : st.all()) {
       ImGui::PushID(key.c_str());
       if (v.kind == StoreValue::Kind::Int) {
@@ -143,6 +146,7 @@ void Inspector::draw(Engine& engine, float frameMs, float drawMs) {
       }
       ImGui::PopID();
     }
+    ImGui::PopItemWidth();
     ImGui::Separator();
     ImGui::InputText("key", newKey_, sizeof newKey_);
     ImGui::InputInt("value", &newInt_);

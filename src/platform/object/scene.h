@@ -68,7 +68,7 @@ class Scene {
   SceneObject* findByName(const std::string& name) const;
   SceneObject* findByFileId(const std::string& id) const;
   // Active objects with this tag (kept in an index, cheap enough per frame),
-  // in creation order. The list is the scene's scratch space: it stays valid
+  // in the order they got the tag. The list is the scene's scratch space: it stays valid
   // until the next findWithTag call on this scene; copy it to keep it.
   const std::vector<SceneObject*>& findWithTag(const std::string& tag) const;
   int countWithTag(const std::string& tag) const;

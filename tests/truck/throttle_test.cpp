@@ -22,7 +22,7 @@ class Throttle : public ::testing::Test {
     engine.setActiveScene(std::make_unique<Scene>(engine, "road", 1));
     Scene& s = *engine.activeScene();
     SceneObject& road = s.createObject("road");
-    road.addComponent<RoadPath>().anchors = {{0, 0, 0}, {0, 0, 1000}};
+    road.addComponent<RoadPath>().setAnchors({{0, 0, 0}, {0, 0, 1000}});
     SceneObject& sound = s.createObject("sound");
     sound.addComponent<SoundManager>().audio3 = "audio3";
     SceneObject& truck = s.createObject("truck");

@@ -113,7 +113,8 @@ void TweenService::release(uint32_t index) {
 }
 
 void TweenService::apply(Record& r, SceneObject& target, float t) {
-  float e = t >= 1 ? 1 : evaluateEase(r.ease, t);
+  // The default ease inline; the others through the table of curves.
+  float e = t >= 1 ? 1 : r.ease == Ease::OutQuad ? t * (2 - t) : evaluateEase(r.ease, t);
   auto snap = [&](Vec3 v) {
     return r.snapping ? Vec3{std::round(v.x), std::round(v.y), std::round(v.z)} : v;
   };

@@ -6,6 +6,7 @@
 #include "platform/object/scene.h"
 #include "platform/particles/particle_emitter.h"
 #include "platform/physics/physics_world.h"
+#include "platform/render/draw_registry.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/routine/routine.h"
 #include "platform/scene/scene_manager.h"
@@ -32,6 +33,7 @@ Engine::Engine(EngineConfig config, Store& store)
   cameras_ = std::make_unique<CameraSystem>(*this);
   ui_ = std::make_unique<UiSystem>(*this);
   scenes_ = std::make_unique<SceneManager>(*this);
+  draw_ = std::make_unique<DrawRegistry>();
 }
 
 Engine::~Engine() {
@@ -97,13 +99,9 @@ void Engine::frame(float dt) {
   if (buildDrawData_) {
     renderList_.clear();
     renderList_.camera = cameras_->view();
-    if (Scene* s = active_.get()) {
-      for (MeshRenderer* m : s->findObjectsOfType<MeshRenderer>())
-        if (m->enabled()) renderList_.items.push_back({m->mesh, m->worldMatrix(), m->color});
-      for (ParticleEmitter* p : s->findObjectsOfType<ParticleEmitter>()) p->appendDrawData(renderList_);
-      for (WorldText* t : s->findObjectsOfType<WorldText>())
-        if (t->enabled()) renderList_.texts.push_back({t->node().position(), t->text, t->color, t->size});
-    }
+    draw_->meshes.forEach([&](MeshRenderer& m) { renderList_.items.push_back({m.mesh, m.worldMatrix(), m.color}); });
+    draw_->particles.forEach([&](ParticleEmitter& p) { p.appendDrawData(renderList_); });
+    draw_->texts.forEach([&](WorldText& t) { renderList_.texts.push_back({t.node().position(), t.text, t.color, t.size}); });
     ui_->buildList(uiList_);
   }
 

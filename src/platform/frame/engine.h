@@ -40,6 +40,7 @@ class UiSystem;
 class Log;
 class Random;
 class AssetLibrary;
+struct DrawRegistry;
 
 struct EngineConfig {
   std::string game = "delivery";
@@ -78,6 +79,7 @@ class Engine {
   Log& log() { return *log_; }
   Random& random() { return *random_; }
   AssetLibrary& assets() { return *assets_; }
+  DrawRegistry& drawRegistry() { return *draw_; }
 
   // The scene being played (nullptr before the first load).
   Scene* activeScene() const { return active_.get(); }
@@ -109,6 +111,7 @@ class Engine {
   std::unique_ptr<CameraSystem> cameras_;
   std::unique_ptr<UiSystem> ui_;
   std::unique_ptr<SceneManager> scenes_;
+  std::unique_ptr<DrawRegistry> draw_;
   std::unique_ptr<Scene> active_;
   RenderList renderList_;
   UiList uiList_;

@@ -3,6 +3,9 @@
 
 #include <cmath>
 
+#include "platform/frame/engine.h"
+#include "platform/render/draw_registry.h"
+
 namespace haul {
 
 HAUL_REGISTER_COMPONENT(ParticleEmitter)
@@ -26,6 +29,9 @@ void ParticleEmitter::describe(TypeBuilder<ParticleEmitter>& t) {
 void ParticleEmitter::awake() {
   if (playOnAwake) Play();
 }
+
+void ParticleEmitter::onEnable() { engine().drawRegistry().particles.add(this, drawSlot); }
+void ParticleEmitter::onDisable() { engine().drawRegistry().particles.remove(drawSlot); }
 
 void ParticleEmitter::Play() {
   if (!playing_) time_ = 0;

@@ -48,6 +48,9 @@ class ParticleEmitter : public Component {
 
   void awake() override;
   void update() override;
+  void onEnable() override;
+  void onDisable() override;
+  long drawSlot = -1;
   void appendDrawData(RenderList& out) const;
 
  private:

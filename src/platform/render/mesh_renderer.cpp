@@ -1,6 +1,9 @@
 // Mesh renderers and world text labels.
 #include "platform/render/mesh_renderer.h"
 
+#include "platform/frame/engine.h"
+#include "platform/render/draw_registry.h"
+
 namespace haul {
 
 HAUL_REGISTER_COMPONENT(MeshRenderer)
@@ -14,6 +17,11 @@ void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
 Mat4 MeshRenderer::worldMatrix() const {
   return node().worldMatrix() * Mat4::trs(centre, Quat::identity(), size);
 }
+
+void MeshRenderer::onEnable() { engine().drawRegistry().meshes.add(this, drawSlot); }
+void MeshRenderer::onDisable() { engine().drawRegistry().meshes.remove(drawSlot); }
+void WorldText::onEnable() { engine().drawRegistry().texts.add(this, drawSlot); }
+void WorldText::onDisable() { engine().drawRegistry().texts.remove(drawSlot); }
 
 HAUL_REGISTER_COMPONENT(WorldText)
 void WorldText::describe(TypeBuilder<WorldText>& t) {

@@ -16,6 +16,9 @@ class MeshRenderer : public Component {
   // The renderer's own material colour (each renderer has its own instance).
   Color color = Color::white();
   Mat4 worldMatrix() const;
+  void onEnable() override;
+  void onDisable() override;
+  long drawSlot = -1;  // place in the engine's draw registry
 };
 
 // A text label placed in the 3D scene (radar signs, prices).
@@ -25,6 +28,9 @@ class WorldText : public Component {
   std::string text;
   Color color = Color::white();
   float size = 1;
+  void onEnable() override;
+  void onDisable() override;
+  long drawSlot = -1;
 };
 
 }  // namespace haul

@@ -40,27 +40,10 @@ DemoRun runDemo() {
   engine.scenes().loadGame("delivery", problems);
   engine.scenes().loadNow(0, problems);
   DemoRun run;
-  size_t next = 0;
-  bool upNext = false;
-  Input& in = engine.input();
+  InputScriptPlayer player(script);
   auto t0 = std::chrono::steady_clock::now();
   for (int f = 0; f < 100 * 60; ++f) {
-    if (upNext) {
-      in.setPointerDown(false);
-      upNext = false;
-    }
-    while (next < script.size() && script[next].time <= engine.time() + 1e-7) {
-      const InputEvent& e = script[next++];
-      Vec2 p{e.x, e.y};
-      if (e.verb == InputEvent::Verb::Press) engine.ui().elementCentre(e.name, p);
-      in.setPointerPosition(p);
-      if (e.verb == InputEvent::Verb::Down) in.setPointerDown(true);
-      if (e.verb == InputEvent::Verb::Up) in.setPointerDown(false);
-      if (e.verb == InputEvent::Verb::Tap || e.verb == InputEvent::Verb::Press) {
-        in.setPointerDown(true);
-        upNext = true;
-      }
-    }
+    if (!player.feed(engine, problem)) throw std::runtime_error(problem);
     bool level = engine.scenes().activeIndex() == 1;
     auto f0 = std::chrono::steady_clock::now();
     engine.frame(1.0f / 60);

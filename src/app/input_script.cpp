@@ -5,6 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/frame/engine.h"
+#include "platform/ui/ui_system.h"
+
 namespace haul {
 namespace {
 
@@ -86,6 +89,40 @@ bool readInputScript(const std::string& path, std::vector<InputEvent>& out, std:
   std::stringstream ss;
   ss << f.rdbuf();
   return parseInputScript(ss.str(), path, out, problem);
+}
+
+bool InputScriptPlayer::feed(Engine& engine, std::string& problem) {
+  Input& in = engine.input();
+  if (upNext_) {
+    in.setPointerDown(false);
+    upNext_ = false;
+  }
+  while (next_ < events_.size() && events_[next_].time <= engine.time() + 1e-7) {
+    const InputEvent& e = events_[next_++];
+    Vec2 at{e.x, e.y};
+    switch (e.verb) {
+      case InputEvent::Verb::Down:
+        in.setPointerPosition(at);
+        in.setPointerDown(true);
+        break;
+      case InputEvent::Verb::Move: in.setPointerPosition(at); break;
+      case InputEvent::Verb::Up: in.setPointerDown(false); break;
+      case InputEvent::Verb::Press:
+        if (!engine.ui().elementCentre(e.name, at)) {
+          problem = "line " + std::to_string(e.line) + ": at " + std::to_string(engine.time()) +
+                    " s there is no interface element \"" + e.name + "\" on screen";
+          return false;
+        }
+        [[fallthrough]];
+      case InputEvent::Verb::Tap:
+        in.setPointerPosition(at);
+        in.setPointerDown(true);
+        upNext_ = true;
+        break;
+      case InputEvent::Verb::Key: in.setKey(e.name, e.keyDown); break;
+    }
+  }
+  return true;
 }
 
 }  // namespace haul

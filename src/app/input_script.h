@@ -26,4 +26,24 @@ bool parseInputScript(const std::string& text, const std::string& file, std::vec
                       std::string& problem);
 bool readInputScript(const std::string& path, std::vector<InputEvent>& out, std::string& problem);
 
+class Engine;
+
+// Feeds a script to an engine's input, frame by frame: call feed() before
+// each frame; it applies every event due at or before the game clock (a tap
+// or press goes down now and up before the next frame).
+class InputScriptPlayer {
+ public:
+  InputScriptPlayer() = default;
+  explicit InputScriptPlayer(std::vector<InputEvent> events) : events_(std::move(events)) {}
+  // False when a `press` names no interface element on screen; `problem`
+  // then says which line and element.
+  bool feed(Engine& engine, std::string& problem);
+  bool finished() const { return next_ >= events_.size(); }
+
+ private:
+  std::vector<InputEvent> events_;
+  size_t next_ = 0;
+  bool upNext_ = false;
+};
+
 }  // namespace haul

@@ -207,44 +207,13 @@ int runSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
   if (!session.storeMessage().empty()) err << session.storeMessage() << "\n";
 
   long frames = o.frames >= 0 ? o.frames : static_cast<long>(std::llround(o.seconds / o.dt));
-  size_t next = 0;
-  bool upNextFrame = false;
+  InputScriptPlayer player(script);
   int lastProgress = -1;
-  Input& in = engine.input();
   for (long f = 0; f < frames; ++f) {
     // Events due at or before this frame's start time are fed now.
-    if (upNextFrame) {
-      in.setPointerDown(false);
-      upNextFrame = false;
-    }
-    while (next < script.size() && script[next].time <= clock + 1e-7) {
-      const InputEvent& e = script[next++];
-      switch (e.verb) {
-        case InputEvent::Verb::Down:
-          in.setPointerPosition({e.x, e.y});
-          in.setPointerDown(true);
-          break;
-        case InputEvent::Verb::Move: in.setPointerPosition({e.x, e.y}); break;
-        case InputEvent::Verb::Up: in.setPointerDown(false); break;
-        case InputEvent::Verb::Tap:
-          in.setPointerPosition({e.x, e.y});
-          in.setPointerDown(true);
-          upNextFrame = true;
-          break;
-        case InputEvent::Verb::Press: {
-          Vec2 c;
-          if (!engine.ui().elementCentre(e.name, c)) {
-            err << o.inputPath << ": line " << e.line << ": at " << clock << " s there is no interface element \"" << e.name
-                << "\" on screen.\n";
-            return 1;
-          }
-          in.setPointerPosition(c);
-          in.setPointerDown(true);
-          upNextFrame = true;
-          break;
-        }
-        case InputEvent::Verb::Key: in.setKey(e.name, e.keyDown); break;
-      }
+    if (!player.feed(engine, problem)) {
+      err << o.inputPath << ": " << problem << ".\n";
+      return 1;
     }
     clock = (f + 1) * o.dt;
     engine.frame(static_cast<float>(o.dt));

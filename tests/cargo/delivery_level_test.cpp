@@ -24,32 +24,13 @@ class DeliveryDemo : public ::testing::Test {
   void SetUp() override {
     std::string problem;
     ASSERT_TRUE(readInputScript(assetsDir() + "/demos/delivery_level1.txt", script, problem)) << problem;
+    feeder = InputScriptPlayer(script);
     g.load(0);
   }
   // One frame with the script's events due at its start fed first.
   void step() {
-    Input& in = g.engine->input();
-    if (upNext) {
-      in.setPointerDown(false);
-      upNext = false;
-    }
-    while (next < script.size() && script[next].time <= g.engine->time() + 1e-7) {
-      const InputEvent& e = script[next++];
-      Vec2 c{e.x, e.y};
-      switch (e.verb) {
-        case InputEvent::Verb::Down: in.setPointerPosition(c); in.setPointerDown(true); break;
-        case InputEvent::Verb::Move: in.setPointerPosition(c); break;
-        case InputEvent::Verb::Up: in.setPointerDown(false); break;
-        case InputEvent::Verb::Tap: in.setPointerPosition(c); in.setPointerDown(true); upNext = true; break;
-        case InputEvent::Verb::Press:
-          ASSERT_TRUE(g.engine->ui().elementCentre(e.name, c)) << e.name << " at " << g.engine->time();
-          in.setPointerPosition(c);
-          in.setPointerDown(true);
-          upNext = true;
-          break;
-        case InputEvent::Verb::Key: in.setKey(e.name, e.keyDown); break;
-      }
-    }
+    std::string problem;
+    ASSERT_TRUE(feeder.feed(*g.engine, problem)) << problem;
     g.frame();
   }
   bool inLevel() { return g.engine->scenes().activeIndex() == 1; }
@@ -58,8 +39,7 @@ class DeliveryDemo : public ::testing::Test {
 
   GameFixture g{"delivery"};
   std::vector<InputEvent> script;
-  size_t next = 0;
-  bool upNext = false;
+  InputScriptPlayer feeder;
 };
 
 TEST_F(DeliveryDemo, PlaysFromLaunchToTheNextLevel) {

@@ -137,8 +137,8 @@ int runDesktopPlayer(const std::vector<std::string>& args, std::ostream& out, st
   out << "haul: playing " << o.session.game << " (hold the mouse button to drive, release to brake; F1 inspector)\n";
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
-  bool paused = false, shot = false, upNext = false;
-  size_t nextEvent = 0;
+  bool paused = false, shot = false;
+  InputScriptPlayer player(script);
   float frameMs = 0, drawMs = 0;
   double drawTotal = 0, frameTotal = 0, drawWorst = 0;
   long drawn = 0;
@@ -161,27 +161,9 @@ int runDesktopPlayer(const std::vector<std::string>& args, std::ostream& out, st
     }
     float dt = o.fixedDt > 0 ? static_cast<float>(o.fixedDt) : static_cast<float>(std::min(wall, 1.0 / 3.0));
     // Scripted input (tests, screenshots) on the game clock.
-    if (upNext) {
-      in.setPointerDown(false);
-      upNext = false;
-    }
-    while (nextEvent < script.size() && script[nextEvent].time <= engine.time() + 1e-7) {
-      const InputEvent& e = script[nextEvent++];
-      Vec2 c{e.x, e.y};
-      switch (e.verb) {
-        case InputEvent::Verb::Down: in.setPointerPosition(c); in.setPointerDown(true); break;
-        case InputEvent::Verb::Move: in.setPointerPosition(c); break;
-        case InputEvent::Verb::Up: in.setPointerDown(false); break;
-        case InputEvent::Verb::Tap: in.setPointerPosition(c); in.setPointerDown(true); upNext = true; break;
-        case InputEvent::Verb::Press:
-          if (engine.ui().elementCentre(e.name, c)) {
-            in.setPointerPosition(c);
-            in.setPointerDown(true);
-            upNext = true;
-          }
-          break;
-        case InputEvent::Verb::Key: in.setKey(e.name, e.keyDown); break;
-      }
+    if (!player.feed(engine, problem)) {
+      err << o.inputPath << ": " << problem << ".\n";
+      break;
     }
     auto t0 = Clock::now();
     engine.frame(dt);

@@ -1,16 +1,901 @@
-// Placeholder until the Bullet world lands: steps nothing.
+// The physics service on Bullet 3: registration, the fixed step, and trigger
+// and collision reports from the narrow phase's contact manifolds.
 #include "platform/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/frame/engine.h"
+#include "platform/object/node.h"
+#include "platform/object/scene_object.h"
+#include "platform/physics/physics_body.h"
+#include "platform/physics/physics_wheel.h"
+#include "platform/physics/physics_world_impl.h"
 
 namespace haul {
 
-struct PhysicsWorld::Impl {};
+namespace {
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {}
+// Solid pairs closer than this count as touching (Bullet keeps contact points
+// up to its breaking threshold, 0.02, so resting contacts do not flicker).
+constexpr float kContactSlop = 0.02f;
+// Kinematic moves longer than this in one step are teleports: not swept.
+constexpr float kMaxSweep = 5.0f;
+// Default friction of every shape.
+constexpr float kFriction = 0.6f;
+
+ObjRec* recOf(const btCollisionObject* co) { return co ? static_cast<ObjRec*>(co->getUserPointer()) : nullptr; }
+
+std::unique_ptr<btConvexShape> makeBulletShape(const ShapeGeometry& g) {
+  constexpr float kMin = 1e-3f;
+  switch (g.kind) {
+    case ShapeGeometry::Kind::Box: {
+      btVector3 h(std::max(g.halfExtents.x, kMin), std::max(g.halfExtents.y, kMin), std::max(g.halfExtents.z, kMin));
+      auto box = std::make_unique<btBoxShape>(h);
+      box->setMargin(std::min(0.04f, 0.2f * std::min({h.x(), h.y(), h.z()})));  // keep thin boxes boxy
+      return box;
+    }
+    case ShapeGeometry::Kind::Sphere:
+      return std::make_unique<btSphereShape>(std::max(g.radius, kMin));
+    case ShapeGeometry::Kind::Capsule: {
+      float r = std::max(g.radius, kMin);
+      float cyl = std::max(g.height - 2.0f * r, 0.0f);
+      if (g.axis == 0) return std::make_unique<btCapsuleShapeX>(r, cyl);
+      if (g.axis == 2) return std::make_unique<btCapsuleShapeZ>(r, cyl);
+      return std::make_unique<btCapsuleShape>(r, cyl);
+    }
+  }
+  return nullptr;
+}
+
+void geometryExtents(const ShapeGeometry& g, float& minExtent, float& reach) {
+  switch (g.kind) {
+    case ShapeGeometry::Kind::Box:
+      minExtent = 2.0f * std::min({g.halfExtents.x, g.halfExtents.y, g.halfExtents.z});
+      reach = length(g.halfExtents);
+      break;
+    case ShapeGeometry::Kind::Sphere:
+      minExtent = 2.0f * g.radius;
+      reach = g.radius;
+      break;
+    case ShapeGeometry::Kind::Capsule:
+      minExtent = 2.0f * g.radius;
+      reach = std::max(g.radius, g.height * 0.5f);
+      break;
+  }
+}
+
+}  // namespace
+
+void composeUp(const Node* n, const Node* stop, Vec3 local, Pose& out) {
+  Vec3 p = local;
+  Quat q;
+  Vec3 s = Vec3::one();
+  for (const Node* k = n; k && k != stop; k = k->parent()) {
+    const Vec3 ks = k->localScale();
+    const Quat kq = k->localRotation();
+    p = k->localPosition() + kq.rotate(p.mul(ks));
+    q = kq * q;
+    s = ks.mul(s);
+  }
+  out.p = p;
+  out.q = q;
+  out.s = s;
+}
+
+// ---- PhysicsWorld ------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>(*this, engine)) {}
 PhysicsWorld::~PhysicsWorld() = default;
-void PhysicsWorld::step(float) {}
-bool PhysicsWorld::raycast(Vec3, Vec3, float, uint32_t, RaycastHit*) { return false; }
-std::vector<Shape*> PhysicsWorld::overlapSphere(Vec3, float, uint32_t) { return {}; }
-bool PhysicsWorld::checkSphere(Vec3, float, uint32_t) { return false; }
-void PhysicsWorld::setGravity(Vec3 g) { gravity_ = g; }
+
+void PhysicsWorld::step(float dt) { impl_->step(dt); }
+
+bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, RaycastHit* hit) {
+  return impl_->raycast(origin, direction, maxDistance, layerMask, nullptr, true, hit);
+}
+
+std::vector<Shape*> PhysicsWorld::overlapSphere(Vec3 centre, float radius, uint32_t layerMask) {
+  return impl_->overlapSphere(centre, radius, layerMask, false);
+}
+
+bool PhysicsWorld::checkSphere(Vec3 centre, float radius, uint32_t layerMask) {
+  return !impl_->overlapSphere(centre, radius, layerMask, true).empty();
+}
+
+void PhysicsWorld::setGravity(Vec3 g) {
+  gravity_ = g;
+  impl_->setGravity(g);
+}
+
+// ---- construction ------------------------------------------------------------
+
+PhysicsWorld::Impl::Impl(PhysicsWorld& o, Engine& e) : owner(o), engine(e) {
+  config = std::make_unique<btDefaultCollisionConfiguration>();
+  dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+  broadphase = std::make_unique<btDbvtBroadphase>();
+  solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+  world->setGravity(toBt(o.gravity()));
+  // Static shapes sleep and are refreshed by hand when they move; Bullet
+  // only recomputes the bounds of active objects.
+  world->setForceUpdateAllAabbs(false);
+  filter.impl = this;
+  world->getPairCache()->setOverlapFilterCallback(&filter);
+}
+
+PhysicsWorld::Impl::~Impl() {
+  for (auto& s : shapes_) {
+    s->shape->rec_ = nullptr;
+    if (s->single) removeFromWorld(*s->single);
+  }
+  for (auto& b : bodies_) {
+    b->body->rec_ = nullptr;
+    removeFromWorld(b->solids);
+    removeFromWorld(b->triggers);
+  }
+  for (PhysicsWheel* w : wheels_) w->registered_ = false;
+  bodies_.clear();
+  shapes_.clear();
+  graveyard_.clear();
+}
+
+bool PhysicsWorld::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+  const ObjRec* a = recOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
+  const ObjRec* b = recOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
+  return a && b && impl->canPair(*a, *b);
+}
+
+bool PhysicsWorld::Impl::canPair(const ObjRec& a, const ObjRec& b) const {
+  if (&a == &b) return false;
+  if (!a.isActor() && !b.isActor()) return false;  // two body-less shapes never meet
+  if (a.body && a.body == b.body) return false;    // a body's solids and triggers
+  // A mover does not meet the shapes of its own object and descendants.
+  auto ownedByMover = [](const ObjRec& m, const ObjRec& o) {
+    if (m.kind != ObjRec::Kind::Mover || !m.single) return false;
+    const Node& mn = m.single->shape->node();
+    const Node* on = o.single ? &o.single->shape->node() : (o.body ? &o.body->body->node() : nullptr);
+    return on && (on == &mn || on->isChildOf(mn));
+  };
+  return !ownedByMover(a, b) && !ownedByMover(b, a);
+}
+
+// ---- registration --------------------------------------------------------------
+
+void PhysicsWorld::Impl::addShape(Shape& shape) {
+  if (shape.rec_) return;
+  auto rec = std::make_unique<ShapeRec>();
+  rec->shape = &shape;
+  rec->id = nextId_++;
+  rec->mover = shape.isCharacterMover();
+  shape.rec_ = rec.get();
+  shapes_.push_back(std::move(rec));
+  structureDirty_ = true;
+}
+
+void PhysicsWorld::Impl::removeShape(Shape& shape) {
+  ShapeRec* s = shape.rec_;
+  if (!s) return;
+  shape.rec_ = nullptr;
+  // Its pairs end now; trigger pairs that were entered report their exit.
+  for (size_t i = 0; i < pairs_.size();) {
+    PairState& p = pairs_[i];
+    if (p.a == s || p.b == s) {
+      if (p.trigger && p.delivered) queue(ReportType::Exit, p);
+      pairs_.erase(pairs_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+  detach(*s);
+  if (s->single) forgetObj(s->single.get());
+  std::erase(movedSingles_, s);
+  // A compound may still point at the Bullet shape until it is rebuilt.
+  if (s->bt) graveyard_.push_back(std::move(s->bt));
+  auto it = std::find_if(shapes_.begin(), shapes_.end(), [&](auto& p) { return p.get() == s; });
+  if (it != shapes_.end()) shapes_.erase(it);
+  structureDirty_ = true;
+  flushEvents();
+}
+
+void PhysicsWorld::Impl::addBody(PhysicsBody& pb) {
+  if (pb.rec_) return;
+  auto b = std::make_unique<BodyRec>();
+  BodyRec& r = *b;
+  r.body = &pb;
+  r.world = this;
+  r.solids.kind = ObjRec::Kind::BodySolids;
+  r.solids.body = &r;
+  r.solids.compound = std::make_unique<btCompoundShape>(true, 0);
+  btRigidBody::btRigidBodyConstructionInfo ci(1.0f, nullptr, r.solids.compound.get(), btVector3(0, 0, 0));
+  ci.m_friction = kFriction;
+  r.rb = std::make_unique<btRigidBody>(ci);
+  r.rb->setFlags(r.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  r.rb->setUserPointer(&r.solids);
+  r.solids.co = r.rb.get();
+  r.triggers.kind = ObjRec::Kind::BodyTriggers;
+  r.triggers.body = &r;
+
+  Pose w;
+  composeUp(&pb.node(), nullptr, Vec3{}, w);
+  btTransform t = toBt(w.p, w.q);
+  r.rb->setWorldTransform(t);
+  r.rb->setInterpolationWorldTransform(t);
+  r.pos = r.prevPos = w.p;
+  r.rot = r.prevRot = w.q;
+  r.scale = w.s;
+  r.poseValid = true;
+  applyBodyProps(r, true);
+  addToWorld(r.solids);
+
+  pb.rec_ = &r;
+  bodyByObject_.emplace(&pb.object(), &r);
+  bodies_.push_back(std::move(b));
+  structureDirty_ = ownersDirty_ = true;
+}
+
+void PhysicsWorld::Impl::removeBody(PhysicsBody& pb) {
+  BodyRec* b = pb.rec_;
+  if (!b) return;
+  pb.rec_ = nullptr;
+  for (ObjRec* o : {&b->solids, &b->triggers}) {
+    removeFromWorld(*o);
+    for (ShapeRec* c : o->children)
+      if (c) {
+        c->obj = nullptr;
+        c->index = -1;
+      }
+    forgetObj(o);
+  }
+  for (auto& s : shapes_)
+    if (s->owner == b) s->owner = nullptr;
+  auto it = bodyByObject_.find(&pb.object());
+  if (it != bodyByObject_.end() && it->second == b) bodyByObject_.erase(it);
+  auto bit = std::find_if(bodies_.begin(), bodies_.end(), [&](auto& p) { return p.get() == b; });
+  if (bit != bodies_.end()) bodies_.erase(bit);
+  structureDirty_ = ownersDirty_ = true;
+}
+
+void PhysicsWorld::Impl::addWheel(PhysicsWheel& w) {
+  if (w.registered_) return;
+  w.registered_ = true;
+  w.hasPrev_ = false;
+  wheels_.push_back(&w);
+}
+
+void PhysicsWorld::Impl::removeWheel(PhysicsWheel& w) {
+  if (!w.registered_) return;
+  w.registered_ = false;
+  std::erase(wheels_, &w);
+}
+
+float PhysicsWorld::Impl::dragToDamping(float drag) const {
+  if (drag <= 0) return 0;
+  const float dt = engine.fixedDeltaTime();
+  const float keep = 1.0f / (1.0f + drag * dt);  // per step
+  return clamp(1.0f - std::pow(keep, 1.0f / dt), 0.0f, 1.0f);
+}
+
+void PhysicsWorld::Impl::applyBodyProps(BodyRec& b, bool force) {
+  PhysicsBody& pb = *b.body;
+  btRigidBody& rb = *b.rb;
+  const float mass = std::max(pb.mass, 1e-6f);
+  const bool kin = pb.isKinematic;
+  const bool kinChanged = !b.applied || kin != b.kinematic;
+  const bool massChanged = force || kinChanged || mass != b.mass;
+  if (massChanged) {
+    if (kin) {
+      rb.setMassProps(0, btVector3(0, 0, 0));
+      rb.setCollisionFlags((rb.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                           btCollisionObject::CF_KINEMATIC_OBJECT);
+      if (kinChanged) {
+        rb.setLinearVelocity(btVector3(0, 0, 0));
+        rb.setAngularVelocity(btVector3(0, 0, 0));
+        rb.setInterpolationWorldTransform(rb.getWorldTransform());
+      }
+      rb.forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+      btVector3 inertia(0.1f * mass, 0.1f * mass, 0.1f * mass);  // a unit sphere while there is no shape
+      if (b.solids.compound && b.solids.compound->getNumChildShapes() > 0)
+        b.solids.compound->calculateLocalInertia(mass, inertia);
+      rb.setMassProps(mass, inertia);
+      rb.setCollisionFlags(rb.getCollisionFlags() &
+                           ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT));
+      if (kinChanged) rb.forceActivationState(ACTIVE_TAG);
+      rb.activate(true);
+      if (b.minExtent > 0) {
+        rb.setCcdMotionThreshold(0.5f * b.minExtent);
+        rb.setCcdSweptSphereRadius(0.4f * b.minExtent);
+      }
+    }
+    rb.updateInertiaTensor();
+    b.kinematic = kin;
+    b.mass = mass;
+    if (kinChanged && b.solids.inWorld) {  // re-file it as dynamic or kinematic
+      removeFromWorld(b.solids);
+      addToWorld(b.solids);
+    }
+  }
+  const Vec3 g = pb.useGravity && !kin ? owner.gravity() : Vec3{};
+  if (massChanged || !(g == b.gravity)) {
+    rb.setGravity(toBt(g));
+    b.gravity = g;
+  }
+  if (pb.drag != b.drag || pb.angularDrag != b.angularDrag) {
+    rb.setDamping(dragToDamping(pb.drag), dragToDamping(pb.angularDrag));
+    b.drag = pb.drag;
+    b.angularDrag = pb.angularDrag;
+  }
+  const unsigned f = pb.freeze();
+  if (f != b.freeze) {
+    btVector3 lin((f & kFreezePositionX) ? 0 : 1, (f & kFreezePositionY) ? 0 : 1, (f & kFreezePositionZ) ? 0 : 1);
+    btVector3 ang((f & kFreezeRotationX) ? 0 : 1, (f & kFreezeRotationY) ? 0 : 1, (f & kFreezeRotationZ) ? 0 : 1);
+    rb.setLinearFactor(lin);
+    rb.setAngularFactor(ang);
+    rb.setLinearVelocity(rb.getLinearVelocity() * lin);
+    rb.setAngularVelocity(rb.getAngularVelocity() * ang);
+    b.freeze = f;
+  }
+  b.applied = true;
+}
+
+void PhysicsWorld::Impl::setGravity(Vec3 g) {
+  world->setGravity(toBt(g));
+  for (auto& b : bodies_) applyBodyProps(*b);
+}
+
+// ---- Bullet objects --------------------------------------------------------------
+
+void PhysicsWorld::Impl::addToWorld(ObjRec& o) {
+  if (o.inWorld || !o.co) return;
+  if (o.kind == ObjRec::Kind::BodySolids)
+    world->addRigidBody(static_cast<btRigidBody*>(o.co), -1, -1);
+  else
+    world->addCollisionObject(o.co, -1, -1);
+  o.inWorld = true;
+}
+
+void PhysicsWorld::Impl::removeFromWorld(ObjRec& o) {
+  if (!o.inWorld) return;
+  world->removeCollisionObject(o.co);
+  o.inWorld = false;
+}
+
+void PhysicsWorld::Impl::markDirty(ObjRec& o) {
+  if (o.dirty) return;
+  o.dirty = true;
+  dirtyObjs_.push_back(&o);
+}
+
+void PhysicsWorld::Impl::forgetObj(ObjRec* o) {
+  std::erase(dirtyObjs_, o);
+  std::erase(aabbObjs_, o);
+  std::erase(wokenStatics_, o);
+}
+
+ObjRec& PhysicsWorld::Impl::ensureSingle(ShapeRec& s) {
+  if (!s.single) {
+    s.single = std::make_unique<ObjRec>();
+    ObjRec& o = *s.single;
+    o.kind = s.mover ? ObjRec::Kind::Mover : ObjRec::Kind::Static;
+    o.single = &s;
+    o.own = std::make_unique<btCollisionObject>();
+    o.co = o.own.get();
+    o.co->setUserPointer(&o);
+    o.co->setFriction(kFriction);
+  }
+  return *s.single;
+}
+
+void PhysicsWorld::Impl::attach(ShapeRec& s, ObjRec& o) {
+  s.obj = &o;
+  s.index = -1;
+  if (o.isCompound()) o.children.push_back(&s);
+  markDirty(o);
+}
+
+void PhysicsWorld::Impl::detach(ShapeRec& s) {
+  if (!s.obj) return;
+  ObjRec& o = *s.obj;
+  if (o.isCompound()) {
+    for (ShapeRec*& c : o.children)
+      if (c == &s) c = nullptr;
+    markDirty(o);
+  } else {
+    removeFromWorld(o);
+  }
+  s.obj = nullptr;
+  s.index = -1;
+}
+
+void PhysicsWorld::Impl::updateBodyMetrics(BodyRec& b) {
+  float minExtent = 0, reach = 0;
+  bool any = false;
+  for (ObjRec* o : {&b.solids, &b.triggers})
+    for (ShapeRec* c : o->children) {
+      if (!c) continue;
+      minExtent = any ? std::min(minExtent, c->minExtent) : c->minExtent;
+      reach = std::max(reach, length(c->pos) + c->reach);
+      any = true;
+    }
+  b.minExtent = minExtent;
+  b.reach = reach;
+}
+
+void PhysicsWorld::Impl::rebuild(ObjRec& o) {
+  o.dirty = false;
+  if (o.isCompound()) {
+    std::erase(o.children, nullptr);
+    std::sort(o.children.begin(), o.children.end(), [](ShapeRec* x, ShapeRec* y) { return x->id < y->id; });
+    auto c = std::make_unique<btCompoundShape>(true, static_cast<int>(o.children.size()));
+    for (size_t i = 0; i < o.children.size(); ++i) {
+      ShapeRec& ch = *o.children[i];
+      c->addChildShape(toBt(ch.pos, ch.rot), ch.bt.get());
+      ch.index = static_cast<int>(i);
+    }
+    removeFromWorld(o);
+    if (o.kind == ObjRec::Kind::BodyTriggers && !o.own) {
+      o.own = std::make_unique<btCollisionObject>();
+      o.co = o.own.get();
+      o.co->setUserPointer(&o);
+      o.co->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+      o.co->forceActivationState(DISABLE_DEACTIVATION);
+    }
+    o.co->setCollisionShape(c.get());
+    o.compound = std::move(c);
+    BodyRec& b = *o.body;
+    updateBodyMetrics(b);
+    if (o.kind == ObjRec::Kind::BodySolids) {
+      applyBodyProps(b, true);  // inertia of the new compound
+      addToWorld(o);
+    } else if (!o.children.empty()) {
+      o.co->setWorldTransform(b.rb->getWorldTransform());
+      addToWorld(o);
+    }
+    return;
+  }
+  ShapeRec& s = *o.single;
+  removeFromWorld(o);
+  o.co->setCollisionShape(s.bt.get());
+  if (o.kind == ObjRec::Kind::Mover) {
+    o.co->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
+    o.co->forceActivationState(DISABLE_DEACTIVATION);
+  } else {
+    o.co->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                            (s.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+  }
+  o.co->setWorldTransform(toBt(s.pos, s.rot));
+  addToWorld(o);
+  if (o.kind == ObjRec::Kind::Static) {
+    // Awake for one step, so that it meets sleeping bodies it appeared in.
+    o.co->forceActivationState(ACTIVE_TAG);
+    wokenStatics_.push_back(&o);
+  }
+}
+
+void PhysicsWorld::Impl::placeSingle(ShapeRec& s) {
+  ObjRec& o = *s.obj;
+  o.co->setWorldTransform(toBt(s.pos, s.rot));
+  if (!o.inWorld) return;
+  world->updateSingleAabb(o.co);
+  if (o.kind == ObjRec::Kind::Static && o.co->getActivationState() != ACTIVE_TAG) {
+    o.co->forceActivationState(ACTIVE_TAG);
+    wokenStatics_.push_back(&o);
+  }
+}
+
+// ---- sync: nodes to Bullet ---------------------------------------------------------
+
+BodyRec* PhysicsWorld::Impl::findOwner(const Node& n) const {
+  for (const Node* k = &n; k; k = k->parent()) {
+    auto it = bodyByObject_.find(&k->object());
+    if (it != bodyByObject_.end()) return it->second;
+  }
+  return nullptr;
+}
+
+void PhysicsWorld::Impl::sync(bool stepping) {
+  for (ObjRec* o : wokenStatics_) o->co->forceActivationState(ISLAND_SLEEPING);
+  wokenStatics_.clear();
+  if (ownersDirty_) {  // first registered body of an object wins
+    bodyByObject_.clear();
+    for (auto& b : bodies_) bodyByObject_.emplace(&b->body->object(), b.get());
+  }
+  if (stepping) movedSingles_.clear();
+
+  ++syncPass_;
+  for (auto& b : bodies_) syncBody(*b, stepping);
+  for (auto& s : shapes_) syncShape(*s, stepping);
+
+  std::vector<ObjRec*> dirty;
+  dirty.swap(dirtyObjs_);
+  for (ObjRec* o : dirty) rebuild(*o);
+  for (ObjRec* o : aabbObjs_) {
+    o->aabbDirty = false;
+    o->compound->recalculateLocalAabb();
+    if (o->inWorld) world->updateSingleAabb(o->co);
+  }
+  aabbObjs_.clear();
+  // Trigger compounds sit where their bodies are.
+  for (auto& b : bodies_)
+    if (b->triggers.inWorld) {
+      b->triggers.co->setWorldTransform(b->rb->getWorldTransform());
+      world->updateSingleAabb(b->triggers.co);
+    }
+  graveyard_.clear();
+  if (geometryChanged_) {
+    float m = 0;
+    bool any = false;
+    for (auto& s : shapes_) {
+      m = any ? std::min(m, s->minExtent) : s->minExtent;
+      any = true;
+    }
+    minExtentAll_ = m;
+    geometryChanged_ = false;
+  }
+  structureDirty_ = ownersDirty_ = false;
+}
+
+void PhysicsWorld::Impl::syncBody(BodyRec& b, bool stepping) {
+  applyBodyProps(b);
+  Pose w;
+  composeUp(&b.body->node(), nullptr, Vec3{}, w);
+  if (stepping) {
+    b.prevPos = b.pos;
+    b.prevRot = b.rot;
+    b.prevValid = b.poseValid;
+  }
+  b.scale = w.s;
+  if (b.poseValid && w.p == b.pos && w.q == b.rot) return;
+  btTransform t = toBt(w.p, w.q);
+  b.rb->setWorldTransform(t);
+  if (!b.kinematic) {  // moved by code: a teleport that keeps the velocity
+    b.rb->setInterpolationWorldTransform(t);
+    b.rb->activate(true);
+  }
+  if (b.solids.inWorld) world->updateSingleAabb(b.rb.get());
+  b.pos = w.p;
+  b.rot = w.q;
+  b.poseValid = true;
+}
+
+void PhysicsWorld::Impl::memoParent(const Node* parent) {
+  if (memo_.pass == syncPass_ && memo_.parent == parent) return;
+  memo_.pass = syncPass_;
+  memo_.parent = parent;
+  memo_.ownerAbove = nullptr;
+  uint64_t sig = 0x9e3779b97f4a7c15ull;
+  for (const Node* k = parent; k; k = k->parent()) {
+    uint64_t x = reinterpret_cast<uintptr_t>(k) + sig;  // splitmix64 step over each ancestor
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    sig = x ^ (x >> 31);
+    if (!memo_.ownerAbove) {
+      auto it = bodyByObject_.find(&k->object());
+      if (it != bodyByObject_.end()) memo_.ownerAbove = it->second;
+    }
+  }
+  memo_.chainSig = sig;
+}
+
+void PhysicsWorld::Impl::shapePose(const Shape& sh, const BodyRec* owner, Pose& out) {
+  const Node& n = sh.node();
+  const Node* stop = owner ? &owner->body->node() : nullptr;
+  if (&n == stop) {  // on the body's own object
+    out.p = sh.centre;
+    out.q = Quat{};
+    out.s = Vec3::one();
+    return;
+  }
+  const Vec3 ks = n.localScale();
+  const Quat kq = n.localRotation();
+  const Vec3 local = sh.centre == Vec3{} ? n.localPosition() : n.localPosition() + kq.rotate(sh.centre.mul(ks));
+  const Node* parent = n.parent();
+  if (parent == stop) {  // directly under the body, or a root
+    out.p = local;
+    out.q = kq;
+    out.s = ks;
+    return;
+  }
+  if (memo_.posePass != syncPass_ || memo_.parent != parent || memo_.poseOwner != owner) {
+    memoParent(parent);
+    memo_.posePass = syncPass_;
+    memo_.poseOwner = owner;
+    composeUp(parent, stop, Vec3{}, memo_.pose);
+  }
+  const Pose& pp = memo_.pose;
+  out.p = pp.p + pp.q.rotate(local.mul(pp.s));
+  out.q = pp.q * kq;
+  out.s = pp.s.mul(ks);
+}
+
+void PhysicsWorld::Impl::syncShape(ShapeRec& s, bool stepping) {
+  Shape& sh = *s.shape;
+  const Node& n = sh.node();
+
+  // Reparented (or first time)? Then look for the owning body again.
+  const Node* parent = n.parent();
+  memoParent(parent);
+  const bool chainChanged = s.fresh || parent != s.parent || memo_.chainSig != s.chainSig;
+  if (chainChanged || ownersDirty_) {
+    s.parent = parent;
+    s.chainSig = memo_.chainSig;
+    if (s.mover) {
+      s.owner = nullptr;
+    } else {
+      auto it = bodyByObject_.find(&sh.object());
+      s.owner = it != bodyByObject_.end() ? it->second : memo_.ownerAbove;
+    }
+  }
+  BodyRec* owner = s.owner;
+
+  Pose w;
+  shapePose(sh, owner, w);
+  if (owner) {
+    w.p = owner->scale.mul(w.p);
+    w.s = owner->scale.mul(w.s);
+  }
+
+  const ShapeGeometry g = sh.geometry(w.s);
+  const bool trig = sh.isTrigger && !s.mover;
+  const bool newShape = !s.bt || !(g == s.geom);
+  if (newShape) {
+    if (s.bt) graveyard_.push_back(std::move(s.bt));
+    s.bt = makeBulletShape(g);
+    s.geom = g;
+    geometryExtents(g, s.minExtent, s.reach);
+    geometryChanged_ = true;
+  }
+  ObjRec& want = owner ? (trig ? owner->triggers : owner->solids) : ensureSingle(s);
+  const bool moved = s.fresh || !(w.p == s.pos) || !(w.q == s.rot);
+  s.pos = w.p;
+  s.rot = w.q;
+  if (&want != s.obj) {
+    detach(s);
+    s.trigger = trig;
+    attach(s, want);
+  } else if (newShape || trig != s.trigger) {
+    s.trigger = trig;
+    markDirty(want);
+  }
+
+  if (!want.isCompound()) {
+    if (s.fresh) {
+      s.stepPos = s.prevPos = w.p;
+      s.stepRot = s.prevRot = w.q;
+    }
+    if (stepping) {
+      s.prevPos = s.stepPos;
+      s.prevRot = s.stepRot;
+      s.stepPos = w.p;
+      s.stepRot = w.q;
+      if (!(s.prevPos == s.stepPos) || !(s.prevRot == s.stepRot)) movedSingles_.push_back(&s);
+    }
+    if (moved && !want.dirty) placeSingle(s);
+  } else if (moved && !want.dirty && s.index >= 0) {
+    want.compound->updateChildTransform(s.index, toBt(w.p, w.q), false);
+    if (!want.aabbDirty) {
+      want.aabbDirty = true;
+      aabbObjs_.push_back(&want);
+    }
+  }
+  s.fresh = false;
+}
+
+// ---- the step ----------------------------------------------------------------------
+
+void PhysicsWorld::Impl::step(float dt) {
+  sync(true);
+  applyWheels(dt);
+  sweepFastMovers();
+  // maxSubSteps 0: exactly one internal step of dt, no interpolation.
+  world->stepSimulation(dt, 0);
+  writeBackBodies();
+  updateWheelSpin(dt);
+  gatherPairs();
+  diffPairs();
+  flushEvents();
+}
+
+void PhysicsWorld::Impl::writeBackBodies() {
+  for (auto& bp : bodies_) {
+    BodyRec& b = *bp;
+    if (b.kinematic) continue;
+    const btTransform& t = b.rb->getWorldTransform();
+    const Vec3 p = toVec(t.getOrigin());
+    const Quat q = toQuat(t.getRotation());
+    Node& n = b.body->node();
+    Pose now;
+    composeUp(&n, nullptr, Vec3{}, now);
+    if (now.p == p && now.q == q) continue;
+    n.setPosition(p);
+    n.setRotation(q);
+    composeUp(&n, nullptr, Vec3{}, now);
+    b.pos = now.p;
+    b.rot = now.q;
+  }
+}
+
+// ---- tunnelling: sweeps of fast kinematic and body-less movers -----------------------
+
+namespace {
+struct SweepCollector : btCollisionWorld::ConvexResultCallback {
+  const PhysicsWorld::Impl& impl;
+  ShapeRec& mover;
+  const ObjRec& from;
+  std::vector<std::pair<ShapeRec*, ShapeRec*>>& out;
+  SweepCollector(const PhysicsWorld::Impl& i, ShapeRec& m, const ObjRec& f, std::vector<std::pair<ShapeRec*, ShapeRec*>>& o)
+      : impl(i), mover(m), from(f), out(o) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const ObjRec* o = recOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    return o && o != &from && impl.canPair(from, *o);
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
+    const ObjRec* o = recOf(r.m_hitCollisionObject);
+    ShapeRec* other = o ? o->shapeAt(r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1) : nullptr;
+    if (other && other != &mover && (mover.trigger || other->trigger)) out.emplace_back(&mover, other);
+    return m_closestHitFraction;  // stays 1: every hit along the way is reported
+  }
+};
+}  // namespace
+
+void PhysicsWorld::Impl::sweepOne(ShapeRec& s, const ObjRec& from, const btTransform& a, const btTransform& b) {
+  SweepCollector cb(*this, s, from, swept_);
+  world->convexSweepTest(s.bt.get(), a, b, cb, 0.0f);
+}
+
+void PhysicsWorld::Impl::sweepFastMovers() {
+  swept_.clear();
+  const float thin = minExtentAll_;
+  for (auto& bp : bodies_) {
+    BodyRec& b = *bp;
+    if (!b.kinematic || !b.prevValid) continue;
+    const float d = distance(b.pos, b.prevPos);
+    if (d > kMaxSweep) continue;
+    const float bound = d + angleBetween(b.prevRot, b.rot) * kDegToRad * b.reach;
+    if (bound <= b.minExtent + thin) continue;  // nothing can be skipped over
+    const bool turned = !(b.prevRot == b.rot);
+    const btTransform from = toBt(b.prevPos, b.prevRot), to = toBt(b.pos, b.rot);
+    for (ObjRec* o : {&b.solids, &b.triggers}) {
+      if (!o->inWorld) continue;
+      for (ShapeRec* c : o->children) {
+        if (!c || c->index < 0) continue;
+        if (!turned && d <= c->minExtent + thin) continue;  // every child moved by d
+        const btTransform rel = toBt(c->pos, c->rot);
+        const btTransform a = from * rel, z = to * rel;
+        if ((z.getOrigin() - a.getOrigin()).length() <= c->minExtent + thin) continue;
+        sweepOne(*c, *o, a, z);
+      }
+    }
+  }
+  for (ShapeRec* s : movedSingles_) {
+    if (!s->obj || !s->obj->inWorld) continue;
+    const float d = distance(s->prevPos, s->stepPos);
+    if (d > kMaxSweep || d <= s->minExtent + thin) continue;
+    sweepOne(*s, *s->obj, toBt(s->prevPos, s->prevRot), toBt(s->stepPos, s->stepRot));
+  }
+}
+
+// ---- reports -------------------------------------------------------------------------
+
+void PhysicsWorld::Impl::addPair(ShapeRec* a, ShapeRec* b, bool trigger) {
+  if (a->id > b->id) std::swap(a, b);
+  PairState p;
+  p.key = (static_cast<uint64_t>(a->id) << 32) | b->id;
+  p.a = a;
+  p.b = b;
+  p.trigger = trigger;
+  cur_.push_back(p);
+}
+
+void PhysicsWorld::Impl::gatherPairs() {
+  cur_.clear();
+  const int nm = dispatcher->getNumManifolds();
+  for (int i = 0; i < nm; ++i) {
+    const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    const int nc = m->getNumContacts();
+    if (nc == 0) continue;
+    const ObjRec* oa = recOf(m->getBody0());
+    const ObjRec* ob = recOf(m->getBody1());
+    if (!oa || !ob) continue;
+    for (int j = 0; j < nc; ++j) {
+      const btManifoldPoint& pt = m->getContactPoint(j);
+      // Child indices are only set for the compound side of a pair.
+      ShapeRec* sa = oa->shapeAt(oa->isCompound() ? pt.m_index0 : -1);
+      ShapeRec* sb = ob->shapeAt(ob->isCompound() ? pt.m_index1 : -1);
+      if (!sa || !sb || sa == sb) continue;
+      const bool trig = sa->trigger || sb->trigger;
+      if (pt.getDistance() >= (trig ? 0.0f : kContactSlop)) continue;
+      addPair(sa, sb, trig);
+    }
+  }
+  for (auto& [a, b] : swept_) addPair(a, b, true);
+  std::sort(cur_.begin(), cur_.end(), [](const PairState& x, const PairState& y) { return x.key < y.key; });
+  cur_.erase(std::unique(cur_.begin(), cur_.end(), [](const PairState& x, const PairState& y) { return x.key == y.key; }),
+             cur_.end());
+}
+
+void PhysicsWorld::Impl::queue(ReportType t, const PairState& p) { events_.push_back({t, p.key, p.ha, p.hb}); }
+
+void PhysicsWorld::Impl::diffPairs() {
+  next_.clear();
+  auto born = [&](PairState n) {
+    n.ha = n.a->shape;
+    n.hb = n.b->shape;
+    n.delivered = false;
+    next_.push_back(n);
+    queue(n.trigger ? ReportType::Enter : ReportType::CollisionEnter, n);
+  };
+  auto gone = [&](const PairState& o) {
+    if (o.trigger && o.delivered) queue(ReportType::Exit, o);
+  };
+  size_t i = 0, j = 0;
+  while (i < pairs_.size() || j < cur_.size()) {
+    if (j == cur_.size() || (i < pairs_.size() && pairs_[i].key < cur_[j].key)) {
+      gone(pairs_[i++]);
+    } else if (i == pairs_.size() || cur_[j].key < pairs_[i].key) {
+      born(cur_[j++]);
+    } else {
+      const PairState& o = pairs_[i++];
+      PairState n = cur_[j++];
+      if (o.trigger == n.trigger) {
+        n.ha = o.ha;
+        n.hb = o.hb;
+        n.delivered = o.delivered;
+        next_.push_back(n);
+        if (n.trigger) queue(n.delivered ? ReportType::Stay : ReportType::Enter, n);
+      } else {
+        gone(o);
+        born(n);
+      }
+    }
+  }
+  pairs_.swap(next_);
+}
+
+PairState* PhysicsWorld::Impl::findPair(uint64_t key) {
+  auto it = std::lower_bound(pairs_.begin(), pairs_.end(), key, [](const PairState& p, uint64_t k) { return p.key < k; });
+  return it != pairs_.end() && it->key == key ? &*it : nullptr;
+}
+
+void PhysicsWorld::Impl::flushEvents() {
+  if (dispatching_) return;  // the running dispatch picks them up
+  dispatching_ = true;
+  for (size_t i = 0; i < events_.size(); ++i) {
+    const ReportEvent e = events_[i];  // a copy: callbacks may queue more
+    deliver(e);
+  }
+  events_.clear();
+  dispatching_ = false;
+}
+
+namespace {
+void notify(SceneObject& obj, ReportType type, Shape& other) {
+  if (!obj.activeInHierarchy() || obj.isPendingDestroy()) return;
+  const auto& comps = obj.components();
+  const size_t n = comps.size();  // components added by a callback wait for the next report
+  for (size_t i = 0; i < n && i < comps.size(); ++i) {
+    Component* c = comps[i].get();
+    if (!c->isActiveAndEnabled() || c->isPendingDestroy()) continue;
+    switch (type) {
+      case ReportType::Enter: c->onTriggerEnter(other); break;
+      case ReportType::Stay: c->onTriggerStay(other); break;
+      case ReportType::Exit: c->onTriggerExit(other); break;
+      case ReportType::CollisionEnter: c->onCollisionEnter(other); break;
+    }
+  }
+}
+}  // namespace
+
+void PhysicsWorld::Impl::deliver(const ReportEvent& e) {
+  if (!e.a || !e.b) return;
+  if (e.type != ReportType::Exit) {
+    PairState* p = findPair(e.key);
+    if (!p) return;  // ended by a callback earlier in this dispatch
+    p->delivered = true;
+  }
+  notify(e.a->object(), e.type, *e.b);
+  if (!e.a || !e.b) return;
+  notify(e.b->object(), e.type, *e.a);
+}
 
 }  // namespace haul

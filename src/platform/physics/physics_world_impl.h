@@ -1,0 +1,254 @@
+// Internal to the physics service: the Bullet world and the records that tie
+// shapes and bodies to Bullet objects. Only files in src/platform/physics/
+// include this header.
+//
+// How shapes map to Bullet:
+// - a shape without a body (and a character mover) has a collision object of
+//   its own, placed at the shape's world pose;
+// - a body has a btRigidBody whose compound holds its solid shapes, and a
+//   second, contact-free collision object whose compound holds its trigger
+//   shapes (a trigger must not push anything, and Bullet's no-response flag
+//   is per object, not per child). Both sit at the body's pose.
+// Every collision object's user pointer is its ObjRec; a contact point's
+// child index picks the shape inside a compound.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/object/handle.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/shape.h"
+
+namespace haul {
+
+class Engine;
+class Node;
+class PhysicsBody;
+class PhysicsWheel;
+class CharacterMover;
+class SceneObject;
+struct BodyRec;
+struct ShapeRec;
+
+inline btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline btQuaternion toBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline btTransform toBt(Vec3 p, Quat q) { return btTransform(toBt(q), toBt(p)); }
+inline Vec3 toVec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline Quat toQuat(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+
+// A placement composed from a chain of nodes.
+struct Pose {
+  Vec3 p;
+  Quat q;
+  Vec3 s = Vec3::one();
+};
+
+// Composes the point `local` of node n's space (with n's rotation and scale)
+// up the parents until `stop` (exclusive; nullptr: the scene root).
+void composeUp(const Node* n, const Node* stop, Vec3 local, Pose& out);
+
+// One Bullet collision object and the shapes it holds.
+struct ObjRec {
+  enum class Kind : uint8_t { Static, Mover, BodySolids, BodyTriggers };
+  Kind kind = Kind::Static;
+  btCollisionObject* co = nullptr;             // the rigid body for BodySolids
+  std::unique_ptr<btCollisionObject> own;      // the object for the other kinds
+  std::unique_ptr<btCompoundShape> compound;   // body kinds
+  std::vector<ShapeRec*> children;             // compound order; nullptr: removed, rebuilt soon
+  BodyRec* body = nullptr;                     // body kinds
+  ShapeRec* single = nullptr;                  // Static and Mover
+  bool inWorld = false;
+  bool dirty = false;      // to be rebuilt at the next sync
+  bool aabbDirty = false;  // a child moved: the compound's bounds need refreshing
+
+  bool isCompound() const { return kind == Kind::BodySolids || kind == Kind::BodyTriggers; }
+  // A body or a character mover: the side a report needs.
+  bool isActor() const { return kind != Kind::Static; }
+  ShapeRec* shapeAt(int index) const {
+    if (!isCompound()) return single;
+    return index >= 0 && index < static_cast<int>(children.size()) ? children[static_cast<size_t>(index)] : nullptr;
+  }
+};
+
+struct ShapeRec {
+  // Hot: read by every sync.
+  Shape* shape = nullptr;
+  BodyRec* owner = nullptr;   // the body whose compound holds the shape
+  ObjRec* obj = nullptr;      // where the shape lives (nullptr: nowhere yet)
+  const Node* parent = nullptr;  // the node's parent when last synced
+  uint64_t chainSig = 0;         // the ancestors above it (reparenting check)
+  Vec3 pos;  // world pose (own object) or pose in the owner body's frame
+  Quat rot;
+  ShapeGeometry geom;
+  int index = -1;  // child index in obj's compound
+  uint32_t id = 0;  // per world, in registration order: pair keys and report order
+  bool mover = false;
+  bool fresh = true;
+  bool trigger = false;
+  float minExtent = 0;  // smallest full extent of the geometry
+  float reach = 0;      // bounding radius of the geometry
+  // Own objects only: world pose at the last step and the one before.
+  Vec3 stepPos, prevPos;
+  Quat stepRot, prevRot;
+  std::unique_ptr<ObjRec> single;  // own object when body-less or a mover
+  std::unique_ptr<btConvexShape> bt;
+};
+
+struct BodyRec {
+  PhysicsBody* body = nullptr;
+  PhysicsWorld::Impl* world = nullptr;
+  std::unique_ptr<btRigidBody> rb;
+  ObjRec solids, triggers;
+  // What was last pushed to Bullet.
+  bool applied = false;
+  bool kinematic = false;
+  float mass = 0;
+  Vec3 gravity;
+  float drag = -1, angularDrag = -1;
+  unsigned freeze = ~0u;
+  // World pose of the node as last synced or written back.
+  Vec3 pos, prevPos;
+  Quat rot, prevRot;
+  Vec3 scale = Vec3::one();
+  bool poseValid = false, prevValid = false;
+  float minExtent = 0, reach = 0;  // over all shapes of the body
+};
+
+enum class ReportType : uint8_t { Enter, Stay, Exit, CollisionEnter };
+
+struct PairState {
+  uint64_t key = 0;  // (lower shape id << 32) | higher shape id
+  ShapeRec* a = nullptr;
+  ShapeRec* b = nullptr;
+  Handle<Shape> ha, hb;
+  bool trigger = false;
+  bool delivered = false;  // the enter report went out
+};
+
+struct ReportEvent {
+  ReportType type;
+  uint64_t key;
+  Handle<Shape> a, b;
+};
+
+struct PhysicsWorld::Impl {
+  Impl(PhysicsWorld& owner, Engine& engine);
+  ~Impl();
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  // --- registration, from the components' onEnable / onDisable ---
+  void addShape(Shape& s);
+  void removeShape(Shape& s);
+  void addBody(PhysicsBody& b);
+  void removeBody(PhysicsBody& b);
+  void addWheel(PhysicsWheel& w);
+  void removeWheel(PhysicsWheel& w);
+  // Pushes a body's fields (mass, kinematic, gravity, drag, freezes) to Bullet.
+  void applyBodyProps(BodyRec& b, bool force = false);
+
+  // --- stepping ---
+  void step(float dt);
+  void setGravity(Vec3 g);
+  // Brings Bullet up to date with shapes and bodies added or removed since
+  // the last step (queries and movers call it).
+  void prepareForQuery() {
+    if (structureDirty_) sync(false);
+  }
+
+  // --- queries ---
+  bool raycast(Vec3 origin, Vec3 dir, float maxDistance, uint32_t layerMask, const BodyRec* ignore, bool hitTriggers,
+               RaycastHit* hit);
+  std::vector<Shape*> overlapSphere(Vec3 centre, float radius, uint32_t layerMask, bool firstOnly);
+  void moveCharacter(CharacterMover& m, Vec3 delta);
+
+  // Whether two objects may form a pair at all (also Bullet's broadphase filter).
+  bool canPair(const ObjRec& a, const ObjRec& b) const;
+
+  // --- internals ---
+  void sync(bool stepping);
+  void syncBody(BodyRec& b, bool stepping);
+  void syncShape(ShapeRec& s, bool stepping);
+  BodyRec* findOwner(const Node& n) const;
+  // Fills memo_ for a parent node (nullptr: a root).
+  void memoParent(const Node* parent);
+  // The shape's pose in its owner's frame (before the owner's scale) or the world.
+  void shapePose(const Shape& sh, const BodyRec* owner, Pose& out);
+  ObjRec& ensureSingle(ShapeRec& s);
+  void attach(ShapeRec& s, ObjRec& o);
+  void detach(ShapeRec& s);
+  void markDirty(ObjRec& o);
+  void forgetObj(ObjRec* o);
+  void rebuild(ObjRec& o);
+  void placeSingle(ShapeRec& s);
+  void addToWorld(ObjRec& o);
+  void removeFromWorld(ObjRec& o);
+  void updateBodyMetrics(BodyRec& b);
+  void sweepFastMovers();
+  void sweepOne(ShapeRec& s, const ObjRec& from, const btTransform& a, const btTransform& b);
+  void writeBackBodies();
+  void applyWheels(float dt);
+  void updateWheelSpin(float dt);
+  void gatherPairs();
+  void addPair(ShapeRec* a, ShapeRec* b, bool trigger);
+  void diffPairs();
+  void queue(ReportType t, const PairState& p);
+  void flushEvents();
+  void deliver(const ReportEvent& e);
+  PairState* findPair(uint64_t key);
+  float dragToDamping(float drag) const;
+
+  struct PairFilter : btOverlapFilterCallback {
+    const Impl* impl = nullptr;
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+  };
+
+  PhysicsWorld& owner;
+  Engine& engine;
+  std::unique_ptr<btDefaultCollisionConfiguration> config;
+  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  PairFilter filter;
+
+  std::vector<std::unique_ptr<ShapeRec>> shapes_;  // id order
+  std::vector<std::unique_ptr<BodyRec>> bodies_;   // registration order
+  std::vector<PhysicsWheel*> wheels_;
+  std::unordered_map<const SceneObject*, BodyRec*> bodyByObject_;
+  uint32_t nextId_ = 1;
+  bool structureDirty_ = true;
+  bool ownersDirty_ = true;
+  bool geometryChanged_ = true;
+  float minExtentAll_ = 0;  // smallest extent of any shape: tunnelling bound
+
+  std::vector<ObjRec*> dirtyObjs_, aabbObjs_, wokenStatics_;
+  std::vector<ShapeRec*> movedSingles_;
+  std::vector<std::unique_ptr<btCollisionShape>> graveyard_;  // freed after the next rebuild
+
+  // The last parent node seen in a sync pass: its ancestors' signature, the
+  // nearest body at or above it, and its pose in a body's frame (or the
+  // world). Siblings, such as the boxes of a stack, share it.
+  struct ParentMemo {
+    uint64_t pass = 0;
+    const Node* parent = nullptr;
+    uint64_t chainSig = 0;
+    BodyRec* ownerAbove = nullptr;
+    uint64_t posePass = 0;
+    const BodyRec* poseOwner = nullptr;
+    Pose pose;
+  } memo_;
+  uint64_t syncPass_ = 0;
+
+  std::vector<PairState> pairs_, cur_, next_;
+  std::vector<std::pair<ShapeRec*, ShapeRec*>> swept_;
+  std::vector<ReportEvent> events_;
+  bool dispatching_ = false;
+};
+
+}  // namespace haul

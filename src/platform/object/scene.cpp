@@ -67,8 +67,11 @@ void Scene::recomputeActive() {
 
 void Scene::onActiveChanged(SceneObject& o) {
   if (templateScene_ || deferWake_) return;
-  for (auto& cp : o.components_) {
-    Component& c = *cp;
+  // By index over the components present now: a callback may add more
+  // (they wake as they are added) without invalidating this walk.
+  const size_t n = o.components_.size();
+  for (size_t i = 0; i < n && i < o.components_.size(); ++i) {
+    Component& c = *o.components_[i];
     if (c.isPendingDestroy()) continue;
     if (o.activeInHierarchy()) {
       wake(c);

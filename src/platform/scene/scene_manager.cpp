@@ -103,6 +103,8 @@ void SceneManager::endOfFrame() {
     activate(std::move(scene));
     return;
   }
+  // Failures are reported after the walk, so a handler may ask for new loads.
+  std::vector<std::vector<std::string>> failures;
   for (size_t i = 0; i < async_.size(); ++i) {
     Pending& p = async_[i];
     if (!p.scene && !p.op->failed) {
@@ -111,7 +113,7 @@ void SceneManager::endOfFrame() {
       if (!p.scene) {
         p.op->failed = true;
         p.op->isDone = true;
-        fail(problems);
+        failures.push_back(std::move(problems));
         continue;
       }
       p.op->progress = 0.9f;
@@ -126,11 +128,13 @@ void SceneManager::endOfFrame() {
       op->progress = 1;
       op->isDone = true;
       activate(std::move(scene));
+      for (auto& f : failures) fail(std::move(f));
       return;
     }
   }
   async_.erase(std::remove_if(async_.begin(), async_.end(), [](const Pending& p) { return p.op->failed; }),
                async_.end());
+  for (auto& f : failures) fail(std::move(f));
 }
 
 }  // namespace haul

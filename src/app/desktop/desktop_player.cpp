@@ -140,7 +140,7 @@ int runDesktopPlayer(const std::vector<std::string>& args, std::ostream& out, st
   bool paused = false, shot = false;
   InputScriptPlayer player(script);
   float frameMs = 0, drawMs = 0;
-  double drawTotal = 0, frameTotal = 0, drawWorst = 0;
+  double drawTotal = 0, frameTotal = 0, drawWorst = 0, wallTotal = 0;
   long drawn = 0;
   Input& in = engine.input();
   for (;;) {
@@ -197,13 +197,14 @@ int runDesktopPlayer(const std::vector<std::string>& args, std::ostream& out, st
         out << "haul: screenshot at " << engine.time() << " s: " << o.screenshotPath << " (draw " << drawMs << " ms)\n";
     }
     window.swap();
+    if (engine.frameCount() > 1) wallTotal += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     if (o.quitAfter >= 0 && engine.time() >= o.quitAfter) break;
   }
   engine.store().commit();
   if (drawn > 0)
     out << "haul: " << drawn << " frames, game " << frameTotal / drawn << " ms, drawing " << drawTotal / drawn
-        << " ms on average (worst " << drawWorst << " ms) at " << window.drawableWidth() << " x " << window.drawableHeight()
-        << "\n";
+        << " ms on average (worst " << drawWorst << " ms), whole frame with the swap " << wallTotal / drawn << " ms, at "
+        << window.drawableWidth() << " x " << window.drawableHeight() << "\n";
   return 0;
 }
 

@@ -91,9 +91,13 @@ def level_managers(scene_hud="hud", extra_fields=None, include_player=True):
     return objs
 
 
-def hud_instance(id_="hud"):
-    h = id_ + "/"
-    return obj(id_, prefab="hud", overrides={
+def hud_instance(id_="hud", home_title=None, home_hint=None):
+    extra = {}
+    if home_title:
+        extra["homeTitle"] = {"components": {"Text": {"text": home_title}}}
+    if home_hint:
+        extra["homeHint"] = {"components": {"Text": {"text": home_hint}}}
+    return obj(id_, prefab="hud", overrides={**extra,
         "settingsButton": {"components": {"Button": {"onClick": [click("gameManager", "GameManager", "settingShow")]}}},
         "nextButton": {"components": {"Button": {"onClick": [click("levelSpawner", "LevelSpawner", "NextLevel")]}}},
         "rewardButton": {"components": {"Button": {"onClick": [click("levelSpawner", "LevelSpawner", "RewardNextLevel")]}}},
@@ -132,15 +136,15 @@ def launch_scene(game, title, subtitle):
     ]})
 
 
-def flow_level(name, title):
+def flow_level(name, title, home_title=None, home_hint=None):
     """A level that holds only the flow: player state, managers and interface."""
     write("scenes", name, {"name": name, "objects": [
         obj("player", [comp("PlayerController")]),
         *level_managers(),
         *cameras(),
         obj("ground", [comp("MeshRenderer", mesh="plane", size=[8, 1, 8], color="#6fb05a")]),
-        obj("sign", [comp("WorldText", text=title, size=1.5, color="#ffffff")], position=[0, 2, 8]),
-        hud_instance(),
+        obj("sign", [comp("WorldText", text=title, size=1.5, color="#ffffff")], position=[0, 4, 14]),
+        hud_instance(home_title=home_title, home_hint=home_hint),
     ]})
 
 

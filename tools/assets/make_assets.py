@@ -16,8 +16,8 @@ def main():
         flow.launch_scene(game, title, sub)
     delivery.build()
     flow.flow_level("delivery_level2", "Level 2")
-    flow.flow_level("idle_level1", "Idle road")
-    flow.flow_level("walker_level1", "Walker map")
+    flow.flow_level("idle_level1", "Idle road", "IDLE ROAD", "tap to speed the cars up")
+    flow.flow_level("walker_level1", "Walker map", "WALKER", "drag to walk")
     flow.flow_level("delivery_level3", "Level 3")
     write("games", "delivery", {"game": "delivery", "title": "Delivery run",
                                 "scenes": ["delivery_launch", "delivery_level1", "delivery_level2", "delivery_level3"]})

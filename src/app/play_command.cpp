@@ -31,7 +31,7 @@ int runHeadlessDemo(const std::vector<std::string>& args, std::ostream& out, std
   }
   std::string dir = findAssetsDir(assets);
   out << "haul: no display here, so the delivery demo plays headless (" << dir << "/demos/delivery_level1.txt)\n";
-  std::vector<std::string> sim = {"--game", "delivery", "--seconds", "100", "--input", dir + "/demos/delivery_level1.txt",
+  std::vector<std::string> sim = {"--game", "delivery", "--seconds", "48", "--input", dir + "/demos/delivery_level1.txt",
                                   "--progress", "--quiet", "--assets", dir, "--report", "-"};
   if (store.empty())
     sim.push_back("--fresh");

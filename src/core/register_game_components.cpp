@@ -19,6 +19,14 @@
 #include "cargo/star_coin_manager.h"
 #include "cargo/store_exit.h"
 #include "cargo/unloading_area.h"
+#include "effects/coins_manager.h"
+#include "effects/foot_print.h"
+#include "effects/foot_step_smoke.h"
+#include "effects/particle_collector.h"
+#include "effects/ps_control.h"
+#include "stations/joy_stick.h"
+#include "stations/money_point.h"
+#include "stations/player_rotation.h"
 #include "truck/car_controller.h"
 #include "truck/car_drive.h"
 #include "truck/coins_manager_finish.h"
@@ -60,6 +68,14 @@ void registerGameComponents() {
   UnLoadingArea::staticType();
   StoreExit::staticType();
   StarCoinManager::staticType();
+  MoneyPoint::staticType();
+  PlayerRotation::staticType();
+  JoyStick::staticType();
+  CoinsManager::staticType();
+  PSControl::staticType();
+  ParticleCollector::staticType();
+  FootPrint::staticType();
+  FootStepSmoke::staticType();
 }
 
 }  // namespace haul

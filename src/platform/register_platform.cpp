@@ -8,6 +8,7 @@
 #include "platform/path/road_path.h"
 #include "platform/physics/register_physics.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/ui/joystick.h"
 #include "platform/ui/ui_components.h"
 
 namespace haul {
@@ -20,6 +21,7 @@ void registerPlatformComponents() {
   Button::staticType();
   Slider::staticType();
   IgnoreGameUI::staticType();
+  DynamicJoystick::staticType();
   VirtualCamera::staticType();
   Camera::staticType();
   MeshRenderer::staticType();

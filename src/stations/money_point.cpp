@@ -1,0 +1,113 @@
+// Unlock points: the standing probe, payment ticks and opening.
+#include "stations/money_point.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/player_controller.h"
+#include "core/score_manager.h"
+#include "core/sound_manager.h"
+#include "platform/frame/engine.h"
+#include "platform/object/scene.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/shape.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/store/store.h"
+#include "platform/ui/ui_components.h"
+#include "platform/util/log.h"
+
+namespace haul {
+
+HAUL_REGISTER_COMPONENT(MoneyPoint)
+void MoneyPoint::describe(TypeBuilder<MoneyPoint>& t) {
+  t.field("MoneyCountObj", &MoneyPoint::MoneyCountObj)
+      .field("OpenObj", &MoneyPoint::OpenObj)
+      .field("CloseObj", &MoneyPoint::CloseObj)
+      .field("ObjName", &MoneyPoint::ObjName)
+      .field("MoneyObj", &MoneyPoint::MoneyObj)
+      .field("whatIsPlayer", &MoneyPoint::whatIsPlayer)
+      .field("MoneyCount", &MoneyPoint::MoneyCount)
+      .field("waitPoint", &MoneyPoint::waitPoint)
+      .field("waitPointRadius", &MoneyPoint::waitPointRadius)
+      .field("PValue", &MoneyPoint::PValue)
+      .field("elapsed", &MoneyPoint::elapsed)
+      .field("isfull", &MoneyPoint::isfull);
+}
+
+void MoneyPoint::start() {
+  player = scene().findObjectOfType<PlayerController>();
+  int value = store().getInt(ObjName);
+  showPrice(value);
+  // Paid in an earlier run (or never priced): the area is open already.
+  if (value <= 0) open();
+}
+
+void MoneyPoint::showPrice(int value) {
+  SceneObject* o = MoneyCountObj.get();
+  if (!o) return;
+  std::string text = "$" + std::to_string(value);
+  if (WorldText* w = o->getComponentInChildren<WorldText>(true))
+    w->text = text;
+  else if (Text* t = o->getComponentInChildren<Text>(true))
+    t->text = text;
+}
+
+void MoneyPoint::open() {
+  scene().destroy(object());
+  if (SceneObject* area = OpenObj.get()) area->setActive(true);
+}
+
+void MoneyPoint::onTriggerEnter(Shape& other) {
+  if (other.object().compareTag("Player")) startRoutine(waitFull());
+}
+
+void MoneyPoint::onTriggerExit(Shape& other) {
+  if (other.object().compareTag("Player")) isfull = false;
+}
+
+Routine MoneyPoint::waitFull() {
+  // Not cancelled by leaving: the walker's stand only counts where the probe sees it.
+  co_await WaitSeconds{kStandSeconds};
+  isfull = true;
+}
+
+void MoneyPoint::update() {
+  const SceneObject* wp = waitPoint.get();
+  Vec3 centre = wp ? wp->node().position() : node().position();
+  auto mask = static_cast<uint32_t>(whatIsPlayer);
+  for (Shape* s : engine().physics().overlapSphere(centre, waitPointRadius, mask)) {
+    if (isPendingDestroy()) break;  // opened by a tick this frame
+    if (!s->object().compareTag("Player")) continue;
+    // Nothing left to pay (a "Store1" point waits at 0 for the next level).
+    if (store().getInt(ObjName) <= 0) break;
+    if (store().getInt("Money") > 0 && isfull) {
+      log().debug("Girdi");
+      elapsed += deltaTime();
+      if (elapsed >= kTickSeconds) {
+        elapsed = std::fmod(elapsed, kTickSeconds);
+        payTick();
+      }
+    }
+  }
+}
+
+void MoneyPoint::payTick() {
+  int value = store().getInt(ObjName);
+  if (takesMoney()) {
+    // A price that is not a multiple of 100 ends on its remainder.
+    int part = std::min(kTick, value);
+    value -= part;
+    store().setInt(ObjName, value);
+    if (ScoreManager* sm = ScoreManager::intance.get())
+      sm->decreaseMoney(part);
+    else
+      store().setInt("Money", store().getInt("Money") - part);
+  }
+  showPrice(value);
+  if (value == 0 && ObjName != "Store1") {
+    open();
+    if (SoundManager* sm = SoundManager::instance.get()) sm->playSoundFX(sm->audio7, 0.2f);
+  }
+}
+
+}  // namespace haul

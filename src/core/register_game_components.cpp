@@ -27,6 +27,26 @@
 #include "stations/joy_stick.h"
 #include "stations/money_point.h"
 #include "stations/player_rotation.h"
+#include "hazards/car_horn.h"
+#include "hazards/car_inst_exit.h"
+#include "hazards/car_instantiate.h"
+#include "hazards/car_instantiate_3way.h"
+#include "hazards/cross_walk.h"
+#include "hazards/cross_walk2.h"
+#include "hazards/cross_walk_col.h"
+#include "hazards/cross_walk_end.h"
+#include "hazards/cross_walk_exit.h"
+#include "hazards/env_car.h"
+#include "hazards/env_car_collider.h"
+#include "hazards/env_excavator.h"
+#include "hazards/human.h"
+#include "hazards/obstacle.h"
+#include "hazards/train.h"
+#include "hazards/train_alert.h"
+#include "hazards/train_point.h"
+#include "effects/color_lerp.h"
+#include "effects/color_lerp_trailer.h"
+#include "effects/ragdoll.h"
 #include "truck/car_controller.h"
 #include "truck/car_drive.h"
 #include "truck/coins_manager_finish.h"
@@ -76,6 +96,26 @@ void registerGameComponents() {
   ParticleCollector::staticType();
   FootPrint::staticType();
   FootStepSmoke::staticType();
+  CrossWalk::staticType();
+  CrossWalk2::staticType();
+  CrossWalkCol::staticType();
+  CrossWalkEnd::staticType();
+  CrossWalkExit::staticType();
+  Human::staticType();
+  TrainPoint::staticType();
+  Train::staticType();
+  TrainAlert::staticType();
+  EnvCar::staticType();
+  EnvExcavator::staticType();
+  EnvCarCollider::staticType();
+  Obstacle::staticType();
+  CarHorn::staticType();
+  CarInstantiate::staticType();
+  CarInstantiate3Way::staticType();
+  CarInstExit::staticType();
+  ColorLerp::staticType();
+  ColorLerpTrailer::staticType();
+  Ragdoll::staticType();
 }
 
 }  // namespace haul

@@ -1,0 +1,34 @@
+// Colour cycling through a list.
+#include "effects/color_lerp_base.h"
+
+#include <algorithm>
+
+#include "platform/render/mesh_renderer.h"
+
+namespace haul {
+
+bool ColorLerpBase::step(float r) {
+  const float f = clamp01(r * deltaTime());
+  // An index outside the list (set by the scene) aims at the nearest end.
+  const int last = static_cast<int>(_colors.size()) - 1;
+  const Color& target = _colors[static_cast<size_t>(std::clamp(_index, 0, last))];
+  if (MeshRenderer* mr = _meshRenderer.get()) mr->color = lerp(mr->color, target, f);
+  _changer = lerp(_changer, 1.0f, f);
+  return _changer > 0.9f;
+}
+
+void ColorLerpBase::update() {
+  if (_colors.empty()) return;  // nothing to aim at
+  const int last = static_cast<int>(_colors.size()) - 1;
+  if (isHeat && step(_lerpTime)) {
+    _index += 1;
+    _changer = 0;
+    if (_index >= static_cast<int>(_colors.size())) _index = last;
+  }
+  if (isCool && step(coolingRate())) {
+    _index = std::max(0, _index - 1);
+    _changer = 0;
+  }
+}
+
+}  // namespace haul

@@ -1,0 +1,48 @@
+// What both crosswalk kinds share: four pedestrians started one after
+// another once the crosswalk's arming trigger has been entered, each slot
+// guarded by a persistent walk flag. The kinds differ only in their keys.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "platform/object/component_type.h"
+#include "platform/routine/routine.h"
+
+namespace haul {
+
+class CrossWalkBase : public Component {
+ public:
+  using Keys = std::array<const char*, 4>;
+  // Start delay of slots 1..4 (Humans entries 0..3) after arming.
+  static constexpr std::array<float, 4> kSlotDelays = {1.0f, 1.2f, 1.6f, 1.8f};
+
+  std::vector<Handle<SceneObject>> Humans;  // slot order; entries 0..3 are used
+  Handle<SceneObject> crossWalkCol;         // carries the arming CrossWalkCol
+  float moveX = 0;                          // authoring value only
+  Vec3 goalPosition;                        // authoring value only
+
+  const Keys& keys() const { return keys_; }
+
+  // First frame: every walk flag of this kind back to 0.
+  void start() override;
+  // While armed: four slot routines start on every frame.
+  void update() override;
+
+ protected:
+  explicit CrossWalkBase(const Keys& keys) : keys_(keys) {}
+
+  template <class T>
+  static void describeCrossWalk(TypeBuilder<T>& t) {
+    t.field("Humans", &T::Humans)
+        .field("crossWalkCol", &T::crossWalkCol)
+        .field("moveX", &T::moveX)
+        .field("goalPosition", &T::goalPosition);
+  }
+
+ private:
+  Routine startSlot(int slot);
+  Keys keys_;
+};
+
+}  // namespace haul

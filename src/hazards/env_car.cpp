@@ -1,0 +1,50 @@
+// Ambient cars driving along an axis.
+#include "hazards/env_car.h"
+
+#include "core/player_controller.h"
+#include "platform/object/scene.h"
+
+namespace haul {
+
+HAUL_REGISTER_COMPONENT(EnvCar)
+void EnvCar::describe(TypeBuilder<EnvCar>& t) {
+  t.field("direction", &EnvCar::direction).field("isAct", &EnvCar::isAct);
+}
+
+Vec3 EnvCar::directionOffset(int code) {
+  switch (code) {
+    case 1:
+      return {1, 0, 0};
+    case 2:
+      return {0, 1, 0};
+    case 3:
+      return {0, 0, 1};
+    case 4:
+      return {0, 0, -1};
+    case 5:
+      return {-1, 0, 0};
+    default:
+      return Vec3::zero();
+  }
+}
+
+bool EnvCar::runAllowsTraffic(const PlayerController* player) {
+  using S = PlayerController::PlayerState;
+  return player && (player->playerstate == S::Prepare || player->playerstate == S::Playing);
+}
+
+void EnvCar::drive(Node& node, int code, float speed, float dt) {
+  Vec3 p = node.position();
+  node.setPosition(moveTowards(p, p + directionOffset(code), speed * dt));
+}
+
+void EnvCar::start() {
+  isAct = true;
+  player = scene().findObjectOfType<PlayerController>();
+}
+
+void EnvCar::update() {
+  if (isAct && runAllowsTraffic(player.get())) drive(node(), direction, speed, deltaTime());
+}
+
+}  // namespace haul

@@ -1,0 +1,25 @@
+// An obstacle on an ambient car or machine: the truck touching it ends the
+// run, and either spills the truck's cargo (three boxes or more) or shoves
+// the truck sideways and knocks the obstacle into the air.
+#pragma once
+
+#include "platform/object/component_type.h"
+
+namespace haul {
+
+class PlayerController;
+
+class Obstacle : public Component {
+  HAUL_COMPONENT(Obstacle)
+ public:
+  Handle<PlayerController> player;  // found on the first frame
+
+  void start() override;
+  void onTriggerEnter(Shape& other) override;
+
+ private:
+  // The obstacle stops its car and turns solid.
+  void stopAndSolidify();
+};
+
+}  // namespace haul

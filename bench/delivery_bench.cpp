@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "app/input_script.h"
-#include "core/register_game_components.h"
+#include "game/register_game.h"
 #include "platform/frame/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/store/store.h"

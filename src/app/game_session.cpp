@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/register_game_components.h"
+#include "game/register_game.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scenefile/asset_library.h"
 #include "platform/scenefile/scene_loader.h"

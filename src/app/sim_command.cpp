@@ -10,7 +10,7 @@
 
 #include "app/game_session.h"
 #include "app/input_script.h"
-#include "core/register_game_components.h"
+#include "game/register_game.h"
 #include "platform/audio/audio_system.h"
 #include "platform/object/component_type.h"
 #include "platform/object/scene.h"

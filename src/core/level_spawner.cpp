@@ -8,7 +8,7 @@
 #include "platform/frame/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/store/store.h"
-#include "truck/coins_manager_finish.h"
+#include "core/coins_manager_finish.h"
 
 namespace haul {
 

@@ -16,7 +16,7 @@
 #include "platform/tween/tween_service.h"
 #include "platform/ui/ui_components.h"
 #include "platform/util/log.h"
-#include "truck/radar_value.h"
+#include "core/radar_value.h"
 
 namespace haul {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/register_game_components.h"
+#include "game/register_game.h"
 #include "platform/frame/engine.h"
 #include "platform/object/scene.h"
 #include "platform/scene/scene_manager.h"

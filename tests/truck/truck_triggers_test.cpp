@@ -10,7 +10,7 @@
 #include "platform/tween/tween_service.h"
 #include "support/game_fixture.h"
 #include "truck/finish_col.h"
-#include "truck/radar_value.h"
+#include "core/radar_value.h"
 
 namespace haul::testing {
 namespace {

@@ -1,5 +1,5 @@
 // Radar and sell-wall settings.
-#include "truck/radar_value.h"
+#include "core/radar_value.h"
 
 namespace haul {
 

@@ -1,5 +1,5 @@
 // The tripled reward's coin and counter.
-#include "truck/coins_manager_finish.h"
+#include "core/coins_manager_finish.h"
 
 #include "core/game_manager.h"
 #include "core/sound_manager.h"

@@ -233,3 +233,7 @@ def build():
     truck_prefab()
     delivery_level1()
     demo_script()
+    flow.flow_level("delivery_level2", "Level 2")
+    flow.flow_level("delivery_level3", "Level 3")
+    write("games", "delivery", {"game": "delivery", "title": "Delivery run",
+                                "scenes": ["delivery_launch", "delivery_level1", "delivery_level2", "delivery_level3"]})

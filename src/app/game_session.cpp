@@ -8,8 +8,13 @@
 #include "platform/scene/scene_manager.h"
 #include "platform/scenefile/asset_library.h"
 #include "platform/scenefile/scene_loader.h"
+#include "platform/object/scene.h"
+#include "platform/ui/ui_components.h"
+#include "platform/util/file_read.h"
 #include "platform/util/log.h"
+
 #include <algorithm>
+#include <charconv>
 
 #ifndef HAUL_ASSETS_INSTALL_DIR
 #define HAUL_ASSETS_INSTALL_DIR "/usr/local/share/haul/assets"
@@ -21,20 +26,38 @@ namespace fs = std::filesystem;
 std::string findAssetsDir(const std::string& fromOption) {
   if (!fromOption.empty()) return fromOption;
   if (const char* env = std::getenv("HAUL_ASSETS"); env && *env) return env;
-  if (fs::is_directory("assets")) return "assets";
+  std::error_code ec;
+  if (fs::is_directory("assets", ec)) return "assets";
   return HAUL_ASSETS_INSTALL_DIR;
 }
 
 bool GameSession::open(const SessionOptions& options, std::vector<std::string>& problems) {
   registerGameComponents();
   size_t before = problems.size();
-  if (!fs::is_directory(options.assetsDir)) {
+  std::error_code ec;
+  if (!fs::is_directory(options.assetsDir, ec)) {
     problems.push_back(options.assetsDir + ": no assets folder here (use --assets DIR or HAUL_ASSETS)");
     return false;
   }
-  if (options.game.empty() || options.game.find('/') != std::string::npos || options.game.find("..") != std::string::npos) {
-    problems.push_back("--game: \"" + options.game + "\" is not a game name (delivery, idle or walker)");
+  if (!assetNameProblem(options.game).empty()) {
+    problems.push_back("--game: \"" + escapeForDisplay(options.game) + "\" is not a game name (delivery, idle or walker)");
     return false;
+  }
+  int index = 0;
+  if (!options.scene.empty()) {
+    const std::string& sc = options.scene;
+    if (std::all_of(sc.begin(), sc.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      auto [end, err] = std::from_chars(sc.data(), sc.data() + sc.size(), index);
+      if (err != std::errc() || end != sc.data() + sc.size()) {
+        problems.push_back("--scene: " + sc + " is not a build index of " + options.game);
+        return false;
+      }
+    } else if (!isValidUtf8(sc)) {
+      problems.push_back("--scene: \"" + escapeForDisplay(sc) + "\" is not UTF-8 text");
+      return false;
+    } else {
+      index = -1;  // a name, looked up in the build list below
+    }
   }
   EngineConfig config;
   config.game = options.game;
@@ -49,10 +72,22 @@ bool GameSession::open(const SessionOptions& options, std::vector<std::string>& 
     scratch.log().setQuiet(true);
     GameInfo info;
     if (!scratch.assets().loadGame(options.game, info, problems)) return false;
+    std::vector<bool> found(options.requiredElements.size(), false);
     for (const std::string& name : info.scenes) {
-      LoadReport r = checkAssetFile(scratch.assets().scenePath(name), scratch.assets());
+      Scene scene(scratch, name, -1);
+      scene.setDeferWake(true);
+      LoadReport r = loadSceneFile(scratch.assets().scenePath(name), scene, scratch.assets());
       problems.insert(problems.end(), r.problems.begin(), r.problems.end());
+      for (size_t k = 0; k < found.size(); ++k) {
+        const std::string& wanted = options.requiredElements[k].name;
+        for (const auto& o : scene.objects())
+          if ((o->fileId() == wanted || o->name() == wanted) && o->getComponent<RectNode>()) found[k] = true;
+      }
     }
+    for (size_t k = 0; k < found.size(); ++k)
+      if (!found[k])
+        problems.push_back(options.requiredElements[k].where + ": no scene of " + options.game +
+                           " has an interface element \"" + escapeForDisplay(options.requiredElements[k].name) + "\"");
     if (problems.size() > before) return false;
   }
 
@@ -74,18 +109,11 @@ bool GameSession::open(const SessionOptions& options, std::vector<std::string>& 
   engine_ = std::make_unique<Engine>(config, *store_);
   if (options.beforeFirstScene) options.beforeFirstScene(*engine_, *store_);
   if (!engine_->scenes().loadGame(options.game, problems)) return false;
-  int index = 0;
-  if (!options.scene.empty()) {
-    char* end = nullptr;
-    long v = std::strtol(options.scene.c_str(), &end, 10);
-    if (end && *end == '\0') {
-      index = static_cast<int>(v);
-    } else {
-      index = engine_->scenes().indexOf(options.scene);
-      if (index < 0) {
-        problems.push_back("--scene: the build list of " + options.game + " has no scene \"" + options.scene + "\"");
-        return false;
-      }
+  if (index < 0) {
+    index = engine_->scenes().indexOf(options.scene);
+    if (index < 0) {
+      problems.push_back("--scene: the build list of " + options.game + " has no scene \"" + options.scene + "\"");
+      return false;
     }
   }
   return engine_->scenes().loadNow(index, problems);
@@ -103,10 +131,13 @@ std::vector<std::string> checkAssets(const std::string& assetsDir, const std::ve
   if (list.empty()) {
     for (const char* folder : {"games", "prefabs", "scenes"}) {
       fs::path dir = fs::path(assetsDir) / folder;
-      if (!fs::is_directory(dir)) continue;
+      std::error_code ec;
+      if (!fs::is_directory(dir, ec)) continue;
       std::vector<std::string> found;
-      for (auto& e : fs::directory_iterator(dir))
-        if (e.path().extension() == ".json") found.push_back(e.path().string());
+      fs::directory_iterator it(dir, ec), end;
+      if (ec) problems.push_back(dir.string() + ": the folder cannot be read (" + ec.message() + ")");
+      for (; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".json") found.push_back(it->path().string());
       std::sort(found.begin(), found.end());
       list.insert(list.end(), found.begin(), found.end());
     }
@@ -115,7 +146,8 @@ std::vector<std::string> checkAssets(const std::string& assetsDir, const std::ve
   checked = 0;
   for (const std::string& f : list) {
     ++checked;
-    if (!fs::exists(f)) {
+    std::error_code ec;
+    if (!fs::exists(f, ec) && !ec) {
       problems.push_back(f + ": no such file");
       continue;
     }

@@ -23,6 +23,13 @@ struct SessionOptions {
   bool fresh = false;     // start from an empty store
   uint64_t seed = 1;
   std::string scene;      // build index or name; empty: 0
+  // Interface elements that must exist (by id or name) in some scene of the
+  // build list, each with the place that names it ("FILE: line N"): checked
+  // with the build list, before the store is opened.
+  struct RequiredElement {
+    std::string name, where;
+  };
+  std::vector<RequiredElement> requiredElements;
   // Runs on the engine before its first scene loads (to hook event sinks).
   std::function<void(Engine&, Store&)> beforeFirstScene;
 };

@@ -7,6 +7,7 @@
 
 #include "platform/frame/engine.h"
 #include "platform/ui/ui_system.h"
+#include "platform/util/file_read.h"
 
 namespace haul {
 namespace {
@@ -40,8 +41,8 @@ bool parseInputScript(const std::string& text, const std::string& file, std::vec
     if (w.empty()) continue;
     InputEvent e;
     e.line = n;
-    if (!parseNumber(w[0], e.time) || e.time < 0) return fail("\"" + w[0] + "\" is not a time in seconds");
-    if (e.time + 1e-9 < last) return fail("events must be in time order (" + w[0] + " comes after " + std::to_string(last) + ")");
+    if (!parseNumber(w[0], e.time) || e.time < 0) return fail("\"" + escapeForDisplay(w[0]) + "\" is not a time in seconds");
+    if (e.time + 1e-9 < last) return fail("events must be in time order (" + escapeForDisplay(w[0]) + " comes after " + std::to_string(last) + ")");
     last = e.time;
     if (w.size() < 2) return fail("a time needs a verb (down, move, up, tap, press or key)");
     const std::string& verb = w[1];
@@ -49,6 +50,8 @@ bool parseInputScript(const std::string& text, const std::string& file, std::vec
       double x, y;
       if (w.size() != 4 || !parseNumber(w[2], x) || !parseNumber(w[3], y))
         return fail("\"" + verb + "\" takes two numbers, X and Y");
+      // Far outside any screen, and beyond it a float would not hold them.
+      if (std::fabs(x) > 1e6 || std::fabs(y) > 1e6) return fail("X and Y must lie within -1000000 to 1000000");
       e.verb = v;
       e.x = static_cast<float>(x);
       e.y = static_cast<float>(y);
@@ -65,6 +68,7 @@ bool parseInputScript(const std::string& text, const std::string& file, std::vec
       e.verb = InputEvent::Verb::Up;
     } else if (verb == "press") {
       if (w.size() != 3) return fail("\"press\" takes one object id or name");
+      if (!isValidUtf8(w[2])) return fail("\"press\" takes UTF-8 text, not \"" + escapeForDisplay(w[2]) + "\"");
       e.verb = InputEvent::Verb::Press;
       e.name = w[2];
     } else if (verb == "key") {
@@ -73,7 +77,7 @@ bool parseInputScript(const std::string& text, const std::string& file, std::vec
       e.name = w[2];
       e.keyDown = w[3] == "down";
     } else {
-      return fail("unknown verb \"" + verb + "\" (use down, move, up, tap, press or key)");
+      return fail("unknown verb \"" + escapeForDisplay(verb) + "\" (use down, move, up, tap, press or key)");
     }
     out.push_back(e);
   }
@@ -81,14 +85,12 @@ bool parseInputScript(const std::string& text, const std::string& file, std::vec
 }
 
 bool readInputScript(const std::string& path, std::vector<InputEvent>& out, std::string& problem) {
-  std::ifstream f(path);
-  if (!f) {
-    problem = path + ": cannot be opened";
+  std::string text, why;
+  if (!readFileLimited(path, kMaxAssetFileBytes, text, why)) {
+    problem = escapeForDisplay(path) + ": cannot be opened" + (why.empty() ? "" : " (" + why + ")");
     return false;
   }
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return parseInputScript(ss.str(), path, out, problem);
+  return parseInputScript(text, path, out, problem);
 }
 
 bool InputScriptPlayer::feed(Engine& engine, std::string& problem) {

@@ -2,6 +2,7 @@
 // store, sound, log and scene events, and writes the report.
 #include "app/sim_command.h"
 
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -16,6 +17,7 @@
 #include "platform/object/scene.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/ui/ui_system.h"
+#include "platform/util/file_read.h"
 #include "platform/util/log.h"
 
 namespace haul {
@@ -34,6 +36,10 @@ struct SimOptions {
   bool progress = false;
   bool quiet = false;
 };
+
+// The longest run: far beyond any test or demo, and small enough that the
+// frame count and the clock stay exact.
+constexpr unsigned long long kMaxFrames = 100'000'000;
 
 const char* kUsage =
     "usage: haul sim --game G [--scene N|NAME] [--store FILE] [--fresh] (--seconds S | --frames F) [--dt DT] "
@@ -57,13 +63,27 @@ bool parseArgs(const std::vector<std::string>& args, SimOptions& o, std::string&
       char* end = nullptr;
       out = std::strtod(v.c_str(), &end);
       if (!end || *end || !std::isfinite(out)) {
-        problem = a + " takes a number, not \"" + v + "\"";
+        problem = a + " takes a number, not \"" + escapeForDisplay(v) + "\"";
+        return false;
+      }
+      return true;
+    };
+    // Whole numbers are read exactly, never through a double (a seed or a
+    // frame count above 2^53 would change silently, and a cast out of range
+    // is undefined).
+    auto whole = [&](unsigned long long lo, unsigned long long hi, unsigned long long& out) {
+      std::string w;
+      if (!value(w)) return false;
+      auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), out);
+      if (ec != std::errc() || end != w.data() + w.size() || out < lo || out > hi) {
+        problem = a + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not \"" +
+                  escapeForDisplay(w) + "\"";
         return false;
       }
       return true;
     };
     std::string v;
-    double d = 0;
+    unsigned long long n = 0;
     if (a == "--game") {
       if (!value(o.session.game)) return false;
     } else if (a == "--scene") {
@@ -76,20 +96,19 @@ bool parseArgs(const std::vector<std::string>& args, SimOptions& o, std::string&
       if (!number(o.seconds)) return false;
       if (o.seconds < 0) return problem = "--seconds must not be negative", false;
     } else if (a == "--frames") {
-      if (!number(d)) return false;
-      if (d < 0 || d != std::floor(d)) return problem = "--frames takes a whole number of frames", false;
-      o.frames = static_cast<long>(d);
+      if (!whole(1, kMaxFrames, n)) return false;
+      o.frames = static_cast<long>(n);
     } else if (a == "--dt") {
       if (!number(o.dt)) return false;
       if (o.dt <= 0 || o.dt > 1) return problem = "--dt must be above 0 and at most 1 second", false;
     } else if (a == "--input") {
       if (!value(o.inputPath)) return false;
     } else if (a == "--seed") {
-      if (!number(d)) return false;
-      if (d < 0 || d != std::floor(d)) return problem = "--seed takes a whole number", false;
-      o.session.seed = static_cast<uint64_t>(d);
+      if (!whole(0, UINT64_MAX, n)) return false;
+      o.session.seed = n;
     } else if (a == "--watch") {
       if (!value(v)) return false;
+      if (!isValidUtf8(v)) return problem = "--watch takes UTF-8 text, not \"" + escapeForDisplay(v) + "\"", false;
       auto colon = v.find(':');
       auto dot = v.rfind('.');
       if (colon == std::string::npos || dot == std::string::npos || dot < colon || colon == 0 || dot == colon + 1 ||
@@ -105,12 +124,21 @@ bool parseArgs(const std::vector<std::string>& args, SimOptions& o, std::string&
     } else if (a == "--quiet") {
       o.quiet = true;
     } else {
-      problem = "unknown option \"" + a + "\"";
+      problem = "unknown option \"" + escapeForDisplay(a) + "\"";
       return false;
     }
   }
   if (o.session.game.empty()) return problem = "--game is required", false;
   if ((o.seconds < 0) == (o.frames < 0)) return problem = "give either --seconds or --frames", false;
+  if (o.seconds >= 0) {
+    // A run of no frames would report a start that never ran.
+    double f = std::round(o.seconds / o.dt);
+    if (f < 1 || f > static_cast<double>(kMaxFrames))
+      return problem = "--seconds " + std::to_string(o.seconds) + " at --dt " + std::to_string(o.dt) + " makes " +
+                       (f < 1 ? "no frame" : "more than " + std::to_string(kMaxFrames) + " frames"),
+             false;
+    o.frames = static_cast<long>(f);
+  }
   o.session.assetsDir = findAssetsDir(assets);
   return true;
 }
@@ -153,6 +181,9 @@ int runSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
     err << problem << "\n";
     return 2;
   }
+  for (const InputEvent& e : script)
+    if (e.verb == InputEvent::Verb::Press)
+      o.session.requiredElements.push_back({e.name, o.inputPath + ": line " + std::to_string(e.line)});
   GameSession session;
   std::vector<std::string> problems;
   Json events = Json::array();
@@ -205,8 +236,17 @@ int runSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
   }
   Engine& engine = session.engine();
   if (!session.storeMessage().empty()) err << session.storeMessage() << "\n";
+  // A save that stops working is said at once (and again only when it
+  // changes); the run goes on with the changes pending and ends non-zero if
+  // they never reach the file.
+  std::string saveShown = session.store().saveProblem();
+  auto showSaveProblem = [&] {
+    const std::string& now = session.store().saveProblem();
+    if (!now.empty() && now != saveShown) err << now << "\n";
+    saveShown = now;
+  };
 
-  long frames = o.frames >= 0 ? o.frames : static_cast<long>(std::llround(o.seconds / o.dt));
+  long frames = o.frames;
   InputScriptPlayer player(script);
   int lastProgress = -1;
   for (long f = 0; f < frames; ++f) {
@@ -215,8 +255,9 @@ int runSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
       err << o.inputPath << ": " << problem << ".\n";
       return 1;
     }
-    clock = (f + 1) * o.dt;
+    clock = static_cast<double>(f + 1) * o.dt;
     engine.frame(static_cast<float>(o.dt));
+    showSaveProblem();
     if (loadFailed) return 1;
     if (o.progress) {
       int second = static_cast<int>(clock);
@@ -228,7 +269,8 @@ int runSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
       }
     }
   }
-  session.store().commit();
+  bool saved = session.store().commit();
+  showSaveProblem();
 
   Json report;
   report["game"] = o.session.game;
@@ -242,7 +284,9 @@ int runSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
   for (auto& w : o.watches) watch[w] = readWatch(engine, w);
   report["watch"] = watch;
   report["events"] = events;
-  std::string text = report.dump(1);
+  // Keys and names from a save or a scene may hold bytes that are not UTF-8;
+  // they are replaced in the report rather than making it unwritable.
+  std::string text = report.dump(1, ' ', false, Json::error_handler_t::replace);
   if (o.reportPath.empty() || o.reportPath == "-") {
     if (!o.progress) out << text << "\n";
   } else {
@@ -252,7 +296,7 @@ int runSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
       return 1;
     }
   }
-  return 0;
+  return saved ? 0 : 1;
 }
 
 }  // namespace haul

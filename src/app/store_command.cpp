@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/store/store.h"
+#include "platform/util/file_read.h"
 
 namespace haul {
 
@@ -119,6 +120,10 @@ int runStoreCommand(const std::vector<std::string>& args, std::ostream& out, std
         err, "Unknown store command \"" + command + "\"; use list, get, set or delete-all.");
   }
   if (operands >= 1 && words[1].empty()) return usageError(err, "The KEY is empty.");
+  // Keys are text: a key that is not UTF-8 could not be shown or reported
+  // later, so it never enters a store.
+  if (operands >= 1 && !isValidUtf8(words[1]))
+    return usageError(err, "The KEY \"" + escapeForDisplay(words[1]) + "\" is not UTF-8 text.");
 
   // Check the whole command line before the file is touched.
   std::optional<StoreValue> newValue;
@@ -134,23 +139,18 @@ int runStoreCommand(const std::vector<std::string>& args, std::ostream& out, std
     if (!newValue) return usageError(err, why);
   }
 
-  // Reading a file that is not there would only make an empty one.
-  std::error_code ec;
-  if ((command == "list" || command == "get") && !std::filesystem::exists(*file, ec)) {
-    err << "There is no store file at " << *file << ".\n";
-    return 1;
-  }
-
+  // Reading never creates, moves or changes a file, whatever it holds.
   Store store;
-  StoreOpenResult opened = store.open(*file);
-  if (!opened.ok || !opened.message.empty()) {
+  bool reading = command == "list" || command == "get";
+  StoreOpenResult opened = reading ? store.openForReading(*file) : store.open(*file);
+  if (!opened.ok || (!reading && !opened.message.empty())) {
     err << opened.message << "\n";
     return 1;
   }
 
   if (command == "list") {
     for (const auto& [key, value] : store.all()) {
-      out << key << (value.kind == StoreValue::Kind::Int ? " int " : " float ")
+      out << escapeForDisplay(key) << (value.kind == StoreValue::Kind::Int ? " int " : " float ")
           << formatValue(value) << "\n";
     }
     return 0;
@@ -158,7 +158,7 @@ int runStoreCommand(const std::vector<std::string>& args, std::ostream& out, std
   if (command == "get") {
     std::optional<StoreValue> value = store.get(words[1]);
     if (!value) {
-      err << "There is no key \"" << words[1] << "\" in " << *file << ".\n";
+      err << "There is no key \"" << escapeForDisplay(words[1]) << "\" in " << escapeForDisplay(*file) << ".\n";
       return 1;
     }
     out << formatValue(*value) << "\n";
@@ -174,7 +174,7 @@ int runStoreCommand(const std::vector<std::string>& args, std::ostream& out, std
     store.deleteAll();
   }
   if (!store.commit()) {
-    err << "Could not save the change to " << *file << ".\n";
+    err << store.saveProblem() << "\n";
     return 1;
   }
   return 0;

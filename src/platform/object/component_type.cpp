@@ -1,6 +1,10 @@
 // The registry of component types and shared codec helpers.
 #include "platform/object/component_type.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace haul {
@@ -36,12 +40,36 @@ std::string componentTypeNameOf(const std::type_info& t) {
   return t.name();
 }
 
+std::string jsonToFloat(const Json& j, float& out) {
+  if (!j.is_number()) return "expected a number";
+  double d = j.get<double>();
+  // Converting a double outside the float range is undefined, and an
+  // infinite field breaks the game later: both are refused here.
+  if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+    return "number out of range of a float";
+  out = static_cast<float>(d);
+  return "";
+}
+
+std::string jsonToInt(const Json& j, long long lo, long long hi, long long& out) {
+  if (!j.is_number_integer()) return "expected an integer";
+  // A number above the signed 64-bit range arrives unsigned; reading it as
+  // signed would wrap.
+  if (j.is_number_unsigned() && j.get<unsigned long long>() > static_cast<unsigned long long>(hi))
+    return "integer out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")";
+  long long x = j.get<long long>();
+  if (x < lo || x > hi) return "integer out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")";
+  out = x;
+  return "";
+}
+
 std::string loadFloats(float* out, int n, const Json& j) {
   if (!j.is_array() || static_cast<int>(j.size()) != n)
     return "expected an array of " + std::to_string(n) + " numbers";
   for (int i = 0; i < n; ++i) {
     if (!j[static_cast<size_t>(i)].is_number()) return "expected an array of " + std::to_string(n) + " numbers";
-    out[i] = j[static_cast<size_t>(i)].get<float>();
+    std::string p = jsonToFloat(j[static_cast<size_t>(i)], out[i]);
+    if (!p.empty()) return "element " + std::to_string(i) + ": " + p;
   }
   return "";
 }
@@ -50,7 +78,9 @@ std::string FieldCodec<Color>::load(Color& v, const Json& j, RefResolver&) {
   if (j.is_string()) {
     // "#rrggbb" or "#rrggbbaa"
     std::string s = j.get<std::string>();
-    if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
+    bool digits = std::all_of(s.begin() + (s.empty() ? 0 : 1), s.end(),
+                              [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    if ((s.size() == 7 || s.size() == 9) && s[0] == '#' && digits) {
       auto hex = [&](size_t i) { return std::stoi(s.substr(i, 2), nullptr, 16) / 255.0f; };
       try {
         v = {hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.0f};
@@ -64,7 +94,8 @@ std::string FieldCodec<Color>::load(Color& v, const Json& j, RefResolver&) {
     float c[4] = {1, 1, 1, 1};
     for (size_t i = 0; i < j.size(); ++i) {
       if (!j[i].is_number()) return "expected colour components as numbers";
-      c[i] = j[i].get<float>();
+      std::string p = jsonToFloat(j[i], c[i]);
+      if (!p.empty()) return "component " + std::to_string(i) + ": " + p;
     }
     v = {c[0], c[1], c[2], c[3]};
     return "";

@@ -109,13 +109,19 @@ class ComponentRegistry {
 template <class F, class = void>
 struct FieldCodec;
 
+// A JSON number as a finite float; "" or what is wrong (not a number, or
+// beyond the float range).
+std::string jsonToFloat(const Json& j, float& out);
+// A JSON integer within [lo, hi]; "" or what is wrong.
+std::string jsonToInt(const Json& j, long long lo, long long hi, long long& out);
+
 template <>
 struct FieldCodec<int> {
   static constexpr const char* name = "int";
   static std::string load(int& v, const Json& j, RefResolver&) {
-    if (!j.is_number_integer()) return "expected an integer";
-    auto x = j.get<long long>();
-    if (x < INT32_MIN || x > INT32_MAX) return "integer out of range";
+    long long x = 0;
+    std::string p = jsonToInt(j, INT32_MIN, INT32_MAX, x);
+    if (!p.empty()) return p;
     v = static_cast<int>(x);
     return "";
   }
@@ -127,9 +133,7 @@ template <>
 struct FieldCodec<float> {
   static constexpr const char* name = "float";
   static std::string load(float& v, const Json& j, RefResolver&) {
-    if (!j.is_number()) return "expected a number";
-    v = j.get<float>();
-    return "";
+    return jsonToFloat(j, v);
   }
   static Json save(const float& v) { return v; }
   static void copy(float& d, const float& s, const RefRemap&) { d = s; }
@@ -303,7 +307,10 @@ class TypeBuilder {
     d.load = [member, names](Component& c, const Json& j, RefResolver&) -> std::string {
       int v = 0;
       if (j.is_number_integer()) {
-        v = j.get<int>();
+        long long x = 0;
+        std::string p = jsonToInt(j, 0, static_cast<long long>(names.size()) - 1, x);
+        if (!p.empty()) return p;
+        v = static_cast<int>(x);
       } else if (j.is_string()) {
         auto it = std::find(names.begin(), names.end(), j.get<std::string>());
         if (it == names.end()) return "unknown value \"" + j.get<std::string>() + "\"";

@@ -6,9 +6,19 @@
 
 #include "platform/object/scene.h"
 #include "platform/scenefile/scene_loader.h"
+#include "platform/util/file_read.h"
 
 namespace haul {
 namespace fs = std::filesystem;
+
+std::string assetNameProblem(const std::string& name) {
+  if (std::string p = pathNameProblem(name); !p.empty()) return p;
+  if (name.find('/') != std::string::npos || name.find("..") != std::string::npos)
+    return "a name may not hold \"/\" or \"..\"";
+  if (name.size() > 200) return "the name is longer than 200 bytes";
+  if (!isValidUtf8(name)) return "the name is not UTF-8 text";
+  return "";
+}
 
 AssetLibrary::AssetLibrary(Engine& engine, std::string dir)
     : engine_(engine), dir_(std::move(dir)), templates_(std::make_unique<Scene>(engine, "templates", -1, true)) {}
@@ -19,15 +29,21 @@ SceneObject* AssetLibrary::prefab(const std::string& name, std::vector<std::stri
   auto it = prefabs_.find(name);
   if (it != prefabs_.end()) return it->second;
   std::string path = prefabPath(name);
-  if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
-    problems.push_back(path + ": not a prefab name");
+  if (std::string why = assetNameProblem(name); !why.empty()) {
+    problems.push_back(escapeForDisplay(path) + ": not a prefab name (" + why + ")");
     return nullptr;
   }
   if (std::find(loading_.begin(), loading_.end(), name) != loading_.end()) {
     problems.push_back(path + ": /: the prefab contains itself");
     return nullptr;
   }
-  if (!fs::exists(path)) {
+  if (loading_.size() >= kMaxPrefabNesting) {
+    problems.push_back(path + ": /: prefabs nest inside each other more than " + std::to_string(kMaxPrefabNesting) +
+                       " deep");
+    return nullptr;
+  }
+  std::error_code ec;
+  if (!fs::exists(path, ec)) {
     problems.push_back(path + ": no such prefab file");
     return nullptr;
   }
@@ -63,11 +79,12 @@ bool AssetLibrary::loadGameFile(const std::string& path, GameInfo& out, std::vec
       continue;
     }
     std::string name = s.get<std::string>();
-    if (name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
-      problems.push_back(ptr + ": \"" + name + "\" is not a scene name");
+    if (std::string why = assetNameProblem(name); !why.empty()) {
+      problems.push_back(ptr + ": \"" + escapeForDisplay(name) + "\" is not a scene name (" + why + ")");
       continue;
     }
-    if (!fs::exists(scenePath(name))) problems.push_back(ptr + ": no scene file " + scenePath(name));
+    std::error_code ec;
+    if (!fs::exists(scenePath(name), ec)) problems.push_back(ptr + ": no scene file " + scenePath(name));
     out.scenes.push_back(name);
   }
   return problems.size() == before;

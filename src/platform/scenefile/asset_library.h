@@ -21,6 +21,10 @@ struct GameInfo {
   std::vector<std::string> scenes;  // build list: scene file names without .json
 };
 
+// Why `name` cannot name a scene or prefab file (empty, NUL, "/" or "..",
+// over-long, not UTF-8); empty when it can.
+std::string assetNameProblem(const std::string& name);
+
 class AssetLibrary {
  public:
   AssetLibrary(Engine& engine, std::string dir);

@@ -1,6 +1,8 @@
 // Loads and checks scene, prefab and game files.
 #include "platform/scenefile/scene_loader.h"
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -10,41 +12,127 @@
 #include "platform/object/component_type.h"
 #include "platform/object/scene.h"
 #include "platform/scenefile/asset_library.h"
+#include "platform/util/file_read.h"
 
 namespace haul {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-Json readJsonFile(const std::string& path, std::vector<std::string>& problems) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    problems.push_back(path + ": cannot be opened");
-    return nullptr;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string text = ss.str();
-  try {
-    return Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    // Turn the byte offset into a line and column.
-    size_t at = e.byte > 0 ? e.byte - 1 : 0;
-    int line = 1, col = 1;
-    for (size_t i = 0; i < at && i < text.size(); ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        col = 1;
-      } else {
-        ++col;
-      }
+namespace {
+
+// Line and column (from 1) of a byte offset into `text`.
+std::string lineAndColumn(const std::string& text, size_t at) {
+  int line = 1, col = 1;
+  for (size_t i = 0; i < at && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      col = 1;
+    } else {
+      ++col;
     }
-    std::string what = e.what();
-    auto pos = what.find("syntax error");
-    if (pos != std::string::npos) what = what.substr(pos);
-    problems.push_back(path + ": line " + std::to_string(line) + ", column " + std::to_string(col) +
-                       ": not valid JSON (" + what + ")");
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(col);
+}
+
+// The offset of the first bracket that opens a level deeper than `limit`, or
+// npos. Strings are skipped; the text is not otherwise checked here.
+size_t firstTooDeep(const std::string& text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return i;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return std::string::npos;
+}
+
+// Builds the document like the library's own parser, but keeps the place of
+// every error: a number too large for a double comes back as an error with
+// its position instead of an exception without one.
+class PlacedJsonParser {
+ public:
+  explicit PlacedJsonParser(Json& root) : dom_(root, false) {}
+  bool null() { return dom_.null(); }
+  bool boolean(bool v) { return dom_.boolean(v); }
+  bool number_integer(Json::number_integer_t v) { return dom_.number_integer(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return dom_.number_unsigned(v); }
+  bool number_float(Json::number_float_t v, const Json::string_t& s) { return dom_.number_float(v, s); }
+  bool string(Json::string_t& v) { return dom_.string(v); }
+  bool binary(Json::binary_t& v) { return dom_.binary(v); }
+  bool start_object(std::size_t n) { return dom_.start_object(n); }
+  bool key(Json::string_t& v) { return dom_.key(v); }
+  bool end_object() { return dom_.end_object(); }
+  bool start_array(std::size_t n) { return dom_.start_array(n); }
+  bool end_array() { return dom_.end_array(); }
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& e) {
+    failed = true;
+    // A number too large is told at its first digit, other errors where the
+    // reading stopped.
+    at = std::string(e.what()).find("number overflow") != std::string::npos && token.size() < position
+             ? position - token.size() + 1
+             : position;
+    what = e.what();
+    return false;
+  }
+  bool failed = false;
+  size_t at = 0;
+  std::string what;
+
+ private:
+  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+};
+
+}  // namespace
+
+Json parseJsonText(const std::string& text, const std::string& path, std::vector<std::string>& problems) {
+  if (size_t deep = firstTooDeep(text, kMaxJsonDepth); deep != std::string::npos) {
+    problems.push_back(path + ": " + lineAndColumn(text, deep) + ": nested deeper than " +
+                       std::to_string(kMaxJsonDepth) + " levels");
     return nullptr;
   }
+  Json root;
+  PlacedJsonParser parser(root);
+  bool ok = false;
+  try {
+    ok = Json::sax_parse(text, &parser);
+  } catch (const Json::exception& e) {  // the library's parser reports through parse_error; this is a backstop
+    parser.failed = true;
+    parser.what = e.what();
+  }
+  if (ok && !parser.failed) return root;
+  // nlohmann gives the offset one past the offending byte.
+  size_t at = parser.at > 0 ? parser.at - 1 : 0;
+  std::string what = parser.what;
+  if (auto pos = what.find("syntax error"); pos != std::string::npos) {
+    what = what.substr(pos);
+  } else if (auto num = what.find("number overflow"); num != std::string::npos) {
+    what = what.substr(num) + ", beyond the range of a double";
+  } else if (auto close = what.find("] "); close != std::string::npos) {
+    what = what.substr(close + 2);
+  }
+  problems.push_back(path + ": " + lineAndColumn(text, at) + ": not valid JSON (" + escapeForDisplay(what) + ")");
+  return nullptr;
+}
+
+Json readJsonFile(const std::string& path, std::vector<std::string>& problems) {
+  std::string text, why;
+  if (!readFileLimited(path, kMaxAssetFileBytes, text, why)) {
+    problems.push_back(escapeForDisplay(path) + ": cannot be opened" + (why.empty() ? "" : " (" + why + ")"));
+    return nullptr;
+  }
+  return parseJsonText(text, path, problems);
 }
 
 namespace {
@@ -97,6 +185,7 @@ class Loader : public RefResolver {
 
   // Pass 2 and 3.
   void finish() {
+    if (tooMany_ || !checkDepths()) return;
     for (auto& p : parents_) {
       auto it = ids_.find(p.parentId);
       if (it == ids_.end()) {
@@ -143,7 +232,11 @@ class Loader : public RefResolver {
 
   bool readVec3(const Json& j, const std::string& ptr, Vec3& out, bool allowScalar = false) {
     if (allowScalar && j.is_number()) {
-      float s = j.get<float>();
+      float s = 0;
+      if (std::string p = jsonToFloat(j, s); !p.empty()) {
+        problem(ptr, p);
+        return false;
+      }
       out = {s, s, s};
       return true;
     }
@@ -151,7 +244,14 @@ class Loader : public RefResolver {
       problem(ptr, allowScalar ? "expected [x, y, z] or one number" : "expected [x, y, z]");
       return false;
     }
-    out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+    float c[3] = {};
+    for (size_t i = 0; i < 3; ++i) {
+      if (std::string p = jsonToFloat(j[i], c[i]); !p.empty()) {
+        problem(ptr + "/" + std::to_string(i), p);
+        return false;
+      }
+    }
+    out = {c[0], c[1], c[2]};
     return true;
   }
 
@@ -169,8 +269,9 @@ class Loader : public RefResolver {
         problem(ptr + "/tag", "expected a string");
     }
     if (j.contains("layer")) {
-      if (j["layer"].is_number_integer() && j["layer"].get<int>() >= 0 && j["layer"].get<int>() <= 31)
-        o.setLayer(j["layer"].get<int>());
+      long long layer = 0;
+      if (jsonToInt(j["layer"], 0, 31, layer).empty())
+        o.setLayer(static_cast<int>(layer));
       else
         problem(ptr + "/layer", "expected an integer from 0 to 31");
     }
@@ -214,6 +315,7 @@ class Loader : public RefResolver {
     }
     (void)bad;
 
+    if (tooMany_) return;
     SceneObject* obj = nullptr;
     if (j.contains("prefab")) {
       if (!j["prefab"].is_string()) {
@@ -221,14 +323,21 @@ class Loader : public RefResolver {
         return;
       }
       std::string name = j["prefab"].get<std::string>();
+      // A broken prefab is said once per file, however often it is used:
+      // this also keeps a cycle from being loaded again for every instance.
+      if (brokenPrefabs_.count(name)) return;
       std::vector<std::string> inner;
       SceneObject* root = assets_.prefab(name, inner);
       if (!root) {
-        problem(ptr + "/prefab", "bad prefab \"" + name + "\"" + (inner.empty() ? "" : ": " + inner.front()));
+        brokenPrefabs_.insert(name);
+        problem(ptr + "/prefab", "bad prefab \"" + escapeForDisplay(name) + "\"" + (inner.empty() ? "" : ": " + inner.front()));
         for (size_t k = 1; k < inner.size(); ++k) problems_.push_back(inner[k]);
         return;
       }
+      const TreeSize& size = treeSize(*root);
+      if (!countObjects(size.objects, ptr)) return;
       obj = &scene_.instantiate(*root, root->node().localPosition(), root->node().localRotation());
+      extraLevels_[obj] = size.levels - 1;
       obj->node().setLocalScale(root->node().localScale());
       // Ids of the instance: the root takes the instance id, the others ID/childId.
       std::function<void(SceneObject&, const SceneObject&)> name_ids = [&](SceneObject& copy, const SceneObject& orig) {
@@ -244,6 +353,7 @@ class Loader : public RefResolver {
       if (j.contains("overrides")) overrides_.push_back({obj, id, &j["overrides"], ptr + "/overrides"});
     } else {
       if (j.contains("overrides")) problem(ptr + "/overrides", "\"overrides\" needs a \"prefab\"");
+      if (!countObjects(1, ptr)) return;
       obj = &scene_.createObject(id);
       obj->setFileId(id);
       ids_[id] = obj;
@@ -363,6 +473,99 @@ class Loader : public RefResolver {
     }
   }
 
+  struct TreeSize {
+    size_t objects = 0;
+    int levels = 0;  // the root alone is 1
+  };
+
+  // Objects and levels of a template's hierarchy, walked without recursion
+  // and kept per template (a file instances the same prefab many times).
+  const TreeSize& treeSize(const SceneObject& root) {
+    auto it = treeSizes_.find(&root);
+    if (it != treeSizes_.end()) return it->second;
+    TreeSize size;
+    std::vector<std::pair<const Node*, int>> stack = {{&root.node(), 1}};
+    while (!stack.empty()) {
+      auto [node, level] = stack.back();
+      stack.pop_back();
+      ++size.objects;
+      size.levels = std::max(size.levels, level);
+      for (const Node* child : node->children()) stack.push_back({child, level + 1});
+    }
+    return treeSizes_.emplace(&root, size).first->second;
+  }
+
+  bool countObjects(size_t n, const std::string& ptr) {
+    objectCount_ += n;
+    if (objectCount_ <= kMaxFileObjects) return true;
+    problem(ptr, "the file makes more than " + std::to_string(kMaxFileObjects) + " objects");
+    tooMany_ = true;
+    return false;
+  }
+
+  // Every object's depth once its parent is set, worked out from the parent
+  // jobs before any node moves, in time linear in the number of objects: a
+  // file cannot build a hierarchy deeper than kMaxObjectDepth, so nothing
+  // that walks one later can be driven to exhaust the stack.
+  bool checkDepths() {
+    constexpr int kUnknown = 0, kOnPath = -1, kInCycle = -2, kTooDeep = INT32_MAX;
+    std::unordered_map<SceneObject*, const ParentJob*> jobOf;
+    for (const ParentJob& p : parents_) jobOf[p.obj] = &p;
+    std::unordered_map<SceneObject*, int> depth;
+    auto parentOf = [&](SceneObject* o) -> SceneObject* {
+      auto job = jobOf.find(o);
+      if (job == jobOf.end()) {
+        // Objects inside a prefab instance already hang below its root.
+        Node* up = o->node().parent();
+        return up ? &up->object() : nullptr;
+      }
+      auto it = ids_.find(job->second->parentId);
+      return it == ids_.end() ? nullptr : it->second;
+    };
+    std::vector<SceneObject*> path;
+    for (const ParentJob& start : parents_) {
+      path.clear();
+      SceneObject* o = start.obj;
+      int base = 0;  // depth of the object above the path
+      while (o) {
+        int& d = depth[o];
+        if (d == kOnPath) {
+          base = kInCycle;  // left to the cycle check below
+          break;
+        }
+        if (d != kUnknown) {
+          base = d;
+          break;
+        }
+        d = kOnPath;
+        path.push_back(o);
+        if (path.size() > static_cast<size_t>(kMaxObjectDepth)) {
+          base = kTooDeep;
+          break;
+        }
+        o = parentOf(o);
+      }
+      for (size_t k = path.size(); k-- > 0;) {
+        int& d = depth[path[k]];
+        if (base == kInCycle || base == kTooDeep)
+          d = base;
+        else
+          d = base = base + 1;
+      }
+    }
+    for (const ParentJob& p : parents_) {
+      int d = depth[p.obj];
+      if (d == kInCycle) continue;
+      auto extra = extraLevels_.find(p.obj);
+      if (d == kTooDeep || d + (extra == extraLevels_.end() ? 0 : extra->second) > kMaxObjectDepth) {
+        problem(p.ptr, "objects nest more than " + std::to_string(kMaxObjectDepth) +
+                           " levels deep here (children, parents and prefab instances together)");
+        return false;
+      }
+    }
+    return true;
+  }
+
   std::string file_;
   Scene& scene_;
   AssetLibrary& assets_;
@@ -370,6 +573,11 @@ class Loader : public RefResolver {
   std::vector<ParentJob> parents_;
   std::vector<FieldJob> fields_;
   std::vector<OverrideJob> overrides_;
+  std::set<std::string> brokenPrefabs_;
+  std::unordered_map<const SceneObject*, TreeSize> treeSizes_;
+  std::unordered_map<SceneObject*, int> extraLevels_;  // instance roots: levels of their prefab below them
+  size_t objectCount_ = 0;
+  bool tooMany_ = false;
 };
 
 }  // namespace
@@ -431,20 +639,27 @@ LoadReport checkAssetFile(const std::string& path, AssetLibrary& assets) {
   LoadReport report;
   fs::path p(path);
   std::string folder = p.parent_path().filename().string();
-  if (folder == "games") {
+  // The kind comes from the folder, else from the content: a game file is
+  // the object with "scenes" and no "objects".
+  bool game = folder == "games";
+  if (!game && folder != "prefabs" && folder != "scenes") {
+    std::vector<std::string> problems;
+    Json j = readJsonFile(path, problems);
+    game = j.is_object() && j.contains("scenes") && !j.contains("objects");
+  }
+  if (game) {
     GameInfo info;
     assets.loadGameFile(path, info, report.problems);
     return report;
   }
+  Scene scratch(assets.templates().engine(), p.stem().string(), -1, folder == "prefabs");
+  scratch.setDeferWake(true);
   if (folder == "prefabs") {
-    std::vector<std::string> problems;
-    assets.prefab(p.stem().string(), problems);
-    report.problems = problems;
+    // This very file, not the asset folder's prefab of the same name.
+    loadPrefabFile(path, scratch, assets, report.problems);
     return report;
   }
   // Scenes (and anything else) are checked as scene files.
-  Scene scratch(assets.templates().engine(), p.stem().string(), -1);
-  scratch.setDeferWake(true);
   report = loadSceneFile(path, scratch, assets);
   return report;
 }

@@ -38,9 +38,22 @@ struct LoadReport {
   bool ok() const { return problems.empty(); }
 };
 
-// Reads a JSON file; on failure appends "file: line L, column C: ..." and
-// returns a null value.
+// Limits that keep a hostile file from exhausting the stack or memory: JSON
+// nested deeper than kMaxJsonDepth is refused before it is parsed; objects
+// (children, parents, prefab instances and the prefabs inside them) sit at
+// most kMaxObjectDepth levels deep; one file makes at most kMaxFileObjects
+// objects; prefabs nest inside each other at most kMaxPrefabNesting deep.
+inline constexpr int kMaxJsonDepth = 128;
+inline constexpr int kMaxObjectDepth = 32;
+inline constexpr size_t kMaxFileObjects = 200000;
+inline constexpr size_t kMaxPrefabNesting = 16;
+
+// Reads a JSON file (a regular file of at most kMaxAssetFileBytes); on
+// failure appends "file: line L, column C: ..." (or "file: cannot be read
+// (why)") and returns a null value.
 nlohmann::json readJsonFile(const std::string& path, std::vector<std::string>& problems);
+// The same for text already in memory; `path` names it in problems.
+nlohmann::json parseJsonText(const std::string& text, const std::string& path, std::vector<std::string>& problems);
 
 // Fills `scene` (created with wake deferred) from a scene file.
 LoadReport loadSceneFile(const std::string& path, Scene& scene, AssetLibrary& assets);

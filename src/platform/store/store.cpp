@@ -3,6 +3,7 @@
 #include "platform/store/store.h"
 
 #include <sqlite3.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <bit>
@@ -11,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+#include "platform/util/file_read.h"
 
 namespace haul {
 
@@ -71,6 +74,36 @@ int queryText(sqlite3* db, const char* sql, std::string& out) {
   }
   sqlite3_finalize(stmt);
   return rc;
+}
+
+// A store of ours holds a few dozen keys; a file far beyond that is not one,
+// and reading it whole would only stall the start.
+constexpr uintmax_t kMaxStoreFileBytes = uintmax_t{256} << 20;
+
+// Why a file cannot be written, in words, from SQLite's error.
+std::string reasonFor(int code, const char* message) {
+  switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "another program holds a lock on it";
+    case SQLITE_READONLY: return "the file cannot be written (it is read-only)";
+    case SQLITE_FULL: return "the disk is full";
+    case SQLITE_CANTOPEN: return std::string("the file cannot be opened for writing (") + message + ")";
+    default: return message;
+  }
+}
+
+// Why `path` cannot hold a store file: a NUL in the name, a name the file
+// system refuses (too long, a symlink loop, a folder that cannot be
+// searched), or something other than a regular file already there. Empty
+// when it can.
+std::string checkStorePath(const std::string& path) {
+  if (std::string p = pathNameProblem(path); !p.empty()) return p;
+  std::error_code ec;
+  fs::file_status st = fs::status(path, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) return ec.message();
+  if (st.type() == fs::file_type::not_found || st.type() == fs::file_type::regular) return "";
+  if (st.type() == fs::file_type::directory) return "it is a folder";
+  return "it is a pipe, socket or device, not a regular file";
 }
 
 bool pathExists(const fs::path& p) {
@@ -189,83 +222,116 @@ Store::Attach Store::load(sqlite3* db, bool& fresh, std::string& why) {
   return rc == SQLITE_DONE ? Attach::Ok : fail(rc);
 }
 
+// Checks an existing file by hand, then reads it through a read-only
+// connection, so that SQLite never writes into (or checkpoints a log into) a
+// file that turns out to be unusable. A missing or empty file is fresh.
+Store::Attach Store::readExisting(const std::string& path, bool& fresh, std::string& why) {
+  fresh = true;
+  std::error_code ec;
+  uintmax_t size = fs::file_size(path, ec);
+  if (ec || size == 0) return Attach::Ok;
+  static const char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                  'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+  char header[16] = {};
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = "the file cannot be read";
+    return Attach::Failed;
+  }
+  in.read(header, sizeof header);
+  if (size < 100 || !std::equal(header, header + 16, kMagic)) {
+    why = "it is not a database file";
+    return Attach::Unreadable;
+  }
+  if (size > kMaxStoreFileBytes) {
+    why = "it is larger than any store of ours (" + std::to_string(size >> 20) + " MiB)";
+    return Attach::Unreadable;
+  }
+
+  sqlite3* reader = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  Attach loaded = Attach::Failed;
+  if (rc == SQLITE_OK) {
+    sqlite3_extended_result_codes(reader, 1);
+    sqlite3_busy_timeout(reader, 1000);
+    loaded = load(reader, fresh, why);
+  } else {
+    why = reader ? sqlite3_errmsg(reader) : sqlite3_errstr(rc);
+  }
+  sqlite3_close_v2(reader);
+  if (loaded != Attach::Ok) values_.clear();
+  return loaded;
+}
+
 // Opens `path` as a store and loads it. Unreadable: the file exists but is not
 // a store we can use, and nothing was written to it. Failed: the file could
-// not be reached or written at all. `why` says what was wrong.
+// not be read, or there was none and none could be made. `why` says what was
+// wrong. A file that was read but cannot be written is Ok, with
+// saveProblem_ set.
 Store::Attach Store::attach(const std::string& path, std::string& why) {
   closeDb();
   values_.clear();
   dirty_.clear();
   clearAll_ = false;
-
-  // An existing file is first checked by hand, then read through a read-only
-  // connection, so that SQLite never writes into (or checkpoints a log into)
-  // a file that turns out to be unusable.
+  bool existed = pathExists(path);
   bool fresh = true;
-  std::error_code ec;
-  uintmax_t size = fs::file_size(path, ec);
-  if (!ec && size > 0) {
-    static const char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
-                                    'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-    char header[16] = {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      why = "the file cannot be read";
+  if (Attach read = readExisting(path, fresh, why); read != Attach::Ok) return read;
+
+  std::string whyWriter;
+  if (!attachWriter(path, whyWriter)) {
+    if (!existed) {
+      // Nothing was there and nothing could be made: the caller says so.
+      why = whyWriter;
+      values_.clear();
       return Attach::Failed;
     }
-    in.read(header, sizeof header);
-    if (size < 100 || !std::equal(header, header + 16, kMagic)) {
-      why = "it is not a database file";
-      return Attach::Unreadable;
-    }
-
-    sqlite3* reader = nullptr;
-    int rc =
-        sqlite3_open_v2(path.c_str(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    Attach loaded = Attach::Failed;
-    if (rc == SQLITE_OK) {
-      sqlite3_extended_result_codes(reader, 1);
-      sqlite3_busy_timeout(reader, 1000);
-      loaded = load(reader, fresh, why);
-    } else {
-      why = reader ? sqlite3_errmsg(reader) : sqlite3_errstr(rc);
-    }
-    sqlite3_close_v2(reader);
-    if (loaded != Attach::Ok) {
-      values_.clear();
-      return loaded;
-    }
+    // The progress was read; it is kept, and saving is tried again on every
+    // commit.
+    noteSaveFailure(path, whyWriter);
   }
+  return Attach::Ok;
+}
 
-  int rc =
-      sqlite3_open_v2(path.c_str(), &db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+// Opens the connection that commits write through. It never waits for a
+// lock: a file locked by another program fails here (or in commit()) at
+// once, and the next commit tries again.
+bool Store::attachWriter(const std::string& path, std::string& why) {
+  closeDb();
+  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
   auto fail = [&]() {
-    why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    why = db_ ? reasonFor(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)) : sqlite3_errstr(rc);
     closeDb();
-    values_.clear();
-    return Attach::Failed;
+    return false;
   };
   if (rc != SQLITE_OK) return fail();
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, 1000);
+  sqlite3_busy_timeout(db_, 0);
+  if (sqlite3_db_readonly(db_, "main") == 1) {
+    closeDb();
+    why = "the file cannot be written (it is read-only)";
+    return false;
+  }
 
   std::string mode;
   if ((rc = queryText(db_, "PRAGMA journal_mode = WAL", mode)) != SQLITE_OK) return fail();
   if (mode != "wal") {
     closeDb();
-    values_.clear();
     why = "the file cannot use a write-ahead log";
-    return Attach::Failed;
+    return false;
   }
   if ((rc = execSql(db_, "PRAGMA synchronous = NORMAL")) != SQLITE_OK) return fail();
-  if (fresh && (rc = execSql(db_, kCreateTable)) != SQLITE_OK) return fail();
+  if ((rc = execSql(db_, kCreateTable)) != SQLITE_OK) return fail();
   if (!prepareStatements(why)) {
     closeDb();
-    values_.clear();
-    return Attach::Failed;
+    return false;
   }
-  return Attach::Ok;
+  return true;
+}
+
+void Store::noteSaveFailure(const std::string& path, const std::string& why) {
+  saveProblem_ = "Progress is not being saved to " + escapeForDisplay(path) + " (" + why +
+                 "); the unsaved changes are kept and saving is tried again.";
 }
 
 StoreOpenResult Store::open(const std::string& path) {
@@ -276,8 +342,15 @@ StoreOpenResult Store::open(const std::string& path) {
   path_.clear();
 
   StoreOpenResult result;
+  saveProblem_.clear();
+  readOnly_ = false;
   fs::path file(path);
   std::error_code ec;
+  if (std::string why = checkStorePath(path); !why.empty()) {
+    result.ok = false;
+    result.message = "Could not use " + escapeForDisplay(path) + " for the saved progress, because " + why + ".";
+    return result;
+  }
   if (file.has_parent_path()) {
     fs::create_directories(file.parent_path(), ec);
     if (ec) {
@@ -297,6 +370,7 @@ StoreOpenResult Store::open(const std::string& path) {
   Attach attached = attach(path, why);
   if (attached == Attach::Ok) {
     path_ = path;
+    result.message = saveProblem_;
     return result;
   }
   if (attached == Attach::Failed) {
@@ -333,6 +407,57 @@ StoreOpenResult Store::open(const std::string& path) {
   path_ = path;
   result.message = "The saved progress in " + path + " could not be read (" + why +
                    "), so it was kept as " + aside + " and a new, empty store was started.";
+  return result;
+}
+
+StoreOpenResult Store::openForReading(const std::string& path) {
+  closeDb();
+  values_.clear();
+  dirty_.clear();
+  clearAll_ = false;
+  path_.clear();
+  saveProblem_.clear();
+  readOnly_ = true;
+
+  StoreOpenResult result;
+  auto fail = [&](const std::string& sentence) {
+    values_.clear();
+    result.ok = false;
+    result.message = sentence;
+    return result;
+  };
+  const std::string shown = escapeForDisplay(path);
+  if (std::string why = checkStorePath(path); !why.empty())
+    return fail("Could not read " + shown + ", because " + why + ".");
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return fail("There is no store file at " + shown + ".");
+  for (const std::string& part : {path, path + "-wal"}) {
+    uintmax_t size = fs::file_size(part, ec);
+    if (!ec && size > kMaxStoreFileBytes)
+      return fail("The saved progress in " + shown + " could not be read (" + escapeForDisplay(part) +
+                  " is larger than any store of ours).");
+  }
+
+  // SQLite makes -wal and -shm files beside any file it opens, even for
+  // reading, so the file and its log are read from a private copy and the
+  // originals are never touched.
+  std::string scratch = (fs::temp_directory_path(ec) / "haul-store-XXXXXX").string();
+  if (ec || !::mkdtemp(scratch.data()))
+    return fail("Could not read " + shown + ", because no scratch folder could be made.");
+  fs::path copy = fs::path(scratch) / "store.db";
+  std::string why;
+  Attach read = Attach::Failed;
+  if (!fs::copy_file(path, copy, ec)) {
+    why = "the file cannot be read: " + ec.message();
+  } else if (std::string wal = path + "-wal"; pathExists(wal) && !fs::copy_file(wal, copy.string() + "-wal", ec)) {
+    why = "its log " + escapeForDisplay(wal) + " cannot be read: " + ec.message();
+  } else {
+    bool fresh = true;
+    read = readExisting(copy.string(), fresh, why);
+  }
+  fs::remove_all(scratch, ec);
+  if (read != Attach::Ok) return fail("The saved progress in " + shown + " could not be read (" + why + ").");
+  path_ = path;
   return result;
 }
 
@@ -407,30 +532,37 @@ std::map<std::string, StoreValue> Store::all() const {
   return out;
 }
 
-bool Store::runStep(sqlite3_stmt* stmt) {
+int Store::runStep(sqlite3_stmt* stmt) {
   int rc = sqlite3_step(stmt);
   sqlite3_reset(stmt);
-  return rc == SQLITE_DONE || rc == SQLITE_ROW;
+  return rc == SQLITE_ROW ? SQLITE_DONE : rc;
 }
 
 bool Store::commit() {
   if (!hasPendingChanges()) return true;
-  if (!db_) {
+  if (!db_ && (path_.empty() || readOnly_)) {
     // No file: the changes are as saved as they will ever be.
     for (Entry* entry : dirty_) entry->second.dirty = false;
     dirty_.clear();
     clearAll_ = false;
     return true;
   }
+  if (!db_) {
+    std::string why;
+    if (!attachWriter(path_, why)) {
+      noteSaveFailure(path_, why);
+      return false;
+    }
+  }
 
-  bool ok = runStep(begin_);
-  if (ok && clearAll_) ok = runStep(clear_);
-  for (size_t n = 0; ok && n < dirty_.size(); ++n) {
+  int rc = runStep(begin_);
+  if (rc == SQLITE_DONE && clearAll_) rc = runStep(clear_);
+  for (size_t n = 0; rc == SQLITE_DONE && n < dirty_.size(); ++n) {
     const std::string& key = dirty_[n]->first;
     const Slot& slot = dirty_[n]->second;
     if (!slot.present) {
       sqlite3_bind_text(remove_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-      ok = runStep(remove_);
+      rc = runStep(remove_);
       continue;
     }
     sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -445,17 +577,22 @@ bool Store::commit() {
         sqlite3_bind_double(upsert_, 3, slot.value.f);
       }
     }
-    ok = runStep(upsert_);
+    rc = runStep(upsert_);
   }
-  if (ok) ok = runStep(commit_);
-  if (!ok) {
+  if (rc == SQLITE_DONE) rc = runStep(commit_);
+  if (rc != SQLITE_DONE) {
+    // Everything stays pending: the next commit writes it all again.
+    int code = sqlite3_extended_errcode(db_);
+    std::string message = sqlite3_errmsg(db_);
     if (!sqlite3_get_autocommit(db_)) runStep(rollback_);
+    noteSaveFailure(path_, reasonFor(code, message.c_str()));
     return false;
   }
 
   for (Entry* entry : dirty_) entry->second.dirty = false;
   dirty_.clear();
   clearAll_ = false;
+  saveProblem_.clear();
   return true;
 }
 

@@ -11,6 +11,11 @@
 // - A file that is not a readable store is never overwritten: open() moves it
 //   aside (NAME.unreadable-N, with its -wal/-shm files) and reports that in
 //   words through StoreOpenResult.
+// - Saving never waits: a file locked by another program, a full disk or a
+//   file that cannot be written makes commit() fail at once, keeps every
+//   change pending (the latest value of each key) and says why in
+//   saveProblem(); the next commit() tries again and writes them all in one
+//   transaction. Nothing is dropped while the store lives.
 // - The destructor does not commit: whoever owns the store commits before
 //   dropping it (the frame loop does on quit).
 // - Single-threaded; not to be shared between threads.
@@ -57,6 +62,11 @@ class Store {
   // works in memory only (commit() saves nothing) and path() is empty.
   // Parent directories are created as needed.
   StoreOpenResult open(const std::string& path);
+  // Loads the file for reading only: nothing is created, moved, locked for
+  // writing or changed, whatever the file holds. A file that is not a store
+  // gives ok false with the reason; the store is then empty. commit() saves
+  // nothing afterwards.
+  StoreOpenResult openForReading(const std::string& path);
   const std::string& path() const { return path_; }
 
   int32_t getInt(const std::string& key, int32_t def = 0) const;
@@ -74,6 +84,10 @@ class Store {
   // changed. Returns false (and keeps the changes pending) on an I/O error.
   bool commit();
   bool hasPendingChanges() const { return !dirty_.empty() || clearAll_; }
+  // Why the changes are not reaching the file, in one sentence naming it;
+  // empty while saving works. Set by a failed commit() (and by open() when
+  // the file can be read but not written), cleared by the next good one.
+  const std::string& saveProblem() const { return saveProblem_; }
 
   // Called after every write that changes a value or creates the key (key,
   // new value), once the new value is readable; a write of the value already
@@ -99,12 +113,17 @@ class Store {
   Attach attach(const std::string& path, std::string& why);
   Attach load(sqlite3* db, bool& fresh, std::string& why);
   bool prepareStatements(std::string& why);
-  bool runStep(sqlite3_stmt* stmt);
+  int runStep(sqlite3_stmt* stmt);
+  Attach readExisting(const std::string& path, bool& fresh, std::string& why);
+  bool attachWriter(const std::string& path, std::string& why);
+  void noteSaveFailure(const std::string& path, const std::string& why);
 
   std::unordered_map<std::string, Slot> values_;
   std::vector<Entry*> dirty_;  // entries of values_ (node pointers are stable)
   bool clearAll_ = false;
   std::string path_;
+  std::string saveProblem_;
+  bool readOnly_ = false;  // opened with openForReading()
   sqlite3* db_ = nullptr;
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;

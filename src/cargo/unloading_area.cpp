@@ -1,5 +1,6 @@
 // Unloading boxes from the truck stack onto the store stack.
 #include "cargo/unloading_area.h"
+#include "core/saturating.h"
 
 #include <cmath>
 
@@ -79,7 +80,7 @@ void UnLoadingArea::OutputTime() {
   if (!stack || stack->node().childCount() < 2) return;
   SceneObject& box = stack->node().child(stack->node().childCount() - 1)->object();
   int c = ++countC;
-  if (ScoreManager* sm = ScoreManager::intance.get()) sm->score += 10;
+  if (ScoreManager* sm = ScoreManager::intance.get()) sm->score = saturatingAdd(sm->score, 10);
   if (StarCoinManager* m = starManager.get()) {
     Vec3 screen = engine().cameras().worldToScreenPoint(box.node().position());
     Handle<UnLoadingArea> self = this;

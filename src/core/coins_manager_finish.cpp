@@ -1,5 +1,6 @@
 // The tripled reward's coin and counter.
 #include "core/coins_manager_finish.h"
+#include "core/saturating.h"
 
 #include "core/game_manager.h"
 #include "core/sound_manager.h"
@@ -34,12 +35,12 @@ Routine CoinsManagerFinish::countReward(Handle<SceneObject> coin, std::function<
       if (SceneObject* c = coin.get()) scene().destroy(*c);
       co_return;
     }
-    store().setInt("FinishScore3X", store().getInt("FinishScore3X") - 100);
-    store().setInt("TotalScore", store().getInt("TotalScore") + 100);
+    store().setInt("FinishScore3X", saturatingAdd(store().getInt("FinishScore3X"), -100));
+    store().setInt("TotalScore", saturatingAdd(store().getInt("TotalScore"), 100));
     setCoin(true);
     int left = store().getInt("FinishScore3X");
     if (left < 100) {
-      store().setInt("TotalScore", store().getInt("TotalScore") + left);
+      store().setInt("TotalScore", saturatingAdd(store().getInt("TotalScore"), left));
       store().setInt("FinishScore3X", 0);
     }
     if (SoundManager* sm = SoundManager::instance.get()) sm->playSoundFX(sm->audio2, 0.3f);

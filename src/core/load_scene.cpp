@@ -1,10 +1,12 @@
 // Level loading through the scene manager's held-back asynchronous load.
 #include "core/load_scene.h"
+#include "core/saturating.h"
 
 #include "core/singleton.h"
 #include "platform/frame/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/store/store.h"
+#include "platform/util/log.h"
 
 namespace haul {
 
@@ -21,12 +23,20 @@ void LoadScene::describe(TypeBuilder<LoadScene>& t) {
 void LoadScene::awake() { makeSingleton(*this, intance); }
 
 void LoadScene::LoadNextScene() {
-  int next = store().getInt("Level") + 1;
+  int next = saturatingAdd(store().getInt("Level"), 1);
   store().setInt("Level", next);
   startRoutine(LoadNewScene(next));
 }
 
-void LoadScene::LoadScn() { startRoutine(LoadNewScene(store().getInt("Level"))); }
+int LoadScene::playableLevel(Engine& engine, int level) {
+  int count = engine.scenes().sceneCount();
+  if (level < count || count < 2) return level;
+  engine.log().warn("The saved level " + std::to_string(level) + " has no scene in this build (its last level is " +
+                    std::to_string(count - 1) + "), so the last level is played.");
+  return count - 1;
+}
+
+void LoadScene::LoadScn() { startRoutine(LoadNewScene(playableLevel(engine(), store().getInt("Level")))); }
 void LoadScene::LoadMainScn() { startRoutine(LoadNewScene(3)); }
 void LoadScene::SaveScene() { store().setInt("ActiveScene", engine().scenes().activeIndex()); }
 

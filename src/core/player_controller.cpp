@@ -1,5 +1,6 @@
 // Run states, and the truck's behaviour along its road.
 #include "core/player_controller.h"
+#include "core/saturating.h"
 
 #include <cmath>
 
@@ -110,7 +111,7 @@ void PlayerController::onTriggerEnter(Shape& other) {
   } else if (o.compareTag("SellWall")) {
     int value = 0;
     if (WallValue* w = o.getComponent<WallValue>()) value = w->Value;
-    store().setInt("Profit", store().getInt("Profit") + value * cargoCount);
+    store().setInt("Profit", saturatingAdd(store().getInt("Profit"), saturatingMul(value, cargoCount)));
     for (SceneObject* c : std::vector<SceneObject*>(scene().findWithTag("Cargo"))) scene().destroy(*c);
     cargoCount = 0;
   } else if (o.compareTag("Truck")) {

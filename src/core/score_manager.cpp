@@ -1,5 +1,6 @@
 // Money through the store, the money counter and the 10 s snapshot.
 #include "core/score_manager.h"
+#include "core/saturating.h"
 
 #include <cmath>
 
@@ -37,13 +38,13 @@ void ScoreManager::start() {
 }
 
 void ScoreManager::inreaseMoney(int value) {
-  int m = store().getInt("Money") + value;
+  int m = saturatingAdd(store().getInt("Money"), value);
   store().setInt("Money", m);
   setCounter(std::to_string(m));
 }
 
 void ScoreManager::decreaseMoney(int value) {
-  int m = store().getInt("Money") - value;
+  int m = saturatingAdd(store().getInt("Money"), -static_cast<int64_t>(value));
   store().setInt("Money", m);
   setCounter(std::to_string(m));
 }

@@ -1,5 +1,6 @@
 // Counts launches; the first one grants the starting balance.
 #include "core/set_tallykeep.h"
+#include "core/saturating.h"
 
 #include "platform/store/store.h"
 #include "platform/util/log.h"
@@ -11,7 +12,7 @@ void SetTallykeep::describe(TypeBuilder<SetTallykeep>& t) { t.field("launchCount
 
 void SetTallykeep::start() {
   if (store().getInt("isRated") != 0) return;
-  int n = store().getInt("TimesLaunched", 0) + 1;
+  int n = saturatingAdd(store().getInt("TimesLaunched", 0), 1);
   launchCount = n;
   store().setInt("TimesLaunched", n);
   log().debug("Review launched " + std::to_string(n) + " times");

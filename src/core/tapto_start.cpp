@@ -1,6 +1,8 @@
 // Start screen: the first tap loads the level stored under "Level".
 #include "core/tapto_start.h"
 
+#include "core/load_scene.h"
+
 #include "platform/frame/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/store/store.h"
@@ -18,6 +20,8 @@ void TaptoStart::update() {
   if (input().touchBegan()) TapStart();
 }
 
-void TaptoStart::TapStart() { engine().scenes().loadScene(store().getInt("Level")); }
+void TaptoStart::TapStart() {
+  engine().scenes().loadScene(LoadScene::playableLevel(engine(), store().getInt("Level")));
+}
 
 }  // namespace haul

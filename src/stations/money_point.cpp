@@ -1,5 +1,6 @@
 // Unlock points: the standing probe, payment ticks and opening.
 #include "stations/money_point.h"
+#include "core/saturating.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,7 +102,7 @@ void MoneyPoint::payTick() {
     if (ScoreManager* sm = ScoreManager::intance.get())
       sm->decreaseMoney(part);
     else
-      store().setInt("Money", store().getInt("Money") - part);
+      store().setInt("Money", saturatingAdd(store().getInt("Money"), -static_cast<int64_t>(part)));
   }
   showPrice(value);
   if (value == 0 && ObjName != "Store1") {

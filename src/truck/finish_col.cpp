@@ -1,5 +1,6 @@
 // The finish line.
 #include "truck/finish_col.h"
+#include "core/saturating.h"
 
 #include "core/player_controller.h"
 #include "core/score_manager.h"
@@ -19,7 +20,7 @@ void FinishCol::onTriggerEnter(Shape& other) {
   int score = 0;
   if (ScoreManager* sm = ScoreManager::intance.get()) score = sm->score;
   store().setInt("FinishScore", score);
-  store().setInt("FinishScore3X", 3 * score);
+  store().setInt("FinishScore3X", saturatingMul(3, score));
   if (PlayerController* p = player.get())
     p->playerstate = store().getInt("Level") >= 19 ? PlayerController::PlayerState::Final : PlayerController::PlayerState::Finish;
 }

@@ -90,5 +90,40 @@ TEST(LaunchFlow, AnalyticsStartsOnceForTheLaunchScreen) {
   EXPECT_EQ(g.engine->analyticsInitCount(), 1);
 }
 
+// Stored values from another build or at the int limit: the launch counter
+// stays at the limit, and a level the build list does not have plays the
+// last level with a warning instead of failing at every launch.
+TEST(LaunchFlow, StoredValuesAtTheirLimitsStillLaunch) {
+  struct Case {
+    int times;
+    int level;
+    int expectedTimes;
+    int expectedScene;
+    bool warned;
+  } cases[] = {
+      {INT32_MAX, 1, INT32_MAX, 1, false},
+      {4, 999, 5, -1, true},        // -1: the build's last level
+      {4, INT32_MAX, 5, -1, true},
+  };
+  for (const Case& c : cases) {
+    Store s;
+    s.setInt("TimesLaunched", c.times);
+    s.setInt("Level", c.level);
+    GameFixture g("delivery", &s);
+    g.load(0);
+    g.runUntil(6.0);
+    g.tap(540, 960);
+    g.frames(2);
+    int last = g.engine->scenes().sceneCount() - 1;
+    EXPECT_EQ(s.getInt("TimesLaunched"), c.expectedTimes) << c.times;
+    EXPECT_EQ(g.engine->scenes().activeIndex(), c.expectedScene < 0 ? last : c.expectedScene) << c.level;
+    EXPECT_EQ(g.logged("The saved level " + std::to_string(c.level) + " has no scene in this build (its last level is " +
+                       std::to_string(last) + "), so the last level is played."),
+              c.warned)
+        << c.level;
+    EXPECT_EQ(s.getInt("Level"), c.level) << "the stored level is kept as it is";
+  }
+}
+
 }  // namespace
 }  // namespace haul::testing

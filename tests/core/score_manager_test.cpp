@@ -78,5 +78,32 @@ TEST_F(ScoreManagerScene, SnapshotEveryTenSecondsAndOnceForALongFrame) {
   EXPECT_NEAR(sm->elapsed, std::fmod(before + 25.0f, 10.0f), 1e-4);
 }
 
+// Balances near the int limit stop there: a wrapped sum would turn negative
+// and the negative-balance repair would then wipe it to 0.
+TEST_F(ScoreManagerScene, MoneyStopsAtTheIntLimitsInsteadOfWrapping) {
+  struct Case {
+    int start;
+    int change;  // > 0 paid in, < 0 charged
+    int expected;
+  } cases[] = {
+      {INT32_MAX - 5, 10, INT32_MAX},
+      {INT32_MAX, INT32_MAX, INT32_MAX},
+      {INT32_MIN + 5, -10, INT32_MIN},
+      {100, INT32_MIN + 1, INT32_MIN + 101},
+  };
+  for (const Case& c : cases) {
+    store.setInt("Money", c.start);
+    if (c.change > 0)
+      sm->inreaseMoney(c.change);
+    else
+      sm->decreaseMoney(-c.change);
+    EXPECT_EQ(store.getInt("Money"), c.expected) << c.start << " changed by " << c.change;
+  }
+  store.setInt("Money", INT32_MAX - 1);
+  sm->inreaseMoney(1000);
+  engine.frame(0.02f);
+  EXPECT_EQ(store.getInt("Money"), INT32_MAX) << "the repair of negative balances must never see a wrapped one";
+}
+
 }  // namespace
 }  // namespace haul::testing

@@ -178,6 +178,8 @@ int runDesktopPlayer(const std::vector<std::string>& args, std::ostream& out, st
     painter.paintWorldTexts(engine.renderList(), points);
     painter.paint(engine.uiList(), points);
     inspector.draw(engine, frameMs, drawMs);
+    // A save that stops working is shown at once, for as long as it lasts.
+    painter.paintNotice(engine.store().saveProblem(), points);
     painter.endFrame();
     auto t2 = Clock::now();
     frameMs = std::chrono::duration<float, std::milli>(t1 - t0).count();
@@ -200,12 +202,13 @@ int runDesktopPlayer(const std::vector<std::string>& args, std::ostream& out, st
     if (engine.frameCount() > 1) wallTotal += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     if (o.quitAfter >= 0 && engine.time() >= o.quitAfter) break;
   }
-  engine.store().commit();
+  bool saved = engine.store().commit();
+  if (!saved) err << engine.store().saveProblem() << "\n";
   if (drawn > 0)
     out << "haul: " << drawn << " frames, game " << frameTotal / drawn << " ms, drawing " << drawTotal / drawn
         << " ms on average (worst " << drawWorst << " ms), whole frame with the swap " << wallTotal / drawn << " ms, at "
         << window.drawableWidth() << " x " << window.drawableHeight() << "\n";
-  return 0;
+  return saved ? 0 : 1;
 }
 
 }  // namespace haul

@@ -132,6 +132,20 @@ void UiPainter::drawText(const std::string& text, float x, float y, float w, flo
   }
 }
 
+void UiPainter::paintNotice(const std::string& text, const UiScale& s) {
+  if (text.empty() || !uiFont_) return;
+  ImDrawList* dl = ImGui::GetForegroundDrawList();
+  const float size = std::max(12.0f, 34.0f * s.scale);
+  const float pad = size * 0.5f;
+  const float wrap = s.width() - 2 * pad;
+  ImVec2 extent = uiFont_->CalcTextSizeA(size, 1e9f, wrap, text.c_str(), text.c_str() + text.size());
+  ImVec2 top(s.offsetX, s.offsetY);
+  ImVec2 bottom(s.offsetX + s.width(), s.offsetY + extent.y + 2 * pad);
+  dl->AddRectFilled(top, bottom, IM_COL32(150, 20, 20, 235));
+  dl->AddText(uiFont_, size, ImVec2(top.x + pad, top.y + pad), IM_COL32(255, 255, 255, 255), text.c_str(),
+              text.c_str() + text.size(), wrap);
+}
+
 void UiPainter::paint(const UiList& ui, const UiScale& s) {
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
   for (const UiItem& it : ui.items) {

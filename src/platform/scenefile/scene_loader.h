@@ -45,7 +45,7 @@ struct LoadReport {
 // objects; prefabs nest inside each other at most kMaxPrefabNesting deep.
 inline constexpr int kMaxJsonDepth = 128;
 inline constexpr int kMaxObjectDepth = 32;
-inline constexpr size_t kMaxFileObjects = 200000;
+inline constexpr size_t kMaxFileObjects = 50000;
 inline constexpr size_t kMaxPrefabNesting = 16;
 
 // Reads a JSON file (a regular file of at most kMaxAssetFileBytes); on

@@ -58,6 +58,12 @@ bool AssetLibrary::loadGameFile(const std::string& path, GameInfo& out, std::vec
   size_t before = problems.size();
   auto j = readJsonFile(path, problems);
   if (problems.size() > before) return false;
+  return loadGameDocument(j, path, out, problems);
+}
+
+bool AssetLibrary::loadGameDocument(const nlohmann::json& j, const std::string& path, GameInfo& out,
+                                    std::vector<std::string>& problems) const {
+  size_t before = problems.size();
   if (!j.is_object()) {
     problems.push_back(path + ": /: a game file is an object with \"game\" and \"scenes\"");
     return false;
@@ -69,7 +75,7 @@ bool AssetLibrary::loadGameFile(const std::string& path, GameInfo& out, std::vec
     problems.push_back(path + ": /scenes: expected a non-empty array of scene names (the build list)");
     return false;
   }
-  out.name = j.value("game", "");
+  out.name = j.contains("game") && j["game"].is_string() ? j["game"].get<std::string>() : std::string();
   out.scenes.clear();
   for (size_t i = 0; i < j["scenes"].size(); ++i) {
     const auto& s = j["scenes"][i];

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace haul {
 
 class Engine;
@@ -45,6 +47,9 @@ class AssetLibrary {
     return loadGameFile(gamePath(game), out, problems);
   }
   bool loadGameFile(const std::string& path, GameInfo& out, std::vector<std::string>& problems) const;
+  // The same for a document already parsed (`path` names it in problems).
+  bool loadGameDocument(const nlohmann::json& j, const std::string& path, GameInfo& out,
+                        std::vector<std::string>& problems) const;
 
  private:
   Engine& engine_;

@@ -586,6 +586,11 @@ LoadReport loadSceneFile(const std::string& path, Scene& scene, AssetLibrary& as
   LoadReport report;
   Json j = readJsonFile(path, report.problems);
   if (!report.ok()) return report;
+  return loadSceneDocument(j, path, scene, assets);
+}
+
+LoadReport loadSceneDocument(const Json& j, const std::string& path, Scene& scene, AssetLibrary& assets) {
+  LoadReport report;
   if (!j.is_object()) {
     report.problems.push_back(path + ": /: a scene file is an object with \"objects\"");
     return report;
@@ -610,6 +615,12 @@ SceneObject* loadPrefabFile(const std::string& path, Scene& templates, AssetLibr
   size_t before = problems.size();
   Json j = readJsonFile(path, problems);
   if (problems.size() > before) return nullptr;
+  return loadPrefabDocument(j, path, templates, assets, problems);
+}
+
+SceneObject* loadPrefabDocument(const Json& j, const std::string& path, Scene& templates, AssetLibrary& assets,
+                                std::vector<std::string>& problems) {
+  size_t before = problems.size();
   if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array() || j["objects"].empty()) {
     problems.push_back(path + ": /: a prefab file is an object with a non-empty \"objects\" array");
     return nullptr;

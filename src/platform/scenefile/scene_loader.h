@@ -62,6 +62,11 @@ LoadReport loadSceneFile(const std::string& path, Scene& scene, AssetLibrary& as
 SceneObject* loadPrefabFile(const std::string& path, Scene& templates, AssetLibrary& assets,
                             std::vector<std::string>& problems);
 
+// The same for a document already parsed (`path` names it in problems).
+LoadReport loadSceneDocument(const nlohmann::json& j, const std::string& path, Scene& scene, AssetLibrary& assets);
+SceneObject* loadPrefabDocument(const nlohmann::json& j, const std::string& path, Scene& templates,
+                                AssetLibrary& assets, std::vector<std::string>& problems);
+
 // Validates a file of any kind (game, scene or prefab, told apart by folder
 // or content) without keeping anything.
 LoadReport checkAssetFile(const std::string& path, AssetLibrary& assets);

@@ -1,0 +1,49 @@
+// libFuzzer target: arbitrary bytes as a scene file and as a prefab file,
+// loaded against the real assets (so prefab names in the input reach real
+// prefabs). A finding is a crash, a sanitizer report, a hang or a leak.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/register_game.h"
+#include "platform/frame/engine.h"
+#include "platform/object/scene.h"
+#include "platform/scenefile/asset_library.h"
+#include "platform/scenefile/scene_loader.h"
+#include "platform/store/store.h"
+#include "platform/util/log.h"
+
+namespace {
+
+haul::Engine& engine() {
+  static haul::Store store;
+  static std::unique_ptr<haul::Engine> e = [] {
+    haul::registerGameComponents();
+    auto made = std::make_unique<haul::Engine>(haul::EngineConfig{"delivery", HAUL_SOURCE_DIR "/assets"}, store);
+    made->log().setQuiet(true);
+    return made;
+  }();
+  return *e;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  haul::Engine& e = engine();
+  std::string text(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> problems;
+  nlohmann::json j = haul::parseJsonText(text, "fuzz.json", problems);
+  if (!problems.empty()) return 0;
+  {
+    haul::Scene scene(e, "fuzz", -1);
+    scene.setDeferWake(true);
+    haul::loadSceneDocument(j, "fuzz.json", scene, e.assets());
+  }
+  {
+    haul::Scene templates(e, "fuzz-templates", -1, true);
+    haul::loadPrefabDocument(j, "fuzz-prefab.json", templates, e.assets(), problems);
+  }
+  return 0;
+}

@@ -1,0 +1,41 @@
+// libFuzzer target: a store file of arbitrary bytes, opened for reading
+// only, then opened for play (which moves an unusable file aside), written
+// to and committed. Nothing may crash, and a file that opens must commit.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/store/store.h"
+
+namespace fs = std::filesystem;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const fs::path dir = [] {
+    std::string pattern = (fs::temp_directory_path() / "haul-fuzz-store-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    return fs::path(pattern);
+  }();
+  const fs::path file = dir / "game.db";
+  for (auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  {
+    haul::Store reader;
+    reader.openForReading(file.string());
+    for (const auto& [key, value] : reader.all()) (void)reader.getFloat(key);
+  }
+  haul::Store store;
+  haul::StoreOpenResult opened = store.open(file.string());
+  if (!opened.ok) return 0;
+  store.setInt("Money", 1200);
+  store.setFloat("Fill", 0.5f);
+  if (!store.commit()) std::abort();  // a file that opened is ours to write
+  return 0;
+}

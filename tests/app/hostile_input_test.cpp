@@ -88,7 +88,7 @@ TEST_F(HostileInput, ALockedSaveIsToldAtOnceNeverWaitedOnAndEndsNonZero) {
   expectOneSentence({"Progress is not being saved to " + save, "another program holds a lock on it"}, "locked");
   auto after = files();
   after.erase("r.json");
-  EXPECT_EQ(after, before) << "nothing reached the save";
+  EXPECT_TRUE(after == before) << "nothing reached the save";
   Json report = Json::parse(readBytes(dir / "r.json"));
   EXPECT_EQ(report["store"]["TimesLaunched"]["int"], 4) << "the run went on with its changes kept";
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
@@ -151,7 +151,7 @@ TEST_F(HostileInput, SimNumbersNamesAndInputsAreCheckedBeforeAnythingIsWritten) 
     std::string firstLine = err.str().substr(0, err.str().find('\n') + 1);
     err.str(firstLine);  // usage errors add the usage line after the sentence
     expectOneSentence(c.says, what);
-    EXPECT_EQ(files(), before) << what << ": the save must not change";
+    EXPECT_TRUE(files() == before) << what << ": the save must not change";
   }
 }
 
@@ -175,10 +175,10 @@ TEST_F(HostileInput, TextThatIsNotUtf8IsRefusedWhereItEntersOrEscapedWhereItLeav
   auto before = files();
   EXPECT_EQ(storeCommand({"--store", save, "list"}), 0) << err.str();
   EXPECT_NE(out.str().find("Money\\xFF int 7\n"), std::string::npos) << out.str();
-  EXPECT_EQ(files(), before);
+  EXPECT_TRUE(files() == before);
   EXPECT_EQ(storeCommand({"--store", save, "set", "Level\xfe", "int", "3"}), 2);
   EXPECT_EQ(err.str(), "The KEY \"Level\\xFE\" is not UTF-8 text.\n");
-  EXPECT_EQ(files(), before);
+  EXPECT_TRUE(files() == before);
 }
 
 TEST_F(HostileInput, StoreListAndGetNeverChangeMoveOrCreateAFile) {
@@ -209,7 +209,7 @@ TEST_F(HostileInput, StoreListAndGetNeverChangeMoveOrCreateAFile) {
     } else {
       expectOneSentence({c.says}, c.file + " " + c.command[0]);
     }
-    EXPECT_EQ(files(), before) << c.file << " " << c.command[0];
+    EXPECT_TRUE(files() == before) << c.file << " " << c.command[0];
   }
   EXPECT_EQ(storeCommand({"--store", save, "get", "Money"}), 0);
   EXPECT_EQ(out.str(), "4321\n");

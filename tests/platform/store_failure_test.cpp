@@ -262,7 +262,7 @@ TEST_F(StoreFailureTest, PathsThatCannotHoldAStoreAreOneSentenceNamingThem) {
       EXPECT_EQ(std::count(opened.message.begin(), opened.message.end(), '\n'), 0) << opened.message;
     }
   }
-  EXPECT_EQ(snapshot(dir_), before);
+  EXPECT_TRUE(snapshot(dir_) == before);
 }
 
 // --- reading only ---------------------------------------------------------------
@@ -304,7 +304,7 @@ TEST_F(StoreFailureTest, ReadingNeverCreatesMovesOrChangesAFile) {
     EXPECT_NE(opened.message.find(c.says), std::string::npos) << c.name << ": " << opened.message;
     if (c.ok) EXPECT_EQ(opened.message, "") << c.name;
     if (std::string(c.name) == "crashed.db") EXPECT_EQ(store.getInt("Money"), 77) << "the log is read too";
-    EXPECT_EQ(snapshot(dir_), before) << c.name << ": reading changed the folder";
+    EXPECT_TRUE(snapshot(dir_) == before) << c.name << ": reading changed the folder";
   }
 }
 

@@ -57,9 +57,12 @@ run() {  # run TARGET
   seed "$t"
   local limit=(-max_total_time="$seconds")
   [ -n "$runs" ] && limit=(-runs="$runs")
-  local dict=()
+  local dict=() tmp="${TMPDIR:-/tmp}"
   case "$t" in fuzz_scene_file|fuzz_game_file) dict=(-dict=fuzz/json.dict) ;; esac
-  if ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  # The store target writes a file per input: a memory file system makes it
+  # several times faster.
+  [ "$t" = fuzz_store_file ] && [ -d /dev/shm ] && [ -w /dev/shm ] && tmp=/dev/shm
+  if TMPDIR="$tmp" ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       "$out/$t" "${limit[@]}" "${dict[@]}" -max_len=65536 -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
       -artifact_prefix="$out/findings/$t/" "$out/corpus/$t" >"$log" 2>&1; then
     local n

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages haul builds and runs with. Safe to run again:
 # it only installs what is missing and says what it installs.
-#   scripts/install-deps.sh           build + test packages
+#   scripts/install-deps.sh           build + test packages (clang for the fuzz and clang presets)
 #   scripts/install-deps.sh --desktop also the virtual display used for screenshots
 set -euo pipefail
 
@@ -12,6 +12,7 @@ packages=(
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libgl-dev libgl1-mesa-dri
   xvfb xauth imagemagick python3 fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -15,10 +15,11 @@ exec python3 - "$kills" "$seed" <<'PY'
 import json, os, random, shutil, signal, sqlite3, struct, subprocess, sys, tempfile, time
 
 kills, seed = int(sys.argv[1]), int(sys.argv[2])
-haul = os.path.abspath("build/release/haul")
+work = tempfile.mkdtemp(prefix="haul-kill-")
+# A copy, so that a rebuild during the test does not pull the program away.
+haul = shutil.copy(os.path.abspath("build/release/haul"), os.path.join(work, "haul"))
 assets = os.path.abspath("assets")
 demo = os.path.join(assets, "demos", "delivery_level1.txt")
-work = tempfile.mkdtemp(prefix="haul-kill-")
 store = os.path.join(work, "delivery.db")
 
 def sim(report=None):
@@ -59,13 +60,16 @@ def stored():
     db = sqlite3.connect(store)
     try:
         assert db.execute("PRAGMA integrity_check").fetchone()[0] == "ok", "integrity check failed"
-        rows = db.execute("SELECT key, kind, value FROM kv").fetchall()
+        # Killed between making the file and making its table: a valid,
+        # empty database, which the store opens as an empty store.
+        tables = db.execute("SELECT name FROM sqlite_schema WHERE type = 'table'").fetchall()
+        rows = db.execute("SELECT key, kind, value FROM kv").fetchall() if ("kv",) in tables else []
     finally:
         db.close()
     return {key: ("int", v) if kind == 0 else ("float", f32(v)) for key, kind, v in rows}
 
 rng = random.Random(seed)
-counts = {"before the file": 0, "checked": 0}
+counts = {"before the file": 0, "checked": 0, "finished": 0}
 frames_seen, bad = [], 0
 for n in range(kills):
     clear()
@@ -75,8 +79,11 @@ for n in range(kills):
     out, _ = proc.communicate()
     done = [int(line.split("s ")[0][2:]) for line in out.splitlines() if line.startswith("t=")]
     if proc.returncode != -signal.SIGKILL:
-        print(f"kill {n}: the run ended by itself ({proc.returncode})", file=sys.stderr)
-        bad += 1
+        # The machine was faster than the first run: the whole run is checked.
+        if proc.returncode != 0 or stored() != states[-1]:
+            print(f"kill {n}: the run ended by itself ({proc.returncode}) with another store", file=sys.stderr)
+            bad += 1
+        counts["finished"] += 1
         continue
     if not os.path.exists(store) or os.path.getsize(store) == 0 and not os.path.exists(store + "-wal"):
         counts["before the file"] += 1
@@ -109,6 +116,6 @@ shutil.rmtree(work)
 distinct = len(set(frames_seen))
 print(f"kill-test: {kills} kills: {counts['checked']} saves checked at {distinct} different frame boundaries "
       f"(frames {min(frames_seen, default=0)}..{max(frames_seen, default=0)} of {ref['frames']}), "
-      f"{counts['before the file']} before the save existed, {bad} bad")
+      f"{counts['before the file']} before the save existed, {counts['finished']} finished before the kill, {bad} bad")
 sys.exit(1 if bad else 0)
 PY

@@ -278,7 +278,7 @@ Store::Attach Store::attach(const std::string& path, std::string& why) {
   if (Attach read = readExisting(path, fresh, why); read != Attach::Ok) return read;
 
   std::string whyWriter;
-  if (!attachWriter(path, whyWriter)) {
+  if (!attachWriter(path, fresh, whyWriter)) {
     if (!existed) {
       // Nothing was there and nothing could be made: the caller says so.
       why = whyWriter;
@@ -295,7 +295,7 @@ Store::Attach Store::attach(const std::string& path, std::string& why) {
 // Opens the connection that commits write through. It never waits for a
 // lock: a file locked by another program fails here (or in commit()) at
 // once, and the next commit tries again.
-bool Store::attachWriter(const std::string& path, std::string& why) {
+bool Store::attachWriter(const std::string& path, bool createTable, std::string& why) {
   closeDb();
   int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
@@ -321,7 +321,7 @@ bool Store::attachWriter(const std::string& path, std::string& why) {
     return false;
   }
   if ((rc = execSql(db_, "PRAGMA synchronous = NORMAL")) != SQLITE_OK) return fail();
-  if ((rc = execSql(db_, kCreateTable)) != SQLITE_OK) return fail();
+  if (createTable && (rc = execSql(db_, kCreateTable)) != SQLITE_OK) return fail();
   if (!prepareStatements(why)) {
     closeDb();
     return false;
@@ -549,7 +549,8 @@ bool Store::commit() {
   }
   if (!db_) {
     std::string why;
-    if (!attachWriter(path_, why)) {
+    // The file may have been replaced while it could not be written.
+    if (!attachWriter(path_, true, why)) {
       noteSaveFailure(path_, why);
       return false;
     }

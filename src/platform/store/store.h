@@ -115,7 +115,7 @@ class Store {
   bool prepareStatements(std::string& why);
   int runStep(sqlite3_stmt* stmt);
   Attach readExisting(const std::string& path, bool& fresh, std::string& why);
-  bool attachWriter(const std::string& path, std::string& why);
+  bool attachWriter(const std::string& path, bool createTable, std::string& why);
   void noteSaveFailure(const std::string& path, const std::string& why);
 
   std::unordered_map<std::string, Slot> values_;

@@ -90,7 +90,7 @@ void Inspector::draw(Engine& engine, float frameMs, float drawMs) {
     ImGui::Text("frame %.2f ms, draw %.2f ms", frameMs, drawMs);
     ImGui::PlotLines("##frames", history_, 120, historyAt_, nullptr, 0, 33, ImVec2(-1, 40));
     // Any scene of the build list, started as a launch at it would be.
-    if (ImGui::CollapsingHeader("Levels")) {
+    if (ImGui::CollapsingHeader("Levels", ImGuiTreeNodeFlags_DefaultOpen)) {
       const std::vector<std::string>& names = engine.scenes().game().scenes;
       for (size_t i = 0; i < names.size(); ++i) {
         int index = static_cast<int>(i);

@@ -19,6 +19,7 @@
 #include "platform/scene/scene_manager.h"
 #include "platform/ui/ui_system.h"
 #include "platform/util/log.h"
+#include "core/keys.h"
 
 namespace haul {
 namespace {
@@ -211,7 +212,7 @@ int runSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
       if (second != lastProgress && second % 5 == 0) {
         lastProgress = second;
         out << "t=" << second << "s scene " << engine.scenes().activeIndex() << " \"" << engine.scenes().activeName()
-            << "\" Level " << session.store().getInt("Level") << " Money " << session.store().getInt("Money") << "\n"
+            << "\" Level " << session.store().getInt(keys::Level) << " Money " << session.store().getInt(keys::Money) << "\n"
             << std::flush;
       }
     }

@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "app/sim_command.h"
 
@@ -47,9 +46,9 @@ TEST(StoreSetting, AFloatIsWrittenSoThatItReadsBackExactly) {
 
 TEST(StoreSetting, SimStartsItsFirstSceneFromTheGivenStore) {
   std::ostringstream out, err;
-  int rc = runSimCommand({"--game", "delivery", "--scene", "1", "--fresh", "--store-set", "Money=int:777", "--store-set",
-                          "Power=float:42.5", "--frames", "2", "--watch", "ScoreText:Text.text", "--quiet", "--assets",
-                          std::string(HAUL_SOURCE_DIR) + "/assets"},
+  int rc = runSimCommand({"--game", "delivery", "--scene", "1", "--fresh", "--store-set", "Money=int:777",
+                          "--store-set", "Power=float:42.5", "--frames", "2", "--watch", "ScoreText:Text.text",
+                          "--quiet", "--assets", std::string(HAUL_SOURCE_DIR) + "/assets"},
                          out, err);
   ASSERT_EQ(rc, 0) << err.str();
   auto r = nlohmann::json::parse(out.str());

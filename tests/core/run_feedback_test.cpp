@@ -86,7 +86,7 @@ TEST_F(RunFeedback, TheGameOverPanelSaysWhetherTheTruckCrashedOrWasTooFast) {
     waitForTheLoad();
     driveOut();
     if (c.radar) {
-      SceneObject* radar = g.scene().findWithTag("RadarStart").at(0);
+      SceneObject* radar = g.scene().findWithTag("RadarStart").front();
       player().vMil = 80;  // above the radar's limit of 60
       player().onTriggerEnter(*radar->getComponent<Shape>());
       g.runUntil(g.engine->time() + 1.0);
@@ -103,7 +103,7 @@ TEST_F(RunFeedback, TheGameOverPanelSaysWhetherTheTruckCrashedOrWasTooFast) {
 TEST_F(RunFeedback, ARadarRoutineFiringAfterACrashKeepsTheCrashAsTheReason) {
   waitForTheLoad();
   driveOut();
-  SceneObject* radar = g.scene().findWithTag("RadarStart").at(0);
+  SceneObject* radar = g.scene().findWithTag("RadarStart").front();
   player().vMil = 80;
   player().onTriggerEnter(*radar->getComponent<Shape>());
   player().playerstate = S::Died;  // a pedestrian first

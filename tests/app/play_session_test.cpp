@@ -16,6 +16,7 @@
 #include "core/radar_value.h"
 #include "platform/object/scene.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/ui/ui_components.h"
 #include "platform/ui/ui_system.h"
 
 namespace haul {
@@ -263,6 +264,23 @@ TEST_F(PlaySessionWatch, AnEditedSceneFileReloadsTheRunningSceneWithinASecondWit
   write(other, read(other));
   person.wait(1.0);
   EXPECT_EQ(play.reloads(), 1);
+}
+
+TEST_F(PlaySessionWatch, APrefabOrTheGameFileReloadsTheRunningSceneToo) {
+  std::string hud = dir.file("prefabs/hud.json");
+  std::string text = read(hud);
+  text.replace(text.find("HOLD TO DRIVE"), 13, "HOLD TO ROLL");
+  write(hud, text);
+  untilReloads(1);
+  ASSERT_EQ(play.reloads(), 1) << notices.str();
+  EXPECT_EQ(play.engine().activeScene()->findByFileId("hud/homeTitle")->getComponent<Text>()->text, "HOLD TO ROLL");
+
+  std::string game = dir.file("games/delivery.json");
+  write(game, read(game));
+  untilReloads(2);
+  EXPECT_EQ(play.reloads(), 2);
+  EXPECT_EQ(play.engine().scenes().activeIndex(), 1);
+  EXPECT_EQ(play.store().getInt("Money"), 4321);
 }
 
 TEST_F(PlaySessionWatch, AnEditThatNoLongerChecksLeavesTheSceneRunningAndSaysWhy) {

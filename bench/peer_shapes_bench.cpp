@@ -5,7 +5,8 @@
 // level's own frame over its demo.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -210,7 +211,14 @@ void BM_PeerTriggers96(benchmark::State& state) {
 BENCHMARK(BM_PeerTriggers96)->Unit(benchmark::kMicrosecond);
 
 // Delivery level 1 played by its demo (launch screen to level 2) with drawing
-// data on; the time is the average level frame, the physics share apart.
+// data on; the time is the average level frame in this thread's CPU time (on
+// a shared machine wall time counts the other programs' turns too).
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 void BM_DeliveryLevelFrame(benchmark::State& state) {
   registerGameComponents();
   const std::string assets = std::string(HAUL_SOURCE_DIR) + "/assets";
@@ -235,12 +243,12 @@ void BM_DeliveryLevelFrame(benchmark::State& state) {
     for (int f = 0; f < 100 * 60 && engine.scenes().activeIndex() != 2; ++f) {
       if (!player.feed(engine, problem)) throw std::runtime_error(problem);
       const bool level = engine.scenes().activeIndex() == 1;
-      auto t0 = std::chrono::steady_clock::now();
+      const double t0 = threadSeconds();
       engine.frame(kDt);
-      auto t1 = std::chrono::steady_clock::now();
+      const double t1 = threadSeconds();
       if (level && engine.scenes().activeIndex() == 1) {
         ++levelFrames;
-        levelSeconds += std::chrono::duration<double>(t1 - t0).count();
+        levelSeconds += t1 - t0;
       }
     }
     if (levelFrames == 0) throw std::runtime_error("the demo never reached level 1");

@@ -4,7 +4,6 @@
 // pending timed waits, triggers crossed by a moving body, and the delivery
 // level's own frame over its demo.
 #include <benchmark/benchmark.h>
-
 #include <time.h>
 
 #include <memory>
@@ -41,7 +40,9 @@ class Counter : public Component {
   void update() override { ++n; }
 };
 HAUL_REGISTER_COMPONENT(Counter)
-void Counter::describe(TypeBuilder<Counter>& t) { t.field("n", &Counter::n); }
+void Counter::describe(TypeBuilder<Counter>& t) {
+  t.field("n", &Counter::n);
+}
 
 // Starts one timed wait per frame; each fires `pending` frames later.
 class Timers : public Component {
@@ -56,7 +57,9 @@ class Timers : public Component {
   }
 };
 HAUL_REGISTER_COMPONENT(Timers)
-void Timers::describe(TypeBuilder<Timers>& t) { t.field("pending", &Timers::pending); }
+void Timers::describe(TypeBuilder<Timers>& t) {
+  t.field("pending", &Timers::pending);
+}
 
 // Counts the trigger reports it receives (on the moving body).
 class Crossings : public Component {
@@ -66,7 +69,9 @@ class Crossings : public Component {
   void onTriggerEnter(Shape&) override { ++enters; }
 };
 HAUL_REGISTER_COMPONENT(Crossings)
-void Crossings::describe(TypeBuilder<Crossings>& t) { t.field("enters", &Crossings::enters); }
+void Crossings::describe(TypeBuilder<Crossings>& t) {
+  t.field("enters", &Crossings::enters);
+}
 
 struct World {
   Store store;
@@ -101,8 +106,7 @@ void BM_PeerFollowers1000(benchmark::State& state) {
   auto& path = road.addComponent<RoadPath>();
   // One open curve of about 200 units.
   std::vector<Vec3> anchors;
-  for (int i = 0; i <= 8; ++i)
-    anchors.push_back({i % 2 ? 6.0f : -6.0f, 0, 25.0f * static_cast<float>(i)});
+  for (int i = 0; i <= 8; ++i) anchors.push_back({i % 2 ? 6.0f : -6.0f, 0, 25.0f * static_cast<float>(i)});
   path.setAnchors(anchors);
   for (int i = 0; i < 1000; ++i) {
     SceneObject& o = w.scene().createObject("follower");
@@ -137,8 +141,8 @@ void BM_PeerTrain1200(benchmark::State& state) {
     add();
     w.engine.frame(kDt);
   }
-  state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(bench::allocations() - before) /
-                                                      static_cast<double>(state.iterations()));
+  state.counters["allocs/frame"] =
+      benchmark::Counter(static_cast<double>(bench::allocations() - before) / static_cast<double>(state.iterations()));
   state.counters["live"] = static_cast<double>(tw.liveCount());
 }
 BENCHMARK(BM_PeerTrain1200)->Unit(benchmark::kMicrosecond);
@@ -204,8 +208,8 @@ void BM_PeerTriggers96(benchmark::State& state) {
   for (int i = 0; i < 100; ++i) frame();
   size_t before = bench::allocations();
   for (auto _ : state) frame();
-  state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(bench::allocations() - before) /
-                                                      static_cast<double>(state.iterations()));
+  state.counters["allocs/frame"] =
+      benchmark::Counter(static_cast<double>(bench::allocations() - before) / static_cast<double>(state.iterations()));
   state.counters["enters"] = static_cast<double>(crossings.enters);
 }
 BENCHMARK(BM_PeerTriggers96)->Unit(benchmark::kMicrosecond);

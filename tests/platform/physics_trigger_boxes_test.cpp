@@ -44,7 +44,8 @@ TEST_F(TriggerBoxesTest, BoxesOfACompoundMeetOneByOneAndSpheresStillMeet) {
   // and a gate box that only the middle box reaches.
   SceneObject& rack = make("rack", {0, 0, 0});
   body(rack, true, false);
-  for (int i = 0; i < 3; ++i) box(make("slot" + std::to_string(i), {2.0f * static_cast<float>(i), 0, 0}, &rack), {1, 1, 1}, true);
+  for (int i = 0; i < 3; ++i)
+    box(make("slot" + std::to_string(i), {2.0f * static_cast<float>(i), 0, 0}, &rack), {1, 1, 1}, true);
   SceneObject& ball = make("ball", {0, 0, 3}, &rack);
   ball.addComponent<SphereShape>().radius = 0.5f;
   ball.getComponent<SphereShape>()->isTrigger = true;

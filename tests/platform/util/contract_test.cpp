@@ -75,7 +75,10 @@ TEST_F(ContractTest, PhysicsQueriesAndStepsFromInsideAReportAreRefused) {
   }
 }
 
-TEST_F(ContractTest, TheSameQueriesOutsideTheReportsAreFine) {
+// Outside the reports the same queries are fine (in every build).
+class QueriesOutsideReports : public PhysicsFixture {};
+
+TEST_F(QueriesOutsideReports, AreAnswered) {
   SceneObject& zone = make("zone", {0, 0, 0});
   box(zone, {4, 1, 4}, true);
   frames(1);

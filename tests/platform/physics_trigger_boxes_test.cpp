@@ -21,9 +21,16 @@ TEST_F(TriggerBoxesTest, TurnedBoxesMeetOnlyWhereTheyOverlap) {
     bool overlaps;
   };
   const Case cases[] = {{0.4f, true}, {0.8f, true}, {0.9f, false}, {1.1f, false}, {1.3f, false}};
-  for (bool onBody : {true, false}) {
+  // The turned box: a trigger on a kinematic body, a solid box on a
+  // kinematic body, or a body-less trigger (then the upright one has the body).
+  enum class Turned { TriggerOnBody, SolidOnBody, BodyLess };
+  for (Turned kind : {Turned::TriggerOnBody, Turned::SolidOnBody, Turned::BodyLess}) {
+    const bool onBody = kind != Turned::BodyLess;
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(onBody ? "kinematic body" : "body-less") + " at d = " + std::to_string(c.d));
+      SCOPED_TRACE(std::string(kind == Turned::TriggerOnBody ? "trigger on a body"
+                               : kind == Turned::SolidOnBody ? "solid on a body"
+                                                             : "body-less") +
+                   " at d = " + std::to_string(c.d));
       resetScene();
       SceneObject& fixed = make("fixed", {0, 0, 0});
       box(fixed, {1, 1, 1}, true);
@@ -31,7 +38,7 @@ TEST_F(TriggerBoxesTest, TurnedBoxesMeetOnlyWhereTheyOverlap) {
       auto fixedLog = log(fixed);
       SceneObject& turned = make("turned", {c.d, 0, c.d});
       turned.node().setRotation(Quat::euler({0, 45, 0}));
-      box(turned, {1, 1, 1}, true);
+      box(turned, {1, 1, 1}, kind != Turned::SolidOnBody);
       if (onBody) body(turned, true, false);
       frames(2);
       EXPECT_EQ(!fixedLog->empty(), c.overlaps);

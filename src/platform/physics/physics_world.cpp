@@ -717,11 +717,11 @@ void PhysicsWorld::Impl::syncShape(ShapeRec& s, bool stepping) {
 
 // ---- trigger overlaps ---------------------------------------------------------------
 //
-// A pair of which both sides hold only triggers needs no contact points, only
-// whether each two of its boxes overlap. Bullet would build full box-box
-// manifolds for it (a loaded stack inside a loading area: 96 of them every
-// step); boxes are tested here instead with the separating-axis test, and the
-// other shape kinds still go through Bullet.
+// A pair of which one side holds only triggers needs no contact points, only
+// whether each two of its boxes overlap (a trigger pushes nothing). Bullet
+// would build full box-box manifolds for it (a loaded stack inside a loading
+// area: 96 of them every step); boxes are tested here instead with the
+// separating-axis test, and the other shape kinds still go through Bullet.
 
 namespace {
 
@@ -771,16 +771,23 @@ bool obbOverlap(const Obb& a, const Obb& b) {
   return true;
 }
 
-// False when the object holds anything but trigger boxes.
-bool triggerBoxes(const ObjRec& o, std::vector<TriggerBox>& out) {
+// An object that holds only triggers: whatever it meets, the pair only
+// needs to know where boxes overlap.
+bool triggersOnly(const ObjRec& o) {
+  return o.kind == ObjRec::Kind::BodyTriggers || (o.kind == ObjRec::Kind::Static && o.single && o.single->trigger);
+}
+
+// The boxes of a body-less shape or of a body's compound; false when the
+// object holds anything but boxes (or is a character mover).
+bool boxesOf(const ObjRec& o, std::vector<TriggerBox>& out) {
   out.clear();
   if (o.kind == ObjRec::Kind::Static) {
     ShapeRec* s = o.single;
-    if (!s || !s->trigger || o.co->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    if (!s || o.co->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
     out.push_back({s, static_cast<const btBoxShape*>(o.co->getCollisionShape()), o.co->getWorldTransform()});
     return true;
   }
-  if (o.kind != ObjRec::Kind::BodyTriggers || !o.compound || o.dirty) return false;
+  if (!o.isCompound() || !o.compound || o.dirty) return false;
   const int n = o.compound->getNumChildShapes();
   if (n != static_cast<int>(o.children.size())) return false;
   for (int i = 0; i < n; ++i) {
@@ -795,7 +802,8 @@ bool triggerBoxes(const ObjRec& o, std::vector<TriggerBox>& out) {
 }  // namespace
 
 bool PhysicsWorld::Impl::overlapTriggerPair(const ObjRec& a, const ObjRec& b) {
-  if (!triggerBoxes(a, boxesA_) || !triggerBoxes(b, boxesB_)) return false;
+  if (!triggersOnly(a) && !triggersOnly(b)) return false;
+  if (!boxesOf(a, boxesA_) || !boxesOf(b, boxesB_)) return false;
   for (const TriggerBox& x : boxesA_) {
     btVector3 xmin, xmax;
     x.box->getAabb(x.world, xmin, xmax);
@@ -818,9 +826,7 @@ void PhysicsWorld::Impl::nearCallback(btBroadphasePair& pair, btCollisionDispatc
   const ObjRec* b = recOf(co1);
   Impl* self = gDispatching;
   if (self && a && b && dispatcher.needsCollision(co0, co1)) {
-    const bool triggersOnly = (a->kind == ObjRec::Kind::BodyTriggers || a->kind == ObjRec::Kind::Static) &&
-                              (b->kind == ObjRec::Kind::BodyTriggers || b->kind == ObjRec::Kind::Static);
-    if (triggersOnly && self->overlapTriggerPair(*a, *b)) {
+    if (self->overlapTriggerPair(*a, *b)) {
       if (pair.m_algorithm) {  // made before the pair held only triggers: drop its manifold
         pair.m_algorithm->~btCollisionAlgorithm();
         dispatcher.freeCollisionAlgorithm(pair.m_algorithm);

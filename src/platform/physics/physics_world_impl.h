@@ -207,11 +207,12 @@ struct PhysicsWorld::Impl {
   void updateWheelSpin(float dt);
   void gatherPairs();
   void addPair(ShapeRec* a, ShapeRec* b, bool trigger);
-  // Bullet's near callback: trigger-only pairs of boxes by overlapTriggerPair,
-  // everything else by Bullet.
+  // Bullet's near callback: pairs of boxes with a trigger-only side by
+  // overlapTriggerPair, everything else by Bullet.
   static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
-  // Records the overlapping boxes of two trigger-only objects in triggerHits_;
-  // false (nothing recorded) when either holds another shape kind.
+  // Records the overlapping boxes of two objects, one of them trigger-only,
+  // in triggerHits_; false (nothing recorded) when neither holds only
+  // triggers or either holds another shape kind.
   bool overlapTriggerPair(const ObjRec& a, const ObjRec& b);
   void diffPairs();
   void queue(ReportType t, const PairState& p);

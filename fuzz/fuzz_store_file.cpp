@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,6 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.openForReading(file.string());
     for (const auto& [key, value] : reader.all()) (void)reader.getFloat(key);
   }
+  // A file without the database header takes one path whatever its bytes
+  // (it is moved aside and a fresh store made; the store's tests cover
+  // that), so only files that reach SQLite's reader are opened for play.
+  static const char kMagic[] = "SQLite format 3";
+  if (size < 100 || std::memcmp(data, kMagic, sizeof kMagic) != 0) return 0;
   haul::Store store;
   haul::StoreOpenResult opened = store.open(file.string());
   if (!opened.ok) return 0;

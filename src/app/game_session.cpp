@@ -26,14 +26,64 @@ namespace fs = std::filesystem;
 std::string findAssetsDir(const std::string& fromOption) {
   if (!fromOption.empty()) return fromOption;
   if (const char* env = std::getenv("HAUL_ASSETS"); env && *env) return env;
+  std::error_code present;
+  if (fs::is_directory("assets", present)) return "assets";
+  // Installed: the data folder beside the program's bin folder, wherever the
+  // package was installed (a prefix chosen at install time included), then
+  // the folder of the configured prefix.
   std::error_code ec;
-  if (fs::is_directory("assets", ec)) return "assets";
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    fs::path beside = exe.parent_path().parent_path() / "share" / "haul" / "assets";
+    if (fs::is_directory(beside, ec)) return beside.string();
+  }
   return HAUL_ASSETS_INSTALL_DIR;
+}
+
+namespace {
+
+EngineConfig configOf(const SessionOptions& options) {
+  EngineConfig config;
+  config.game = options.game;
+  config.assetsDir = options.assetsDir;
+  config.seed = options.seed;
+  return config;
+}
+
+}  // namespace
+
+bool GameSession::checkBuild(std::vector<std::string>& problems, GameInfo* out) const {
+  // A scratch engine, so that a bad file stops things before the player's
+  // store or the running scene is touched.
+  size_t before = problems.size();
+  Store scratchStore;
+  Engine scratch(configOf(options_), scratchStore);
+  scratch.log().setQuiet(true);
+  GameInfo info;
+  if (!scratch.assets().loadGame(options_.game, info, problems)) return false;
+  std::vector<bool> found(options_.requiredElements.size(), false);
+  for (const std::string& name : info.scenes) {
+    Scene scene(scratch, name, -1);
+    scene.setDeferWake(true);
+    LoadReport r = loadSceneFile(scratch.assets().scenePath(name), scene, scratch.assets());
+    problems.insert(problems.end(), r.problems.begin(), r.problems.end());
+    for (size_t k = 0; k < found.size(); ++k) {
+      const std::string& wanted = options_.requiredElements[k].name;
+      for (const auto& o : scene.objects())
+        if ((o->fileId() == wanted || o->name() == wanted) && o->getComponent<RectNode>()) found[k] = true;
+    }
+  }
+  for (size_t k = 0; k < found.size(); ++k)
+    if (!found[k])
+      problems.push_back(options_.requiredElements[k].where + ": no scene of " + options_.game +
+                         " has an interface element \"" + escapeForDisplay(options_.requiredElements[k].name) + "\"");
+  if (out) *out = info;
+  return problems.size() == before;
 }
 
 bool GameSession::open(const SessionOptions& options, std::vector<std::string>& problems) {
   registerGameComponents();
-  size_t before = problems.size();
+  options_ = options;
   std::error_code ec;
   if (!fs::is_directory(options.assetsDir, ec)) {
     problems.push_back(options.assetsDir + ": no assets folder here (use --assets DIR or HAUL_ASSETS)");
@@ -59,37 +109,7 @@ bool GameSession::open(const SessionOptions& options, std::vector<std::string>& 
       index = -1;  // a name, looked up in the build list below
     }
   }
-  EngineConfig config;
-  config.game = options.game;
-  config.assetsDir = options.assetsDir;
-  config.seed = options.seed;
-
-  // Check the whole build list first, on a scratch engine, so that a bad
-  // file stops the run before the player's store is touched.
-  {
-    Store scratchStore;
-    Engine scratch(config, scratchStore);
-    scratch.log().setQuiet(true);
-    GameInfo info;
-    if (!scratch.assets().loadGame(options.game, info, problems)) return false;
-    std::vector<bool> found(options.requiredElements.size(), false);
-    for (const std::string& name : info.scenes) {
-      Scene scene(scratch, name, -1);
-      scene.setDeferWake(true);
-      LoadReport r = loadSceneFile(scratch.assets().scenePath(name), scene, scratch.assets());
-      problems.insert(problems.end(), r.problems.begin(), r.problems.end());
-      for (size_t k = 0; k < found.size(); ++k) {
-        const std::string& wanted = options.requiredElements[k].name;
-        for (const auto& o : scene.objects())
-          if ((o->fileId() == wanted || o->name() == wanted) && o->getComponent<RectNode>()) found[k] = true;
-      }
-    }
-    for (size_t k = 0; k < found.size(); ++k)
-      if (!found[k])
-        problems.push_back(options.requiredElements[k].where + ": no scene of " + options.game +
-                           " has an interface element \"" + escapeForDisplay(options.requiredElements[k].name) + "\"");
-    if (problems.size() > before) return false;
-  }
+  if (!checkBuild(problems)) return false;
 
   store_ = std::make_unique<Store>();
   std::string path = options.storePath;
@@ -106,7 +126,9 @@ bool GameSession::open(const SessionOptions& options, std::vector<std::string>& 
       store_->commit();
     }
   }
-  engine_ = std::make_unique<Engine>(config, *store_);
+  applyStoreSettings(options.storeSettings, *store_);
+  store_->commit();
+  engine_ = std::make_unique<Engine>(configOf(options), *store_);
   if (options.beforeFirstScene) options.beforeFirstScene(*engine_, *store_);
   if (!engine_->scenes().loadGame(options.game, problems)) return false;
   if (index < 0) {
@@ -117,6 +139,24 @@ bool GameSession::open(const SessionOptions& options, std::vector<std::string>& 
     }
   }
   return engine_->scenes().loadNow(index, problems);
+}
+
+bool GameSession::restart(int buildIndex, std::vector<std::string>& problems) {
+  GameInfo info;
+  if (!engine_ || !checkBuild(problems, &info)) return false;
+  if (buildIndex < 0 || static_cast<size_t>(buildIndex) >= info.scenes.size()) {
+    problems.push_back(engine_->assets().gamePath(options_.game) + ": /scenes: the build list has no scene at index " +
+                       std::to_string(buildIndex) + " (it holds " + std::to_string(info.scenes.size()) + ")");
+    return false;
+  }
+  store_->commit();
+  // The old scene goes first: the new one's managers register as the live
+  // instances only once the old ones are gone.
+  engine_.reset();
+  engine_ = std::make_unique<Engine>(configOf(options_), *store_);
+  if (options_.beforeFirstScene) options_.beforeFirstScene(*engine_, *store_);
+  if (!engine_->scenes().loadGame(options_.game, problems)) return false;
+  return engine_->scenes().loadNow(buildIndex, problems);
 }
 
 std::vector<std::string> checkAssets(const std::string& assetsDir, const std::vector<std::string>& files, int& checked) {

@@ -10,6 +10,7 @@
 #include "platform/store/store.h"
 #include "platform/ui/ui_components.h"
 #include "platform/ui/ui_system.h"
+#include "core/keys.h"
 
 namespace haul {
 
@@ -39,6 +40,7 @@ void GameManager::describe(TypeBuilder<GameManager>& t) {
       .field("MoneyValues", &GameManager::MoneyValues)
       .field("hitSmoke", &GameManager::hitSmoke)
       .field("TrailEffect", &GameManager::TrailEffect)
+      .field("gameOverReasonTxt", &GameManager::gameOverReasonTxt)
       .op("settingShow", &GameManager::settingShow)
       .op("addPower", &GameManager::addPower)
       .op("LevelSliderFill", &GameManager::LevelSliderFill);
@@ -67,7 +69,7 @@ void GameManager::start() {
         btn->addListener([] {
           if (SoundManager* sm = SoundManager::instance.get()) sm->SoundOnOff();
         });
-  setText(LvlTxt, std::to_string(store().getInt("Level")));
+  setText(LvlTxt, std::to_string(store().getInt(keys::Level)));
 }
 
 void GameManager::LevelSliderFill(float fillAmount) {
@@ -89,13 +91,13 @@ void GameManager::settingShow() {
   if (SceneObject* a = allBTN.get()) a->setActive(buttonSettingBo);
 }
 
-void GameManager::addPower() { store().setFloat("Power", store().getFloat("Power") + 35.0f); }
+void GameManager::addPower() { store().setFloat(keys::Power, store().getFloat(keys::Power) + 35.0f); }
 
 void GameManager::update() {
   using S = PlayerController::PlayerState;
-  if (store().getInt("VaccineCount") >= 1) LevelSliderFill(store().getFloat("Power") / 100.0f);
-  if (store().getFloat("Power") > 100.0f) {
-    store().setFloat("Power", 100.0f);
+  if (store().getInt(keys::VaccineCount) >= 1) LevelSliderFill(store().getFloat(keys::Power) / 100.0f);
+  if (store().getFloat(keys::Power) > 100.0f) {
+    store().setFloat(keys::Power, 100.0f);
     if (SceneObject* g = GetPower2000.get()) g->setActive(false);
   }
   PlayerController* p = player.get();
@@ -103,6 +105,10 @@ void GameManager::update() {
   bool began = input().touchBegan();
   if (began && !ignoreUI() && p->playerstate == S::Prepare) {
     p->playerstate = S::Playing;
+    if (SceneObject* h = HomeUI.get()) h->setActive(false);
+  } else if (began && p->playerstate == S::Playing && !ignoreUI()) {
+    // The loading area starts the run without a tap; the start panel
+    // ("hold to drive") then goes when the player first holds to drive.
     if (SceneObject* h = HomeUI.get()) h->setActive(false);
   }
   if (p->playerstate == S::Died) {
@@ -129,15 +135,17 @@ void GameManager::update() {
 Routine GameManager::waitGameOverUI() {
   co_await WaitSeconds{3.5f};
   if (SceneObject* g = gameOverUI.get()) g->setActive(true);
+  PlayerController* p = player.get();
+  setText(gameOverReasonTxt, p && p->caughtSpeeding ? "TOO FAST" : "CRASHED");
 }
 
 Routine GameManager::waitFinishUI() {
   co_await WaitSeconds{1.5f};
   if (SceneObject* f = finishUI.get()) f->setActive(true);
-  setText(TotalTxt, std::to_string(store().getInt("TotalScore")));
-  setText(ScoreTxt, std::to_string(store().getInt("FinishScore")));
-  setText(LevelTxt, "Level " + std::to_string(store().getInt("Level")));
-  setText(Multiply3xTxt, std::to_string(store().getInt("FinishScore3X")));
+  setText(TotalTxt, std::to_string(store().getInt(keys::TotalScore)));
+  setText(ScoreTxt, std::to_string(store().getInt(keys::FinishScore)));
+  setText(LevelTxt, "Level " + std::to_string(store().getInt(keys::Level)));
+  setText(Multiply3xTxt, std::to_string(store().getInt(keys::FinishScore3X)));
 }
 
 }  // namespace haul

@@ -6,6 +6,7 @@
 #include "platform/frame/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/store/store.h"
+#include "core/keys.h"
 #include "platform/util/log.h"
 
 namespace haul {
@@ -23,8 +24,8 @@ void LoadScene::describe(TypeBuilder<LoadScene>& t) {
 void LoadScene::awake() { makeSingleton(*this, intance); }
 
 void LoadScene::LoadNextScene() {
-  int next = saturatingAdd(store().getInt("Level"), 1);
-  store().setInt("Level", next);
+  int next = saturatingAdd(store().getInt(keys::Level), 1);
+  store().setInt(keys::Level, next);
   startRoutine(LoadNewScene(next));
 }
 
@@ -36,9 +37,9 @@ int LoadScene::playableLevel(Engine& engine, int level) {
   return count - 1;
 }
 
-void LoadScene::LoadScn() { startRoutine(LoadNewScene(playableLevel(engine(), store().getInt("Level")))); }
+void LoadScene::LoadScn() { startRoutine(LoadNewScene(playableLevel(engine(), store().getInt(keys::Level)))); }
 void LoadScene::LoadMainScn() { startRoutine(LoadNewScene(3)); }
-void LoadScene::SaveScene() { store().setInt("ActiveScene", engine().scenes().activeIndex()); }
+void LoadScene::SaveScene() { store().setInt(keys::ActiveScene, engine().scenes().activeIndex()); }
 
 Routine LoadScene::LoadNewScene(int sceneBuildIndex) {
   auto op = engine().scenes().loadSceneAsync(sceneBuildIndex);

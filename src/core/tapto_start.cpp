@@ -6,6 +6,7 @@
 #include "platform/frame/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/store/store.h"
+#include "core/keys.h"
 
 namespace haul {
 
@@ -13,7 +14,7 @@ HAUL_REGISTER_COMPONENT(TaptoStart)
 void TaptoStart::describe(TypeBuilder<TaptoStart>& t) { t.op("TapStart", &TaptoStart::TapStart); }
 
 void TaptoStart::awake() {
-  if (store().getInt("Level") <= 0) store().setInt("Level", 1);
+  if (store().getInt(keys::Level) <= 0) store().setInt(keys::Level, 1);
 }
 
 void TaptoStart::update() {
@@ -21,7 +22,7 @@ void TaptoStart::update() {
 }
 
 void TaptoStart::TapStart() {
-  engine().scenes().loadScene(LoadScene::playableLevel(engine(), store().getInt("Level")));
+  engine().scenes().loadScene(LoadScene::playableLevel(engine(), store().getInt(keys::Level)));
 }
 
 }  // namespace haul

@@ -83,11 +83,11 @@ bool UiPainter::init(DesktopWindow& window, std::string* error) {
     ImGui_ImplSDL2_ProcessEvent(&e);
     // Only ImGui windows (an inspector) take input; the interface painted
     // here never does.
-    const ImGuiIO& io = ImGui::GetIO();
+    const ImGuiIO& imguiIo = ImGui::GetIO();
     switch (e.type) {
       case SDL_MOUSEMOTION:
-      case SDL_MOUSEBUTTONDOWN: return io.WantCaptureMouse;
-      case SDL_KEYDOWN: return io.WantCaptureKeyboard;
+      case SDL_MOUSEBUTTONDOWN: return imguiIo.WantCaptureMouse;
+      case SDL_KEYDOWN: return imguiIo.WantCaptureKeyboard;
       default: return false;
     }
   });
@@ -130,20 +130,6 @@ void UiPainter::drawText(const std::string& text, float x, float y, float w, flo
     dl->AddText(uiFont_, sizePx, ImVec2(left, top), colour, ls, le);
     top += lineH;
   }
-}
-
-void UiPainter::paintNotice(const std::string& text, const UiScale& s) {
-  if (text.empty() || !uiFont_) return;
-  ImDrawList* dl = ImGui::GetForegroundDrawList();
-  const float size = std::max(12.0f, 34.0f * s.scale);
-  const float pad = size * 0.5f;
-  const float wrap = s.width() - 2 * pad;
-  ImVec2 extent = uiFont_->CalcTextSizeA(size, 1e9f, wrap, text.c_str(), text.c_str() + text.size());
-  ImVec2 top(s.offsetX, s.offsetY);
-  ImVec2 bottom(s.offsetX + s.width(), s.offsetY + extent.y + 2 * pad);
-  dl->AddRectFilled(top, bottom, IM_COL32(150, 20, 20, 235));
-  dl->AddText(uiFont_, size, ImVec2(top.x + pad, top.y + pad), IM_COL32(255, 255, 255, 255), text.c_str(),
-              text.c_str() + text.size(), wrap);
 }
 
 void UiPainter::paint(const UiList& ui, const UiScale& s) {

@@ -37,10 +37,6 @@ class UiPainter {
   // 3D view; sized by distance, far ones first. Call before paint() so the
   // interface covers them.
   void paintWorldTexts(const RenderList& list, const UiScale& scale);
-  // A message the player must see (progress that is not being saved): a
-  // band across the top of the interface, over everything else, with the
-  // text wrapped to its width.
-  void paintNotice(const std::string& text, const UiScale& scale);
   void endFrame();
 
   // The large font the interface text is drawn with (null before init).

@@ -11,6 +11,7 @@
 #include "platform/physics/physics_body.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/physics_world_impl.h"
+#include "platform/util/contract.h"
 
 namespace haul {
 
@@ -88,17 +89,23 @@ void composeUp(const Node* n, const Node* stop, Vec3 local, Pose& out) {
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>(*this, engine)) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
-void PhysicsWorld::step(float dt) { impl_->step(dt); }
+void PhysicsWorld::step(float dt) {
+  HAUL_CONTRACT(!impl_->dispatching_, "the physics world is stepped from inside one of its trigger or collision callbacks");
+  impl_->step(dt);
+}
 
 bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, RaycastHit* hit) {
+  HAUL_CONTRACT(!impl_->dispatching_, "a physics query is made from inside a trigger or collision callback");
   return impl_->raycast(origin, direction, maxDistance, layerMask, nullptr, true, hit);
 }
 
 std::vector<Shape*> PhysicsWorld::overlapSphere(Vec3 centre, float radius, uint32_t layerMask) {
+  HAUL_CONTRACT(!impl_->dispatching_, "a physics query is made from inside a trigger or collision callback");
   return impl_->overlapSphere(centre, radius, layerMask, false);
 }
 
 bool PhysicsWorld::checkSphere(Vec3 centre, float radius, uint32_t layerMask) {
+  HAUL_CONTRACT(!impl_->dispatching_, "a physics query is made from inside a trigger or collision callback");
   return !impl_->overlapSphere(centre, radius, layerMask, true).empty();
 }
 
@@ -121,6 +128,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o, Engine& e) : owner(o), engine(e) {
   world->setForceUpdateAllAabbs(false);
   filter.impl = this;
   world->getPairCache()->setOverlapFilterCallback(&filter);
+  dispatcher->setNearCallback(&Impl::nearCallback);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -145,10 +153,18 @@ bool PhysicsWorld::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy* 
   return a && b && impl->canPair(*a, *b);
 }
 
+bool PhysicsWorld::Impl::ridesOn(const BodyRec& inner, const BodyRec& outer) {
+  return inner.body->isKinematic && inner.body->node().isChildOf(outer.body->node());
+}
+
 bool PhysicsWorld::Impl::canPair(const ObjRec& a, const ObjRec& b) const {
   if (&a == &b) return false;
   if (!a.isActor() && !b.isActor()) return false;  // two body-less shapes never meet
   if (a.body && a.body == b.body) return false;    // a body's solids and triggers
+  // A kinematic body nested under another body moves with it as one piece
+  // (a stack of boxes riding on a truck): their shapes never meet, so the
+  // pair costs no contact tests.
+  if (a.body && b.body && (ridesOn(*b.body, *a.body) || ridesOn(*a.body, *b.body))) return false;
   // A mover does not meet the shapes of its own object and descendants.
   auto ownedByMover = [](const ObjRec& m, const ObjRec& o) {
     if (m.kind != ObjRec::Kind::Mover || !m.single) return false;
@@ -167,6 +183,7 @@ void PhysicsWorld::Impl::addShape(Shape& shape) {
   rec->shape = &shape;
   rec->id = nextId_++;
   rec->mover = shape.isCharacterMover();
+  if (rec->mover) ++moverCount_;
   shape.rec_ = rec.get();
   shapes_.push_back(std::move(rec));
   structureDirty_ = true;
@@ -176,6 +193,7 @@ void PhysicsWorld::Impl::removeShape(Shape& shape) {
   ShapeRec* s = shape.rec_;
   if (!s) return;
   shape.rec_ = nullptr;
+  if (s->mover) --moverCount_;
   // Its pairs end now; trigger pairs that were entered report their exit.
   for (size_t i = 0; i < pairs_.size();) {
     PairState& p = pairs_[i];
@@ -313,6 +331,10 @@ void PhysicsWorld::Impl::applyBodyProps(BodyRec& b, bool force) {
     if (kinChanged && b.solids.inWorld) {  // re-file it as dynamic or kinematic
       removeFromWorld(b.solids);
       addToWorld(b.solids);
+    }
+    if (kinChanged && b.triggers.inWorld) {  // its pairs are filtered anew (see ridesOn)
+      removeFromWorld(b.triggers);
+      addToWorld(b.triggers);
     }
   }
   const Vec3 g = pb.useGravity && !kin ? owner.gravity() : Vec3{};
@@ -537,6 +559,18 @@ void PhysicsWorld::Impl::sync(bool stepping) {
 
 void PhysicsWorld::Impl::syncBody(BodyRec& b, bool stepping) {
   applyBodyProps(b);
+  // Moved under another node: whether it rides on a body may have changed,
+  // and Bullet filters a pair only when it first finds it (see ridesOn).
+  const Node* parent = b.body->node().parent();
+  if (b.parentSeen && parent != b.parent) {
+    for (ObjRec* o : {&b.solids, &b.triggers})
+      if (o->inWorld) {
+        removeFromWorld(*o);
+        addToWorld(*o);
+      }
+  }
+  b.parent = parent;
+  b.parentSeen = true;
   Pose w;
   composeUp(&b.body->node(), nullptr, Vec3{}, w);
   if (stepping) {
@@ -577,9 +611,9 @@ void PhysicsWorld::Impl::memoParent(const Node* parent) {
   memo_.chainSig = sig;
 }
 
-void PhysicsWorld::Impl::shapePose(const Shape& sh, const BodyRec* owner, Pose& out) {
+void PhysicsWorld::Impl::shapePose(const Shape& sh, const BodyRec* bodyOwner, Pose& out) {
   const Node& n = sh.node();
-  const Node* stop = owner ? &owner->body->node() : nullptr;
+  const Node* stop = bodyOwner ? &bodyOwner->body->node() : nullptr;
   if (&n == stop) {  // on the body's own object
     out.p = sh.centre;
     out.q = Quat{};
@@ -596,10 +630,10 @@ void PhysicsWorld::Impl::shapePose(const Shape& sh, const BodyRec* owner, Pose& 
     out.s = ks;
     return;
   }
-  if (memo_.posePass != syncPass_ || memo_.parent != parent || memo_.poseOwner != owner) {
+  if (memo_.posePass != syncPass_ || memo_.parent != parent || memo_.poseOwner != bodyOwner) {
     memoParent(parent);
     memo_.posePass = syncPass_;
-    memo_.poseOwner = owner;
+    memo_.poseOwner = bodyOwner;
     composeUp(parent, stop, Vec3{}, memo_.pose);
   }
   const Pose& pp = memo_.pose;
@@ -626,13 +660,13 @@ void PhysicsWorld::Impl::syncShape(ShapeRec& s, bool stepping) {
       s.owner = it != bodyByObject_.end() ? it->second : memo_.ownerAbove;
     }
   }
-  BodyRec* owner = s.owner;
+  BodyRec* bodyOwner = s.owner;
 
   Pose w;
-  shapePose(sh, owner, w);
-  if (owner) {
-    w.p = owner->scale.mul(w.p);
-    w.s = owner->scale.mul(w.s);
+  shapePose(sh, bodyOwner, w);
+  if (bodyOwner) {
+    w.p = bodyOwner->scale.mul(w.p);
+    w.s = bodyOwner->scale.mul(w.s);
   }
 
   const ShapeGeometry g = sh.geometry(w.s);
@@ -645,7 +679,7 @@ void PhysicsWorld::Impl::syncShape(ShapeRec& s, bool stepping) {
     geometryExtents(g, s.minExtent, s.reach);
     geometryChanged_ = true;
   }
-  ObjRec& want = owner ? (trig ? owner->triggers : owner->solids) : ensureSingle(s);
+  ObjRec& want = bodyOwner ? (trig ? bodyOwner->triggers : bodyOwner->solids) : ensureSingle(s);
   const bool moved = s.fresh || !(w.p == s.pos) || !(w.q == s.rot);
   s.pos = w.p;
   s.rot = w.q;
@@ -681,16 +715,147 @@ void PhysicsWorld::Impl::syncShape(ShapeRec& s, bool stepping) {
   s.fresh = false;
 }
 
+// ---- trigger overlaps ---------------------------------------------------------------
+//
+// A pair of which one side holds only triggers needs no contact points, only
+// whether each two of its boxes overlap (a trigger pushes nothing). Bullet
+// would build full box-box manifolds for it (a loaded stack inside a loading
+// area: 96 of them every step); boxes are tested here instead with the
+// separating-axis test, and the other shape kinds still go through Bullet.
+
+namespace {
+
+PhysicsWorld::Impl* gDispatching = nullptr;  // the world whose step is dispatching pairs
+
+struct Obb {
+  btVector3 centre;
+  btMatrix3x3 axes;  // columns: the box's axes in the world
+  btVector3 half;
+};
+
+Obb obbOf(const btBoxShape& box, const btTransform& t) {
+  return {t.getOrigin(), t.getBasis(), box.getHalfExtentsWithMargin()};
+}
+
+// Strict overlap of two oriented boxes (touching faces do not overlap), by
+// the 15 separating axes.
+bool obbOverlap(const Obb& a, const Obb& b) {
+  constexpr float kParallel = 1e-6f;
+  const btMatrix3x3 r = a.axes.transposeTimes(b.axes);  // b's axes in a's frame
+  btMatrix3x3 absR;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) absR[i][j] = std::fabs(r[i][j]) + kParallel;
+  const btVector3 t = a.axes.transpose() * (b.centre - a.centre);  // in a's frame
+  const float ah[3] = {a.half.x(), a.half.y(), a.half.z()};
+  const float bh[3] = {b.half.x(), b.half.y(), b.half.z()};
+  const float tt[3] = {t.x(), t.y(), t.z()};
+  for (int i = 0; i < 3; ++i) {
+    const float rb = bh[0] * absR[i][0] + bh[1] * absR[i][1] + bh[2] * absR[i][2];
+    if (std::fabs(tt[i]) >= ah[i] + rb) return false;
+  }
+  for (int j = 0; j < 3; ++j) {
+    const float ra = ah[0] * absR[0][j] + ah[1] * absR[1][j] + ah[2] * absR[2][j];
+    const float d = tt[0] * r[0][j] + tt[1] * r[1][j] + tt[2] * r[2][j];
+    if (std::fabs(d) >= ra + bh[j]) return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    for (int j = 0; j < 3; ++j) {
+      const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+      const float ra = ah[i1] * absR[i2][j] + ah[i2] * absR[i1][j];
+      const float rb = bh[j1] * absR[i][j2] + bh[j2] * absR[i][j1];
+      const float d = tt[i2] * r[i1][j] - tt[i1] * r[i2][j];
+      if (std::fabs(d) >= ra + rb) return false;
+    }
+  }
+  return true;
+}
+
+// An object that holds only triggers: whatever it meets, the pair only
+// needs to know where boxes overlap.
+bool triggersOnly(const ObjRec& o) {
+  return o.kind == ObjRec::Kind::BodyTriggers || (o.kind == ObjRec::Kind::Static && o.single && o.single->trigger);
+}
+
+// The boxes of a body-less shape or of a body's compound; false when the
+// object holds anything but boxes (or is a character mover).
+bool boxesOf(const ObjRec& o, std::vector<TriggerBox>& out) {
+  out.clear();
+  if (o.kind == ObjRec::Kind::Static) {
+    ShapeRec* s = o.single;
+    if (!s || o.co->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    out.push_back({s, static_cast<const btBoxShape*>(o.co->getCollisionShape()), o.co->getWorldTransform()});
+    return true;
+  }
+  if (!o.isCompound() || !o.compound || o.dirty) return false;
+  const int n = o.compound->getNumChildShapes();
+  if (n != static_cast<int>(o.children.size())) return false;
+  for (int i = 0; i < n; ++i) {
+    ShapeRec* s = o.children[static_cast<size_t>(i)];
+    const btCollisionShape* c = o.compound->getChildShape(i);
+    if (!s || c->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    out.push_back({s, static_cast<const btBoxShape*>(c), o.co->getWorldTransform() * o.compound->getChildTransform(i)});
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PhysicsWorld::Impl::overlapTriggerPair(const ObjRec& a, const ObjRec& b) {
+  if (!triggersOnly(a) && !triggersOnly(b)) return false;
+  if (!boxesOf(a, boxesA_) || !boxesOf(b, boxesB_)) return false;
+  for (const TriggerBox& x : boxesA_) {
+    btVector3 xmin, xmax;
+    x.box->getAabb(x.world, xmin, xmax);
+    const Obb ox = obbOf(*x.box, x.world);
+    for (const TriggerBox& y : boxesB_) {
+      btVector3 ymin, ymax;
+      y.box->getAabb(y.world, ymin, ymax);
+      if (!TestAabbAgainstAabb2(xmin, xmax, ymin, ymax)) continue;
+      if (obbOverlap(ox, obbOf(*y.box, y.world))) triggerHits_.emplace_back(x.shape, y.shape);
+    }
+  }
+  return true;
+}
+
+void PhysicsWorld::Impl::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                                      const btDispatcherInfo& info) {
+  auto* co0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  auto* co1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  const ObjRec* a = recOf(co0);
+  const ObjRec* b = recOf(co1);
+  Impl* self = gDispatching;
+  if (self && a && b && dispatcher.needsCollision(co0, co1)) {
+    if (self->overlapTriggerPair(*a, *b)) {
+      if (pair.m_algorithm) {  // made before the pair held only triggers: drop its manifold
+        pair.m_algorithm->~btCollisionAlgorithm();
+        dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
+        pair.m_algorithm = nullptr;
+      }
+      return;
+    }
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 // ---- the step ----------------------------------------------------------------------
 
 void PhysicsWorld::Impl::step(float dt) {
   sync(true);
-  applyWheels(dt);
-  sweepFastMovers();
-  // maxSubSteps 0: exactly one internal step of dt, no interpolation.
-  world->stepSimulation(dt, 0);
-  writeBackBodies();
-  updateWheelSpin(dt);
+  // Without a body or a character mover nothing moves by physics and no pair
+  // can form (two body-less shapes never meet): Bullet's step would find
+  // nothing, so a scene without actors pays nothing for it.
+  if (!bodies_.empty() || moverCount_ > 0) {
+    applyWheels(dt);
+    sweepFastMovers();
+    // maxSubSteps 0: exactly one internal step of dt, no interpolation.
+    triggerHits_.clear();
+    gDispatching = this;
+    world->stepSimulation(dt, 0);
+    gDispatching = nullptr;
+    writeBackBodies();
+    updateWheelSpin(dt);
+  }
   gatherPairs();
   diffPairs();
   flushEvents();
@@ -797,6 +962,8 @@ void PhysicsWorld::Impl::gatherPairs() {
     const ObjRec* oa = recOf(m->getBody0());
     const ObjRec* ob = recOf(m->getBody1());
     if (!oa || !ob) continue;
+    // A pair Bullet kept from before a body was nested under another.
+    if (oa->body && ob->body && !canPair(*oa, *ob)) continue;
     for (int j = 0; j < nc; ++j) {
       const btManifoldPoint& pt = m->getContactPoint(j);
       // Child indices are only set for the compound side of a pair.
@@ -808,6 +975,8 @@ void PhysicsWorld::Impl::gatherPairs() {
       addPair(sa, sb, trig);
     }
   }
+  for (auto& [a, b] : triggerHits_) addPair(a, b, true);
+  triggerHits_.clear();
   for (auto& [a, b] : swept_) addPair(a, b, true);
   std::sort(cur_.begin(), cur_.end(), [](const PairState& x, const PairState& y) { return x.key < y.key; });
   cur_.erase(std::unique(cur_.begin(), cur_.end(), [](const PairState& x, const PairState& y) { return x.key == y.key; }),

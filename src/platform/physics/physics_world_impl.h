@@ -117,6 +117,15 @@ struct BodyRec {
   Vec3 scale = Vec3::one();
   bool poseValid = false, prevValid = false;
   float minExtent = 0, reach = 0;  // over all shapes of the body
+  const Node* parent = nullptr;  // the node's parent at the last sync
+  bool parentSeen = false;
+};
+
+// A box of a trigger-only object, placed in the world.
+struct TriggerBox {
+  ShapeRec* shape;
+  const btBoxShape* box;
+  btTransform world;
 };
 
 enum class ReportType : uint8_t { Enter, Stay, Exit, CollisionEnter };
@@ -169,6 +178,8 @@ struct PhysicsWorld::Impl {
 
   // Whether two objects may form a pair at all (also Bullet's broadphase filter).
   bool canPair(const ObjRec& a, const ObjRec& b) const;
+  // A kinematic body on a node below the other body's node.
+  static bool ridesOn(const BodyRec& inner, const BodyRec& outer);
 
   // --- internals ---
   void sync(bool stepping);
@@ -178,7 +189,7 @@ struct PhysicsWorld::Impl {
   // Fills memo_ for a parent node (nullptr: a root).
   void memoParent(const Node* parent);
   // The shape's pose in its owner's frame (before the owner's scale) or the world.
-  void shapePose(const Shape& sh, const BodyRec* owner, Pose& out);
+  void shapePose(const Shape& sh, const BodyRec* bodyOwner, Pose& out);
   ObjRec& ensureSingle(ShapeRec& s);
   void attach(ShapeRec& s, ObjRec& o);
   void detach(ShapeRec& s);
@@ -196,6 +207,13 @@ struct PhysicsWorld::Impl {
   void updateWheelSpin(float dt);
   void gatherPairs();
   void addPair(ShapeRec* a, ShapeRec* b, bool trigger);
+  // Bullet's near callback: pairs of boxes with a trigger-only side by
+  // overlapTriggerPair, everything else by Bullet.
+  static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+  // Records the overlapping boxes of two objects, one of them trigger-only,
+  // in triggerHits_; false (nothing recorded) when neither holds only
+  // triggers or either holds another shape kind.
+  bool overlapTriggerPair(const ObjRec& a, const ObjRec& b);
   void diffPairs();
   void queue(ReportType t, const PairState& p);
   void flushEvents();
@@ -222,6 +240,7 @@ struct PhysicsWorld::Impl {
   std::vector<PhysicsWheel*> wheels_;
   std::unordered_map<const SceneObject*, BodyRec*> bodyByObject_;
   uint32_t nextId_ = 1;
+  int moverCount_ = 0;  // registered character movers
   bool structureDirty_ = true;
   bool ownersDirty_ = true;
   bool geometryChanged_ = true;
@@ -247,6 +266,8 @@ struct PhysicsWorld::Impl {
 
   std::vector<PairState> pairs_, cur_, next_;
   std::vector<std::pair<ShapeRec*, ShapeRec*>> swept_;
+  std::vector<std::pair<ShapeRec*, ShapeRec*>> triggerHits_;  // this step's overlapping trigger boxes
+  std::vector<TriggerBox> boxesA_, boxesB_;  // scratch of overlapTriggerPair
   std::vector<ReportEvent> events_;
   bool dispatching_ = false;
 };

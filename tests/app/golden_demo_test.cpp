@@ -29,8 +29,8 @@ const std::string kDigests = kSource + "/tests/golden/demo_digests.txt";
 // everywhere.
 std::string digest(const std::string& text) {
   uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : text) {
-    h ^= c;
+  for (char c : text) {
+    h ^= static_cast<unsigned char>(c);
     h *= 1099511628211ull;
   }
   std::ostringstream s;

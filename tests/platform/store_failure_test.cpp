@@ -302,8 +302,12 @@ TEST_F(StoreFailureTest, ReadingNeverCreatesMovesOrChangesAFile) {
     StoreOpenResult opened = store.openForReading((dir_ / c.name).string());
     EXPECT_EQ(opened.ok, c.ok) << c.name << ": " << opened.message;
     EXPECT_NE(opened.message.find(c.says), std::string::npos) << c.name << ": " << opened.message;
-    if (c.ok) EXPECT_EQ(opened.message, "") << c.name;
-    if (std::string(c.name) == "crashed.db") EXPECT_EQ(store.getInt("Money"), 77) << "the log is read too";
+    if (c.ok) {
+      EXPECT_EQ(opened.message, "") << c.name;
+    }
+    if (std::string(c.name) == "crashed.db") {
+      EXPECT_EQ(store.getInt("Money"), 77) << "the log is read too";
+    }
     EXPECT_TRUE(snapshot(dir_) == before) << c.name << ": reading changed the folder";
   }
 }

@@ -89,9 +89,9 @@ std::string jsonToInt(const Json& j, long long lo, long long hi, long long& out)
   // A number above the signed 64-bit range arrives unsigned; reading it as
   // signed would wrap.
   if (j.is_number_unsigned() && j.get<unsigned long long>() > static_cast<unsigned long long>(hi))
-    return "integer out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")";
+    return "integer out of range";
   long long x = j.get<long long>();
-  if (x < lo || x > hi) return "integer out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")";
+  if (x < lo || x > hi) return "integer out of range";
   out = x;
   return "";
 }
@@ -149,7 +149,7 @@ std::string loadEnum(int& v, const Json& j, const std::vector<std::string>& name
   if (j.is_number_integer()) {
     long long x = 0;
     std::string p = jsonToInt(j, 0, static_cast<long long>(names.size()) - 1, x);
-    if (!p.empty()) return p;
+    if (!p.empty()) return p + " (0 to " + std::to_string(static_cast<long long>(names.size()) - 1) + ")";
     v = static_cast<int>(x);
   } else if (j.is_string()) {
     auto it = std::find(names.begin(), names.end(), j.get<std::string>());

@@ -19,6 +19,8 @@ inline int32_t saturatingAdd(int32_t a, int64_t b) {
   return clampToInt(static_cast<int64_t>(a) + b);
 }
 
-inline int32_t saturatingMul(int32_t a, int32_t b) { return clampToInt(static_cast<int64_t>(a) * b); }
+inline int32_t saturatingMul(int32_t a, int32_t b) {
+  return clampToInt(static_cast<int64_t>(a) * b);
+}
 
 }  // namespace haul

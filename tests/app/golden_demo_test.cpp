@@ -3,6 +3,8 @@
 // is seen. The digests live in tests/golden/demo_digests.txt; a change that
 // means to alter play regenerates them with scripts/update-golden.sh, which
 // runs this test with HAUL_UPDATE_GOLDEN=1.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -12,8 +14,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "app/sim_command.h"
 
@@ -59,10 +59,10 @@ std::vector<Entry> readDigests() {
 std::string demoReport(const Entry& e, std::string& problems) {
   fs::path report = fs::temp_directory_path() / ("haul-golden-" + std::to_string(::getpid()) + "-" + e.demo + ".json");
   std::ostringstream out, err;
-  int code = runSimCommand({"--game", e.game, "--fresh", "--seconds", e.seconds, "--input",
-                            kSource + "/assets/demos/" + e.demo, "--quiet", "--assets", kSource + "/assets",
-                            "--report", report.string()},
-                           out, err);
+  int code = runSimCommand(
+      {"--game", e.game, "--fresh", "--seconds", e.seconds, "--input", kSource + "/assets/demos/" + e.demo, "--quiet",
+       "--assets", kSource + "/assets", "--report", report.string()},
+      out, err);
   problems = code == 0 ? "" : "exit " + std::to_string(code) + ": " + err.str();
   std::ifstream in(report, std::ios::binary);
   std::stringstream text;
@@ -81,7 +81,8 @@ TEST(GoldenDemo, EveryDemoReportMatchesItsCommittedDigest) {
       std::string name = f.path().filename().string();
       bool listed = false;
       for (const Entry& e : entries) listed = listed || e.demo == name;
-      if (!listed && f.path().extension() == ".txt") entries.push_back({name.substr(0, name.find('_')), name, "60", ""});
+      if (!listed && f.path().extension() == ".txt")
+        entries.push_back({name.substr(0, name.find('_')), name, "60", ""});
     }
     std::ofstream out(kDigests);
     out << "# The digest (FNV-1a, 64 bits) of each demo's headless report from a fresh store.\n"

@@ -2,6 +2,7 @@
 // locked, numbers and names on the command line, input scripts the file
 // system refuses, text that is not UTF-8. Each case: the exit code, one
 // sentence naming the file and place, and the save file's bytes unchanged.
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,10 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
-
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "app/sim_command.h"
 #include "app/store_command.h"
@@ -71,7 +70,8 @@ class HostileInput : public ::testing::Test {
   void expectOneSentence(const std::vector<std::string>& says, const std::string& what) {
     std::string e = err.str();
     EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << what << ": " << e;
-    for (const std::string& part : says) EXPECT_NE(e.find(part), std::string::npos) << what << ": " << part << " in " << e;
+    for (const std::string& part : says)
+      EXPECT_NE(e.find(part), std::string::npos) << what << ": " << part << " in " << e;
   }
   fs::path dir;
   std::string save;
@@ -104,9 +104,7 @@ TEST_F(HostileInput, ALockedSaveIsToldAtOnceNeverWaitedOnAndEndsNonZero) {
 TEST_F(HostileInput, SimNumbersNamesAndInputsAreCheckedBeforeAnythingIsWritten) {
   ASSERT_EQ(mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
   fs::create_directories(dir / "folder.txt");
-  {
-    std::ofstream huge(dir / "huge.txt");
-  }
+  { std::ofstream huge(dir / "huge.txt"); }
   fs::resize_file(dir / "huge.txt", (size_t{64} << 20) + 1);
   std::ofstream(dir / "press.txt") << "# the start screen\n6 tap 540 960\n7 press NoSuchButton\n";
   std::ofstream(dir / "far.txt") << "1 tap 1e300 5\n";
@@ -117,7 +115,9 @@ TEST_F(HostileInput, SimNumbersNamesAndInputsAreCheckedBeforeAnythingIsWritten) 
     int code;
     std::vector<std::string> says;
   } cases[] = {
-      {{"--seed", "1e30", "--frames", "5"}, 2, {"--seed takes a whole number from 0 to 18446744073709551615, not \"1e30\""}},
+      {{"--seed", "1e30", "--frames", "5"},
+       2,
+       {"--seed takes a whole number from 0 to 18446744073709551615, not \"1e30\""}},
       {{"--seed", "-1", "--frames", "5"}, 2, {"--seed takes a whole number"}},
       {{"--seed", "18446744073709551616", "--frames", "5"}, 2, {"--seed takes a whole number"}},
       {{"--frames", "0"}, 2, {"--frames takes a whole number from 1 to 100000000, not \"0\""}},
@@ -131,15 +131,21 @@ TEST_F(HostileInput, SimNumbersNamesAndInputsAreCheckedBeforeAnythingIsWritten) 
       {{"--frames", "5", "--scene", "99"}, 1, {"the build list has no scene at index 99"}},
       {{"--frames", "5", "--scene", "\xff"}, 1, {"--scene: \"\\xFF\" is not UTF-8 text"}},
       {{"--frames", "5", "--watch", "a\xff:Text.text"}, 2, {"--watch takes UTF-8 text, not \"a\\xFF:Text.text\""}},
-      {{"--frames", "5", "--input", (dir / "pipe.txt").string()}, 2,
+      {{"--frames", "5", "--input", (dir / "pipe.txt").string()},
+       2,
        {(dir / "pipe.txt").string() + ": cannot be opened (it is a pipe, socket or device, not a regular file)"}},
-      {{"--frames", "5", "--input", (dir / "folder.txt").string()}, 2,
+      {{"--frames", "5", "--input", (dir / "folder.txt").string()},
+       2,
        {(dir / "folder.txt").string() + ": cannot be opened (it is a folder, not a file)"}},
-      {{"--frames", "5", "--input", (dir / "huge.txt").string()}, 2,
+      {{"--frames", "5", "--input", (dir / "huge.txt").string()},
+       2,
        {(dir / "huge.txt").string() + ": cannot be opened (it is larger than 64 MiB)"}},
       {{"--frames", "5", "--input", (dir / "far.txt").string()}, 2, {"far.txt: line 1: X and Y must lie within"}},
-      {{"--frames", "5", "--input", (dir / "bytes.txt").string()}, 2, {"bytes.txt: line 1: \"press\" takes UTF-8 text"}},
-      {{"--frames", "500", "--input", (dir / "press.txt").string()}, 1,
+      {{"--frames", "5", "--input", (dir / "bytes.txt").string()},
+       2,
+       {"bytes.txt: line 1: \"press\" takes UTF-8 text"}},
+      {{"--frames", "500", "--input", (dir / "press.txt").string()},
+       1,
        {(dir / "press.txt").string() + ": line 3: no scene of delivery has an interface element \"NoSuchButton\""}},
   };
   auto before = files();
@@ -192,7 +198,9 @@ TEST_F(HostileInput, StoreListAndGetNeverChangeMoveOrCreateAFile) {
   } cases[] = {
       {save, {"list"}, 0, ""},
       {save, {"get", "Money"}, 0, ""},
-      {(dir / "notes.db").string(), {"list"}, 1,
+      {(dir / "notes.db").string(),
+       {"list"},
+       1,
        "The saved progress in " + (dir / "notes.db").string() + " could not be read (it is not a database file)."},
       {(dir / "notes.db").string(), {"get", "Money"}, 1, "could not be read (it is not a database file)"},
       {(dir / "pipe.db").string(), {"list"}, 1, "it is a pipe, socket or device, not a regular file"},

@@ -1,6 +1,7 @@
 // Saves that cannot be written (full disk, read-only file, a lock held by
 // another program) and files that must only be read: nothing is lost,
 // nothing waits, and reading never touches a file.
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +12,6 @@
 #include <functional>
 #include <map>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "platform/store/store.h"
 
@@ -44,7 +43,8 @@ struct FaultyVfs {
   static int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
     File* file = reinterpret_cast<File*>(f);
     file->inner = static_cast<sqlite3_file*>(sqlite3_malloc(real->szOsFile));
-    if (readOnly && (flags & SQLITE_OPEN_MAIN_DB)) flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+    if (readOnly && (flags & SQLITE_OPEN_MAIN_DB))
+      flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
     int rc = real->xOpen(real, name, file->inner, flags, outFlags);
     if (rc != SQLITE_OK || !file->inner->pMethods) {
       sqlite3_free(file->inner);
@@ -59,7 +59,9 @@ struct FaultyVfs {
         sqlite3_free(inner(g));
         return r;
       };
-      methods.xRead = [](sqlite3_file* g, void* b, int n, sqlite3_int64 o) { return inner(g)->pMethods->xRead(inner(g), b, n, o); };
+      methods.xRead = [](sqlite3_file* g, void* b, int n, sqlite3_int64 o) {
+        return inner(g)->pMethods->xRead(inner(g), b, n, o);
+      };
       methods.xWrite = [](sqlite3_file* g, const void* b, int n, sqlite3_int64 o) {
         return full ? SQLITE_FULL : inner(g)->pMethods->xWrite(inner(g), b, n, o);
       };
@@ -68,16 +70,30 @@ struct FaultyVfs {
       methods.xFileSize = [](sqlite3_file* g, sqlite3_int64* n) { return inner(g)->pMethods->xFileSize(inner(g), n); };
       methods.xLock = [](sqlite3_file* g, int l) { return inner(g)->pMethods->xLock(inner(g), l); };
       methods.xUnlock = [](sqlite3_file* g, int l) { return inner(g)->pMethods->xUnlock(inner(g), l); };
-      methods.xCheckReservedLock = [](sqlite3_file* g, int* r) { return inner(g)->pMethods->xCheckReservedLock(inner(g), r); };
-      methods.xFileControl = [](sqlite3_file* g, int op, void* a) { return inner(g)->pMethods->xFileControl(inner(g), op, a); };
+      methods.xCheckReservedLock = [](sqlite3_file* g, int* r) {
+        return inner(g)->pMethods->xCheckReservedLock(inner(g), r);
+      };
+      methods.xFileControl = [](sqlite3_file* g, int op, void* a) {
+        return inner(g)->pMethods->xFileControl(inner(g), op, a);
+      };
       methods.xSectorSize = [](sqlite3_file* g) { return inner(g)->pMethods->xSectorSize(inner(g)); };
-      methods.xDeviceCharacteristics = [](sqlite3_file* g) { return inner(g)->pMethods->xDeviceCharacteristics(inner(g)); };
-      methods.xShmMap = [](sqlite3_file* g, int a, int b, int c, void volatile** p) { return inner(g)->pMethods->xShmMap(inner(g), a, b, c, p); };
-      methods.xShmLock = [](sqlite3_file* g, int a, int b, int c) { return inner(g)->pMethods->xShmLock(inner(g), a, b, c); };
+      methods.xDeviceCharacteristics = [](sqlite3_file* g) {
+        return inner(g)->pMethods->xDeviceCharacteristics(inner(g));
+      };
+      methods.xShmMap = [](sqlite3_file* g, int a, int b, int c, void volatile** p) {
+        return inner(g)->pMethods->xShmMap(inner(g), a, b, c, p);
+      };
+      methods.xShmLock = [](sqlite3_file* g, int a, int b, int c) {
+        return inner(g)->pMethods->xShmLock(inner(g), a, b, c);
+      };
       methods.xShmBarrier = [](sqlite3_file* g) { inner(g)->pMethods->xShmBarrier(inner(g)); };
       methods.xShmUnmap = [](sqlite3_file* g, int d) { return inner(g)->pMethods->xShmUnmap(inner(g), d); };
-      methods.xFetch = [](sqlite3_file* g, sqlite3_int64 o, int n, void** p) { return inner(g)->pMethods->xFetch(inner(g), o, n, p); };
-      methods.xUnfetch = [](sqlite3_file* g, sqlite3_int64 o, void* p) { return inner(g)->pMethods->xUnfetch(inner(g), o, p); };
+      methods.xFetch = [](sqlite3_file* g, sqlite3_int64 o, int n, void** p) {
+        return inner(g)->pMethods->xFetch(inner(g), o, n, p);
+      };
+      methods.xUnfetch = [](sqlite3_file* g, sqlite3_int64 o, void* p) {
+        return inner(g)->pMethods->xUnfetch(inner(g), o, p);
+      };
     }
     file->base.pMethods = &methods;
     return SQLITE_OK;
@@ -152,7 +168,7 @@ struct LockHolder {
 TEST_F(StoreFailureTest, UnwritableSavesKeepEveryChangeAndSaveThemOnceWritableAgain) {
   struct Case {
     const char* what;
-    const char* reason;  // in the sentence
+    const char* reason;                                                // in the sentence
     std::function<std::function<void()>(const std::string&)> breakIt;  // returns the repair
   } cases[] = {
       {"full disk", "the disk is full",

@@ -92,7 +92,8 @@ TEST_F(HostileFileTest, NumbersThatDoNotFitAreRefusedWithTheirPlace) {
 std::string chain(int depth, bool nested) {
   std::string s = R"({"objects": [)";
   if (nested) {
-    for (int i = 0; i < depth; ++i) s += (i ? R"(, "children": [{"id": "o)" : R"({"id": "o)") + std::to_string(i) + "\"";
+    for (int i = 0; i < depth; ++i)
+      s += (i ? R"(, "children": [{"id": "o)" : R"({"id": "o)") + std::to_string(i) + "\"";
     for (int i = 0; i < depth; ++i) s += i + 1 < depth ? "}]" : "}";
   } else {
     for (int i = 0; i < depth; ++i)
@@ -115,8 +116,9 @@ TEST_F(HostileFileTest, DeepNestingIsOneProblemAndNeverExhaustsTheStack) {
       {"a parent chain of 40000", chain(40000, false), "/objects/", "nest more than 32 levels"},
       {"JSON nested 200000 deep", std::string(200000, '[') + std::string(200000, ']'), "line 1, column 129",
        "nested deeper than 128 levels"},
-      {"JSON objects nested deep", std::string(R"({"objects": [{"id": "a", "components": [{"type": "FieldProbe", "fields": {"words": )") +
-                                      std::string(5000, '[') + std::string(5000, ']') + "}}]}]}",
+      {"JSON objects nested deep",
+       std::string(R"({"objects": [{"id": "a", "components": [{"type": "FieldProbe", "fields": {"words": )") +
+           std::string(5000, '[') + std::string(5000, ']') + "}}]}]}",
        "line 1, column", "nested deeper than 128 levels"},
   };
   for (const Case& c : cases) {
@@ -153,11 +155,13 @@ TEST_F(HostileFileTest, PrefabsDeepInsidePrefabsCountTowardsTheDepth) {
 
 TEST_F(HostileFileTest, APrefabCycleIsReportedOncePerFileNotOncePerInstance) {
   std::string many;
-  for (int i = 0; i < 50; ++i) many += (i ? ", " : "") + std::string(R"({"id": "b)") + std::to_string(i) + R"(", "prefab": "b"})";
+  for (int i = 0; i < 50; ++i)
+    many += (i ? ", " : "") + std::string(R"({"id": "b)") + std::to_string(i) + R"(", "prefab": "b"})";
   write("prefabs/a.json", R"({"objects": [{"id": "root", "children": [)" + many + "]}]}");
   write("prefabs/b.json", R"({"objects": [{"id": "root", "children": [{"id": "back", "prefab": "a"}]}]})");
   std::string scene;
-  for (int i = 0; i < 50; ++i) scene += (i ? ", " : "") + std::string(R"({"id": "a)") + std::to_string(i) + R"(", "prefab": "a"})";
+  for (int i = 0; i < 50; ++i)
+    scene += (i ? ", " : "") + std::string(R"({"id": "a)") + std::to_string(i) + R"(", "prefab": "a"})";
   std::string path = write("scenes/cycle.json", R"({"objects": [)" + scene + "]}");
   LoadReport r = load(path);
   ASSERT_EQ(r.problems.size(), 1u) << r.problems[1];
@@ -172,12 +176,15 @@ TEST_F(HostileFileTest, PrefabsThatMultiplyStopAtTheObjectLimit) {
   for (int i = 0; i < 999; ++i) leaf += (i ? ", " : "") + std::string(R"({"id": "c)") + std::to_string(i) + "\"}";
   write("prefabs/m0.json", leaf + "]}]}");
   std::string s = R"({"objects": [{"id": "root", "children": [)";
-  for (int i = 0; i < 60; ++i) s += (i ? ", " : "") + std::string(R"({"id": "c)") + std::to_string(i) + R"(", "prefab": "m0"})";
+  for (int i = 0; i < 60; ++i)
+    s += (i ? ", " : "") + std::string(R"({"id": "c)") + std::to_string(i) + R"(", "prefab": "m0"})";
   std::string m1 = write("prefabs/m1.json", s + "]}]}");
-  std::string path = write("scenes/many.json", R"({"objects": [{"id": "top", "prefab": "m1"}, {"id": "again", "prefab": "m1"}]})");
+  std::string path =
+      write("scenes/many.json", R"({"objects": [{"id": "top", "prefab": "m1"}, {"id": "again", "prefab": "m1"}]})");
   LoadReport r = load(path);
   ASSERT_EQ(r.problems.size(), 1u) << r.problems[1];
-  EXPECT_EQ(r.problems[0].rfind(path + ": /objects/0/prefab: bad prefab \"m1\": " + m1 + ": /objects/0/children/", 0), 0u)
+  EXPECT_EQ(r.problems[0].rfind(path + ": /objects/0/prefab: bad prefab \"m1\": " + m1 + ": /objects/0/children/", 0),
+            0u)
       << r.problems[0];
   EXPECT_NE(r.problems[0].find("the file makes more than 50000 objects"), std::string::npos) << r.problems[0];
 }
@@ -187,9 +194,7 @@ TEST_F(HostileFileTest, FilesAndNamesTheFileSystemRefuses) {
   fs::create_directories(dir / "scenes/folder.json");
   fs::create_symlink(dir / "scenes/loop2.json", dir / "scenes/loop1.json");
   fs::create_symlink(dir / "scenes/loop1.json", dir / "scenes/loop2.json");
-  {
-    std::ofstream huge(dir / "scenes/huge.json");
-  }
+  { std::ofstream huge(dir / "scenes/huge.json"); }
   fs::resize_file(dir / "scenes/huge.json", (size_t{64} << 20) + 1);  // sparse: no disk used
   std::string nul = std::string(R"({"game": "g", "scenes": ["a)") + "\\u0000" + R"(b"]})";
   struct Case {

@@ -13,8 +13,10 @@
 #include "platform/util/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static haul::Store store;
-  static haul::Engine engine(haul::EngineConfig{"delivery", HAUL_SOURCE_DIR "/assets"}, store);
+  // Made once and never destroyed (its teardown at exit would race the
+  // platform's own static tables).
+  static haul::Engine& engine =
+      *new haul::Engine(haul::EngineConfig{"delivery", HAUL_SOURCE_DIR "/assets"}, *new haul::Store());
   std::string text(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> problems;
   nlohmann::json j = haul::parseJsonText(text, "fuzz-game.json", problems);

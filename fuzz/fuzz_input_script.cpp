@@ -18,8 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!haul::parseInputScript(text, "fuzz.txt", events, problem)) return 0;
   // Feed only the first few seconds: the point is the player's handling of
   // each event, not long runs.
-  static haul::Store store;
-  static haul::Engine engine(haul::EngineConfig{"delivery", HAUL_SOURCE_DIR "/assets"}, store);
+  // Made once and never destroyed (its teardown at exit would race the
+  // platform's own static tables).
+  static haul::Engine& engine =
+      *new haul::Engine(haul::EngineConfig{"delivery", HAUL_SOURCE_DIR "/assets"}, *new haul::Store());
   haul::InputScriptPlayer player(events);
   for (int frame = 0; frame < 4 && !player.finished(); ++frame) {
     if (!player.feed(engine, problem)) break;

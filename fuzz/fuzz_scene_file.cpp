@@ -3,7 +3,6 @@
 // prefabs). A finding is a crash, a sanitizer report, a hang or a leak.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,11 +16,13 @@
 
 namespace {
 
+// Made once and never destroyed: the engine outlives every input, and its
+// teardown at exit would race the platform's own static tables.
 haul::Engine& engine() {
-  static haul::Store store;
-  static std::unique_ptr<haul::Engine> e = [] {
+  static haul::Engine* e = [] {
     haul::registerGameComponents();
-    auto made = std::make_unique<haul::Engine>(haul::EngineConfig{"delivery", HAUL_SOURCE_DIR "/assets"}, store);
+    auto* store = new haul::Store();
+    auto* made = new haul::Engine(haul::EngineConfig{"delivery", HAUL_SOURCE_DIR "/assets"}, *store);
     made->log().setQuiet(true);
     return made;
   }();

@@ -1,6 +1,6 @@
 // libFuzzer target: a store file of arbitrary bytes, opened for reading
 // only, then opened for play (which moves an unusable file aside), written
-// to and committed. Nothing may crash, and a file that opens must commit.
+// to and committed. Nothing may crash, and a commit that fails says so.
 #include <unistd.h>
 
 #include <cstddef>
@@ -42,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!opened.ok) return 0;
   store.setInt("Money", 1200);
   store.setFloat("Fill", 0.5f);
-  if (!store.commit()) std::abort();  // a file that opened is ours to write
+  // A file SQLite opens only for reading (a newer format version in its
+  // header, found by this target) cannot take the changes: that must be
+  // said, naming the file, and the changes kept.
+  if (!store.commit() && (store.saveProblem().find(file.string()) == std::string::npos || !store.hasPendingChanges()))
+    std::abort();
   return 0;
 }

@@ -251,6 +251,33 @@ TEST_F(StoreFailureTest, AReadOnlyFileIsReadAndToldAtOpenAndRetriedLater) {
   EXPECT_EQ(reopened.getInt("Money"), 5000);
 }
 
+// Found by fuzzing: a header whose write version is newer than SQLite's
+// makes it open the file for reading only.
+TEST_F(StoreFailureTest, AFileOfANewerFormatIsReadAndNeverWritten) {
+  {
+    Store store;
+    ASSERT_TRUE(store.open(file_).ok);
+    store.setInt("Money", 1200);
+    ASSERT_TRUE(store.commit());
+  }
+  std::string bytes = readBytes(file_);
+  bytes[18] = 3;  // file format write version
+  {
+    std::ofstream out(file_, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  Store store;
+  StoreOpenResult opened = store.open(file_);
+  ASSERT_TRUE(opened.ok);
+  EXPECT_EQ(store.getInt("Money"), 1200);
+  store.setInt("Money", 1300);
+  EXPECT_FALSE(store.commit());
+  EXPECT_TRUE(store.hasPendingChanges());
+  EXPECT_NE(store.saveProblem().find(file_), std::string::npos) << store.saveProblem();
+  EXPECT_NE(store.saveProblem().find("cannot be written"), std::string::npos) << store.saveProblem();
+  EXPECT_TRUE(readBytes(file_) == bytes) << "the file is never changed";
+}
+
 // --- paths the file system refuses ------------------------------------------
 
 TEST_F(StoreFailureTest, PathsThatCannotHoldAStoreAreOneSentenceNamingThem) {

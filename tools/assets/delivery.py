@@ -83,7 +83,7 @@ LEVELS = {
             theme=1),
     # Obstacles in the finish area: steer round them (the shove), and cars crossing (the spill).
     7: dict(road=_road((0, 0), (0, 40), (-3, 90), (0, 130), (0, 440)), store=230, finish=300,
-            things=[("crosswalk", 140, {}), ("finish_obstacles", 0, {}), ("ambient", 90, {}), ("horn", 70, {})],
+            things=[("crosswalk", 140, {}), ("ambient", 90, {}), ("horn", 70, {})],
             theme=2),
     # Cross traffic from a spawner.
     8: dict(road=_road((0, 0), (0, 60), (4, 100), (0, 140), (0, 430)), store=220, finish=290,
@@ -95,7 +95,7 @@ LEVELS = {
              things=[("traffic", 70, {}), ("railway", 160, {}), ("trailers", 110, {})], theme=1),
     # Combinations, rising in number.
     11: dict(road=_road((0, 0), (0, 50), (5, 100), (-3, 150), (0, 190), (0, 480)), store=260, finish=340,
-             things=[("crosswalk", 120, {}), ("machine", 200, {}), ("finish_obstacles", 0, {}),
+             things=[("crosswalk", 120, {}), ("machine", 200, {}),
                      ("traffic3", 80, {})], theme=2),
     12: dict(road=_road((0, 0), (0, 40), (-5, 90), (4, 140), (0, 190), (0, 490)), store=270, finish=350,
              things=[("traffic", 60, {}), ("crosswalk2", 130, {}), ("railway", 215, {}),
@@ -105,10 +105,10 @@ LEVELS = {
                      ("trailers", 150, {}), ("horn", 60, {})], theme=0),
     14: dict(road=_road((0, 0), (0, 50), (-6, 110), (3, 160), (0, 200), (0, 520)), store=290, finish=380,
              things=[("traffic", 80, {}), ("crosswalk2", 150, {}), ("machine", 230, {}),
-                     ("crosswalk", 340, {"after_store": True}), ("finish_obstacles", 0, {})], theme=1),
+                     ("crosswalk", 340, {"after_store": True})], theme=1),
     15: dict(road=_road((0, 0), (0, 40), (5, 90), (-5, 150), (2, 200), (0, 240), (0, 540)), store=310,
              finish=400, things=[("crosswalk", 100, {}), ("railway", 180, {}), ("traffic", 250, {}),
-                                 ("radar_slow", 0, {"Limit": 45}), ("finish_obstacles", 0, {}),
+                                 ("radar_slow", 0, {"Limit": 45}),
                                  ("traffic3", 140, {})], theme=2),
     16: dict(road=_road((0, 0), (0, 40), (-4, 90), (5, 150), (-3, 210), (0, 250), (0, 560)), store=330,
              finish=420, things=[("traffic", 70, {}), ("crosswalk2", 130, {}), ("machine", 200, {}),
@@ -117,18 +117,18 @@ LEVELS = {
     17: dict(road=_road((0, 0), (0, 40), (5, 100), (-4, 160), (3, 220), (0, 260), (0, 580)), store=350,
              finish=440, things=[("crosswalk", 110, {}), ("railway", 190, {}), ("crosswalk2", 270, {}),
                                  ("radar_slow", 0, {"Limit": 45}), ("machine", 410, {"after_store": True}),
-                                 ("finish_obstacles", 0, {}), ("ambient", 60, {})], theme=0),
+                                 ("ambient", 60, {})], theme=0),
     18: dict(road=_road((0, 0), (0, 40), (-5, 100), (4, 160), (-3, 220), (0, 270), (0, 600)), store=370,
              finish=460, things=[("traffic", 60, {}), ("crosswalk", 130, {}), ("machine", 200, {}),
                                  ("railway", 260, {}), ("crosswalk2", 320, {}),
-                                 ("crosswalk", 430, {"after_store": True}), ("finish_obstacles", 0, {}),
+                                 ("crosswalk", 430, {"after_store": True}),
                                  ("traffic3", 170, {})], theme=1),
     19: dict(road=_road((0, 0), (0, 40), (5, 90), (-4, 150), (4, 210), (-3, 260), (0, 300), (0, 640)),
              store=400, finish=500, things=[("crosswalk", 100, {}), ("traffic", 165, {}), ("railway", 230, {}),
                                             ("machine", 290, {}), ("crosswalk2", 350, {}),
                                             ("radar_slow", 0, {"Limit": 45}),
                                             ("railway", 470, {"after_store": True}),
-                                            ("finish_obstacles", 0, {}), ("trailers", 120, {}),
+                                            ("trailers", 120, {}),
                                             ("horn", 80, {})], theme=2),
 }
 LAST_LEVEL = 19
@@ -142,6 +142,12 @@ THEMES = [
 
 
 # ---------------------------------------------------------------------------------------------
+
+ROOT_HEIGHT = {"loading_area": 1.5, "money_bale": 0.6, "radar": 1.5, "store": 1.5, "store_exit": 1.5,
+               "sell_wall": 1.5, "finish_area": 1.5, "finish_line": 1.5, "finish_wall": 1.5, "horn": 1.5,
+               "crosswalk_arm": 1.5, "crosswalk_exit": 1.5, "crosswalk_end": 1.0, "train_point": 1.5,
+               "train_alert": 1.5, "machine_arm": 1.5, "car_exit": 1.5}
+
 
 class Level:
     def __init__(self, number, desc):
@@ -163,7 +169,10 @@ class Level:
         self.ids.add("%s%d" % (base, i))
         return "%s%d" % (base, i)
 
-    def put(self, id_, prefab, d, offset=0.0, height=0.0, overrides=None, yaw=None, world=None):
+    def put(self, id_, prefab, d, offset=0.0, height=None, overrides=None, yaw=None, world=None):
+        # An instance's position replaces its prefab root's own, so the root's height is kept here.
+        if height is None:
+            height = ROOT_HEIGHT.get(prefab, 0.0)
         pos = world if world is not None else self.road.place(d, offset, height)
         o = obj(id_, prefab=prefab, position=pos,
                 rotation=[0, round(self.road.yaw(d) if yaw is None else yaw, 3), 0], overrides=overrides)
@@ -299,10 +308,10 @@ def expand(n):
                                        comp("FollowBox", pathFollower="truck"),
                                        comp("SphereShape", radius=0.5, isTrigger=True),
                                        comp("PhysicsBody", isKinematic=True, useGravity=False)], tag="FollowBox"))
-    L.put("depot", "loading_area", 0.0, height=1.5, overrides={
+    L.put("depot", "loading_area", 0.0, overrides={
         "": fields("LoadingArea", cargoPoint="truck/stack", StackBalance="truck/stackBalance")})
     L.keep_clear.append((-10, 14))
-    L.put("store", "store", L.store, overrides={
+    L.put("store", "store", L.store + 14, overrides={
         "": fields("UnLoadingArea", Cargos="truck/stack", starManager="starManager")})
     L.put("storeExit", "store_exit", L.store + 30, overrides={
         "": fields("StoreExit", cargosPoint="truck/stack", truck="truck", profitPoint="store/profitPoint",
@@ -330,7 +339,7 @@ def expand(n):
             L.put(arm, "crosswalk_arm", d - arm_before)
             L.put(base, prefab, d, overrides={"": fields("CrossWalk" if kind == "crosswalk" else "CrossWalk2",
                                                              crossWalkCol=arm)})
-            L.put(base + "End", "crosswalk_end", d, offset=-5.5, height=1.0)
+            L.put(base + "End", "crosswalk_end", d, offset=-5.5)
             if kind == "crosswalk":
                 L.put(base + "Exit", "crosswalk_exit", d + 12, overrides={
                     "": fields("CrossWalkExit", CrossWalk=base)})

@@ -124,6 +124,10 @@ def radar_prefab():
     write("prefabs", "radar", {"objects": [
         trigger("radar", [0, 1.5, 0], [9, 3, 1], tag="RadarStart", components=[comp("RadarValue", Limit=60)],
                 children=[
+                    # The reading: the first world text on or below the radar.
+                    obj("radarSign", [mesh("box", "#101418", size=[3.2, 1.4, 0.15]),
+                                      comp("WorldText", text="--mph", color="#ffd23f", size=1.0)],
+                        position=[1.4, 3.7, -0.2]),
                     obj("radarPostL", [mesh("cylinder", "#9b9ea6", size=[0.25, 6.5, 0.25], centre=[0, 3.25, 0])],
                         position=[-3.8, -1.5, 0]),
                     obj("radarPostR", [mesh("cylinder", "#9b9ea6", size=[0.25, 6.5, 0.25], centre=[0, 3.25, 0])],
@@ -134,10 +138,6 @@ def radar_prefab():
                         position=[-2.2, 3.7, -0.2], rotation=[90, 0, 0], children=[]),
                     obj("radarLimitText", [comp("WorldText", text="60", color="#111111", size=1.1)],
                         position=[-2.2, 3.7, -0.4]),
-                    # The reading: the first world text on or below the radar.
-                    obj("radarSign", [mesh("box", "#101418", size=[3.2, 1.4, 0.15]),
-                                      comp("WorldText", text="--mph", color="#ffd23f", size=1.0)],
-                        position=[1.4, 3.7, -0.2]),
                 ]),
     ]})
 

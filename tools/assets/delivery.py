@@ -90,7 +90,7 @@ LEVELS = {
             things=[("traffic", 90, {}), ("bales", 150, {})], theme=3),
     # Speed radars below top speed.
     9: dict(road=_road((0, 0), (0, 40), (4, 90), (0, 130), (0, 430)), store=200, finish=290,
-            things=[("radar_slow", 0, {"Limit": 45}), ("crosswalk2", 120, {}), ("bales", 60, {})], theme=0),
+            things=[("radar_slow", 0, {"Limit": 50}), ("crosswalk2", 120, {}), ("bales", 60, {})], theme=0),
     10: dict(road=_road((0, 0), (0, 40), (-4, 80), (0, 120), (0, 450)), store=230, finish=310,
              things=[("traffic", 70, {}), ("railway", 160, {}), ("trailers", 110, {})], theme=1),
     # Combinations, rising in number.
@@ -108,7 +108,7 @@ LEVELS = {
                      ("crosswalk", 340, {"after_store": True})], theme=1),
     15: dict(road=_road((0, 0), (0, 40), (5, 90), (-5, 150), (2, 200), (0, 240), (0, 540)), store=310,
              finish=400, things=[("crosswalk", 100, {}), ("railway", 180, {}), ("traffic", 250, {}),
-                                 ("radar_slow", 0, {"Limit": 45}),
+                                 ("radar_slow", 0, {"Limit": 50}),
                                  ("traffic3", 140, {})], theme=2),
     16: dict(road=_road((0, 0), (0, 40), (-4, 90), (5, 150), (-3, 210), (0, 250), (0, 560)), store=330,
              finish=420, things=[("traffic", 70, {}), ("crosswalk2", 130, {}), ("machine", 200, {}),
@@ -116,7 +116,7 @@ LEVELS = {
                                  ("trailers", 100, {})], theme=3),
     17: dict(road=_road((0, 0), (0, 40), (5, 100), (-4, 160), (3, 220), (0, 260), (0, 580)), store=350,
              finish=440, things=[("crosswalk", 110, {}), ("railway", 190, {}), ("crosswalk2", 270, {}),
-                                 ("radar_slow", 0, {"Limit": 45}), ("machine", 410, {"after_store": True}),
+                                 ("radar_slow", 0, {"Limit": 50}), ("machine", 410, {"after_store": True}),
                                  ("ambient", 60, {})], theme=0),
     18: dict(road=_road((0, 0), (0, 40), (-5, 100), (4, 160), (-3, 220), (0, 270), (0, 600)), store=370,
              finish=460, things=[("traffic", 60, {}), ("crosswalk", 130, {}), ("machine", 200, {}),
@@ -126,7 +126,7 @@ LEVELS = {
     19: dict(road=_road((0, 0), (0, 40), (5, 90), (-4, 150), (4, 210), (-3, 260), (0, 300), (0, 640)),
              store=400, finish=500, things=[("crosswalk", 100, {}), ("traffic", 165, {}), ("railway", 230, {}),
                                             ("machine", 290, {}), ("crosswalk2", 350, {}),
-                                            ("radar_slow", 0, {"Limit": 45}),
+                                            ("radar_slow", 0, {"Limit": 50}),
                                             ("railway", 470, {"after_store": True}),
                                             ("trailers", 120, {}),
                                             ("horn", 80, {})], theme=2),
@@ -362,7 +362,9 @@ def expand(n):
         # The slow zone right after the store: a truck that leaves at full speed is caught.
         rest = [x for x in frames() if x["entry"] is not None and x["state"] == "prepare"]
         stop_d = rest[0]["d"]
-        radar_d = stop_d + 12.4 + drive.FRONT
+        # The truck rolls 3.4 to 8.4 m after a tap, depending on the throttle cycle; the slow zone
+        # begins just past the longest roll, so a start from the shortest one stays below 50 mph.
+        radar_d = stop_d + 1.1 + 12.1
         L.put("radar", "radar", radar_d, overrides={
             "": fields("RadarValue", Limit=radar["Limit"]),
             "radarLimitText": fields("WorldText", text=str(radar["Limit"]))})

@@ -364,7 +364,7 @@ def expand(n):
         stop_d = rest[0]["d"]
         # The truck rolls 3.4 to 8.4 m after a tap, depending on the throttle cycle; the slow zone
         # begins just past the longest roll, so a start from the shortest one stays below 50 mph.
-        radar_d = stop_d + 1.1 + 12.1
+        radar_d = stop_d + 11.5
         L.put("radar", "radar", radar_d, overrides={
             "": fields("RadarValue", Limit=radar["Limit"]),
             "radarLimitText": fields("WorldText", text=str(radar["Limit"]))})

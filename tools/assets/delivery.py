@@ -133,6 +133,10 @@ LEVELS = {
 }
 LAST_LEVEL = 19
 
+# The levels whose crash scripts run into one hazard of each kind.
+CRASHES = {(2, "crosswalk"), (3, "crosswalk2"), (4, "railway"), (6, "machine"), (8, "traffic"), (9, "radar"),
+           (17, "machine_after_store")}
+
 THEMES = [
     dict(grass="#79b95a", houses=["#f0c27b", "#d9826f", "#8fb3d9", "#e8e3d0"], tree="#3f8f44"),
     dict(grass="#8cbf5f", houses=["#c9d6df", "#f6d186", "#f1935c", "#a8d8ea"], tree="#2e7d32"),
@@ -161,6 +165,8 @@ class Level:
         assert self.road.length > self.finish + 80, "level %d: the road ends before the finish wall" % number
         self.ids = set()
         self.keep_clear = []  # (d0, d1): no roadside scenery here
+
+        self.crashes = {}  # hazard kind -> (events, estimated time of the crash)
 
     def uid(self, base):
         i = 0
@@ -227,6 +233,9 @@ def expand(n):
         events.append((up, "up"))
         notes[up] = "the store holds the truck while it unloads"
         if radar is not None:
+            if (n, "radar") in CRASHES:
+                # Leaving the store at full speed: the slow zone's radar catches the truck.
+                L.crashes["radar"] = (sorted(events + [(restart, "down")]), restart + 1.3)
             events.append((restart, "tap"))
             notes[restart] = "a short tap: the truck rolls out of the store and stops before the slow zone"
             events.append((restart + 1.6, "down"))
@@ -249,6 +258,13 @@ def expand(n):
         assert release_at - STOP_EARLY + drive.FRONT > d - arm_before + 0.6, \
             "level %d: %s at %g: the earliest stop would not arm it" % (n, kind, d)
         t_arm = drive.time_at(f, arm_d)
+        if kind not in L.crashes and (n, kind) in CRASHES:
+            # Running into it: the same run, but the finger stays down.
+            t_hit = drive.time_at(f, d - band - drive.FRONT)
+            L.crashes[kind] = (sorted(events), t_hit)
+        if (n, kind + "_after_store") in CRASHES and store_planned:
+            t_hit = drive.time_at(f, d - band - drive.FRONT)
+            L.crashes[kind + "_after_store"] = (sorted(events), t_hit)
         events.append((tr, "up"))
         notes[tr] = "lift: stop before the %s" % kind
         go = max(t_arm + clear + JITTER + 0.5, tr + 0.45 + JITTER + 0.4)
@@ -279,6 +295,11 @@ def expand(n):
                 best = (err, dd)
         assert best is not None and best[0] < 0.2, "level %d: no gap for the traffic near %g" % (n, d)
         placed_traffic.append(best[1])
+        if (n, "traffic") in CRASHES and "traffic" not in L.crashes:
+            # Setting off half a spawn period later meets a car in the lane.
+            late = [(t + TRAFFIC_PERIOD / 2 if v == "down" and t > LOAD_AT + 5 else t, v) for t, v in sorted(events)]
+            late = [e for e in late if e[0] <= drive.time_at(f, best[1]) + TRAFFIC_PERIOD / 2]
+            L.crashes["traffic"] = (late, drive.time_at(f, best[1]) + TRAFFIC_PERIOD / 2)
 
     # The end: the finish area, a swipe through the sell walls (round the obstacles), the reward.
     t_fin = drive.time_at(f, finish_enter - drive.FRONT)
@@ -427,6 +448,15 @@ def expand(n):
     name = "delivery_level%d" % n
     write("scenes", name, {"name": name, "objects": L.objects})
     write_text(os.path.join("demos", name + ".txt"), script_text(n, sorted(events), notes, obstacles, t_fin, swipe))
+    for kind, (evs, t_hit) in sorted(L.crashes.items()):
+        evs = [e for e in evs if e[0] < t_hit] + [(t_hit + 1.5, "up"), (t_hit + 5.0, "retry")]
+        lines = ["# level %d" % n,
+                 "# Runs into the %s of delivery level %d: the finger stays down where the level's own" % (kind, n),
+                 "# script lifts it. The game-over panel comes 3.5 s after the crash; the last tap retries."]
+        for t, verb in evs:
+            lines.append({"tap": "%.2f tap 540 %d" % (t, 960 if t == START_TAP else 760), "down": "%.2f down 540 1300" % t,
+                          "up": "%.2f up" % t, "retry": "%.2f tap 540 960" % t}[verb])
+        write_text(os.path.join("demos", "delivery_crash_%s.txt" % kind), "\n".join(lines) + "\n")
     return L
 
 

@@ -11,6 +11,7 @@
 #include "app/input_script.h"
 #include "core/player_controller.h"
 #include "core/score_manager.h"
+#include "platform/audio/audio_system.h"
 #include "platform/camera/virtual_camera.h"
 #include "platform/path/road_path.h"
 #include "support/game_fixture.h"
@@ -76,8 +77,11 @@ struct LevelRun {
 LevelRun playLevel(GameFixture& g, int level, const std::vector<InputEvent>& script) {
   LevelRun run;
   g.load(0);
-  InputScriptPlayer feeder(script);
+  // Script times count from the launch; this launch comes after the levels already played.
   const double start = g.engine->time();
+  std::vector<InputEvent> shifted = script;
+  for (InputEvent& e : shifted) e.time += start;
+  InputScriptPlayer feeder(shifted);
   const double end = start + script.back().time + 6.0;
   Handle<SceneObject> truck;
   while (g.engine->time() < end) {
@@ -172,7 +176,8 @@ TEST(CampaignBuild, TriggersOnTheRoadSitOnTheTrucksPath) {
     g.load(level);
     RoadPath* road = g.get<RoadPath>("roadPath");
     ASSERT_TRUE(road);
-    for (SceneObject* o : g.scene().objects()) {
+    for (const auto& owned : g.scene().objects()) {
+      SceneObject* o = owned.get();
       if (o->node().parent()) continue;
       const std::string& id = o->fileId();
       bool onRoad = false;
@@ -229,7 +234,10 @@ TEST_P(HazardCrash, EndsTheRunAndATapRetriesTheSameLevel) {
     }
     if (died > 0 && truck) {
       double since = g.engine->time() - died;
-      EXPECT_EQ(g.find("hud/gameOverPanel")->activeInHierarchy(), since >= 3.5 - 1e-6) << "at " << since << " s";
+      // The manager counts from its first frame in Died, at most a frame after the state changed.
+      if (std::abs(since - 3.5) > 0.02) {
+        EXPECT_EQ(g.find("hud/gameOverPanel")->activeInHierarchy(), since > 3.5) << "at " << since << " s";
+      }
       if (since > 0.1) {
         EXPECT_EQ(g.get<VirtualCamera>("vcam2")->priority, 1) << "the end-of-run camera";
         EXPECT_EQ(g.get<VirtualCamera>("vcam1")->priority, 0);

@@ -30,7 +30,8 @@ TOP_SPEED = 25.0
 
 # How far a stop can wander: the press before it and the lift itself may each come 0.2 s
 # early or late, and the throttle's 0.2 s dead time may delay the braking.
-STOP_LATE = TOP_SPEED * (0.2 + 0.2 + 0.2) + drive.FRONT + 0.6
+BRAKING = 2.9  # metres from the first braking step to a standstill at top speed
+STOP_LATE = TOP_SPEED * (0.2 + 0.2 + 0.2) + BRAKING + drive.FRONT + 0.6
 STOP_EARLY = TOP_SPEED * (0.2 + 0.2 + 0.2)
 JITTER = 0.2 + 0.2 + 0.2  # worst relative shift of a hazard's start against a planned press
 
@@ -39,8 +40,8 @@ JITTER = 0.2 + 0.2 + 0.2  # worst relative shift of a hazard's start against a p
 WAITS = {
     "crosswalk": ("crosswalk", 62.0, 1.6, 3.9),
     "crosswalk2": ("crosswalk2", 62.0, 1.6, 3.9),
-    "railway": ("railway", 34.0, 1.7, 1.6),
-    "machine": ("road_machine", 36.0, 1.7, 2.7),
+    "railway": ("railway", 40.0, 1.7, 2.0),
+    "machine": ("road_machine", 42.0, 1.7, 2.7),
 }
 
 # Cross traffic: cars leave the spawner every 3 s at this side offset and cross at 15 m/s.

@@ -257,7 +257,7 @@ def railway_prefab():
             obj("train", [comp("Train", direction=300), comp("EnvCar", direction=0), comp("Obstacle"),
                           comp("PhysicsBody", isKinematic=True, useGravity=False, mass=20000),
                           comp("BoxShape", size=[24, 3, 3], centre=[0, 1.8, 0], isTrigger=True)],
-                cars, position=[-32, 0, 0]),
+                cars, position=[-45, 0, 0]),
         ]),
     ]})
 

@@ -38,11 +38,16 @@ JITTER = 0.2 + 0.2 + 0.2  # worst relative shift of a hazard's start against a p
 # Hazards that the truck waits for: (prefab, how far before it the truck arms it, half-width of
 # its danger band along the road, seconds after arming until the road is clear).
 WAITS = {
-    "crosswalk": ("crosswalk", 62.0, 1.6, 3.9),
-    "crosswalk2": ("crosswalk2", 62.0, 1.6, 3.9),
-    "railway": ("railway", 40.0, 1.7, 2.0),
-    "machine": ("road_machine", 42.0, 1.7, 2.7),
+    "crosswalk": ("crosswalk", 62.0, 1.6, 3.9, 92.0),
+    "crosswalk2": ("crosswalk2", 62.0, 1.6, 3.9, 92.0),
+    "railway": ("railway", 40.0, 1.7, 2.8, 64.0),
+    "machine": ("road_machine", 42.0, 1.7, 2.8, 64.0),
 }
+# (prefab, arming distance, danger half-width, seconds until clear, farthest arming distance at which a
+# truck that does not brake still meets the hazard.) Each stop since the last fixed point (the depot,
+# the store) adds to how far the truck may be from its planned place: the previous stop's spread
+# carries over when it sets off again.
+CARRY = 12.0
 
 # Cross traffic: cars leave the spawner every 3 s at this side offset and cross at 15 m/s.
 TRAFFIC_OFFSET = 45.0
@@ -101,36 +106,33 @@ LEVELS = {
     12: dict(road=_road((0, 0), (0, 40), (-5, 90), (4, 140), (0, 190), (0, 490)), store=270, finish=350,
              things=[("traffic", 60, {}), ("crosswalk2", 130, {}), ("railway", 215, {}),
                      ("radar_slow", 0, {"Limit": 50})], theme=3),
-    13: dict(road=_road((0, 0), (0, 40), (6, 100), (-4, 160), (0, 200), (0, 510)), store=290, finish=370,
-             things=[("crosswalk", 110, {}), ("railway", 210, {}), ("machine", 255, {}), ("ambient", 70, {}),
-                     ("trailers", 150, {}), ("horn", 60, {})], theme=0),
-    14: dict(road=_road((0, 0), (0, 50), (-6, 110), (3, 160), (0, 200), (0, 520)), store=290, finish=380,
+    13: dict(road=_road((0, 0), (0, 40), (6, 100), (-4, 160), (0, 200), (0, 560)), store=290, finish=430,
+             things=[("crosswalk", 110, {}), ("railway", 210, {}), ("machine", 360, {"after_store": True}),
+                     ("ambient", 70, {}), ("trailers", 150, {}), ("horn", 60, {})], theme=0),
+    14: dict(road=_road((0, 0), (0, 50), (-6, 110), (3, 160), (0, 200), (0, 560)), store=290, finish=430,
              things=[("traffic", 80, {}), ("crosswalk2", 150, {}), ("machine", 230, {}),
-                     ("crosswalk", 340, {"after_store": True})], theme=1),
+                     ("crosswalk", 360, {"after_store": True})], theme=1),
     15: dict(road=_road((0, 0), (0, 40), (5, 90), (-5, 150), (2, 200), (0, 240), (0, 540)), store=310,
              finish=400, things=[("crosswalk", 100, {}), ("railway", 180, {}), ("traffic", 250, {}),
-                                 ("radar_slow", 0, {"Limit": 50}),
-                                 ("traffic3", 140, {})], theme=2),
-    16: dict(road=_road((0, 0), (0, 40), (-4, 90), (5, 150), (-3, 210), (0, 250), (0, 560)), store=330,
-             finish=420, things=[("traffic", 70, {}), ("crosswalk2", 130, {}), ("machine", 200, {}),
-                                 ("railway", 270, {}), ("crosswalk", 385, {"after_store": True}),
+                                 ("radar_slow", 0, {"Limit": 50}), ("traffic3", 140, {})], theme=2),
+    16: dict(road=_road((0, 0), (0, 40), (-4, 90), (5, 150), (-3, 210), (0, 250), (0, 620)), store=300,
+             finish=530, things=[("traffic", 70, {}), ("crosswalk2", 130, {}), ("machine", 200, {}),
+                                 ("railway", 370, {"after_store": True}), ("crosswalk", 450, {"after_store": True}),
                                  ("trailers", 100, {})], theme=3),
     17: dict(road=_road((0, 0), (0, 40), (5, 100), (-4, 160), (3, 220), (0, 260), (0, 580)), store=350,
-             finish=440, things=[("crosswalk", 110, {}), ("railway", 190, {}), ("crosswalk2", 270, {}),
+             finish=460, things=[("crosswalk", 110, {}), ("railway", 190, {}), ("crosswalk2", 270, {}),
                                  ("radar_slow", 0, {"Limit": 50}), ("machine", 410, {"after_store": True}),
                                  ("ambient", 60, {})], theme=0),
-    18: dict(road=_road((0, 0), (0, 40), (-5, 100), (4, 160), (-3, 220), (0, 270), (0, 600)), store=370,
-             finish=460, things=[("traffic", 60, {}), ("crosswalk", 130, {}), ("machine", 200, {}),
-                                 ("railway", 260, {}), ("crosswalk2", 320, {}),
-                                 ("crosswalk", 430, {"after_store": True}),
-                                 ("traffic3", 170, {})], theme=1),
-    19: dict(road=_road((0, 0), (0, 40), (5, 90), (-4, 150), (4, 210), (-3, 260), (0, 300), (0, 640)),
-             store=400, finish=500, things=[("crosswalk", 100, {}), ("traffic", 165, {}), ("railway", 230, {}),
-                                            ("machine", 290, {}), ("crosswalk2", 350, {}),
-                                            ("radar_slow", 0, {"Limit": 50}),
-                                            ("railway", 470, {"after_store": True}),
-                                            ("trailers", 120, {}),
-                                            ("horn", 80, {})], theme=2),
+    18: dict(road=_road((0, 0), (0, 40), (-5, 100), (4, 160), (-3, 220), (0, 270), (0, 680)), store=370,
+             finish=580, things=[("traffic", 60, {}), ("railway", 130, {}), ("machine", 200, {}),
+                                 ("crosswalk", 280, {}), ("crosswalk2", 440, {"after_store": True}),
+                                 ("crosswalk", 510, {"after_store": True}), ("traffic3", 170, {})], theme=1),
+    19: dict(road=_road((0, 0), (0, 40), (5, 90), (-4, 150), (4, 210), (-3, 260), (0, 300), (0, 680)),
+             store=360, finish=590, things=[("railway", 100, {}), ("machine", 170, {}), ("crosswalk", 250, {}),
+                                            ("traffic", 310, {}), ("radar_slow", 0, {"Limit": 50}),
+                                            ("crosswalk2", 440, {"after_store": True}),
+                                            ("railway", 510, {"after_store": True}),
+                                            ("trailers", 120, {}), ("horn", 80, {})], theme=2),
 }
 LAST_LEVEL = 19
 
@@ -225,6 +227,7 @@ def expand(n):
 
     placed_waits = []
     store_planned = False
+    since_fixed = 0
 
     def plan_store():
         f = frames()
@@ -250,13 +253,19 @@ def expand(n):
         if not store_planned and (opts.get("after_store") or d > L.store):
             plan_store()
             store_planned = True
-        prefab, arm_before, band, clear = WAITS[kind]
+            since_fixed = 0
+        prefab, arm_before, band, clear, arm_cap = WAITS[kind]
+        carried = CARRY * since_fixed
+        late, early = STOP_LATE + carried, STOP_EARLY + carried
+        arm_before = max(arm_before, band + 1.0 + late + early - drive.FRONT + 1.5)
+        assert arm_before <= arm_cap, "level %d: %s at %g follows too many stops (arming at %.1f m)" % (
+            n, kind, d, arm_before)
         f = frames()
         # Lift so that the latest stop leaves the front short of the danger band.
-        release_at = d - band - 1.0 - STOP_LATE
+        release_at = d - band - 1.0 - late
         tr = drive.time_at(f, release_at)
         arm_d = d - arm_before - drive.FRONT  # path position at which the front enters the arming trigger
-        assert release_at - STOP_EARLY + drive.FRONT > d - arm_before + 0.6, \
+        assert release_at - early + drive.FRONT > d - arm_before + 0.6, \
             "level %d: %s at %g: the earliest stop would not arm it" % (n, kind, d)
         t_arm = drive.time_at(f, arm_d)
         if kind not in L.crashes and (n, kind) in CRASHES:
@@ -268,7 +277,8 @@ def expand(n):
             L.crashes[kind + "_after_store"] = (sorted(events), t_hit)
         events.append((tr, "up"))
         notes[tr] = "lift: stop before the %s" % kind
-        go = max(t_arm + clear + JITTER + 0.5, tr + 0.45 + JITTER + 0.4)
+        go = max(t_arm + clear + JITTER + 0.5 + early / TOP_SPEED, tr + 0.45 + JITTER + 0.4)
+        since_fixed += 1
         events.append((go, "down"))
         notes[go] = "the %s is clear: drive on" % kind
         placed_waits.append((d, kind, arm_before, opts))
@@ -377,7 +387,7 @@ def expand(n):
             assert abs(road.yaw(d)) < 12, "level %d: the machine needs the road near +z" % n
             arm = base + "Arm"
             L.put(arm, "machine_arm", d - arm_before)
-            L.put(base, "road_machine", d, world=road.place(d, 8.0), yaw=0, overrides={
+            L.put(base, "road_machine", d, world=road.place(d, 10.0), yaw=0, overrides={
                 "": fields("EnvExcavator", ColliderEx=arm)})
 
     if radar is not None:

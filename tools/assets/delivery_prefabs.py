@@ -242,7 +242,7 @@ def railway_prefab():
     sleepers = [obj("sleeper%d" % i, [mesh("box", "#6d4c33", size=[0.5, 0.06, 2.4])], position=[-9 + 1.5 * i, 0.03, 0])
                 for i in range(13)]
     cars = [obj("wagon%d" % i, [mesh("box", "#2c6e49" if i else "#b23a48", size=[7.4, 2.8, 2.8], centre=[0, 1.8, 0])],
-                position=[8 - 8 * i, 0, 0]) for i in range(3)]
+                position=[12 - 8 * i, 0, 0]) for i in range(4)]
 
     def sign(id_, x):
         return obj(id_, [comp("Animator")], position=[x, 0, -2.6], children=[
@@ -256,8 +256,8 @@ def railway_prefab():
             sign("signL", -4.3), sign("signR", 4.3),
             obj("train", [comp("Train", direction=300), comp("EnvCar", direction=0), comp("Obstacle"),
                           comp("PhysicsBody", isKinematic=True, useGravity=False, mass=20000),
-                          comp("BoxShape", size=[24, 3, 3], centre=[0, 1.8, 0], isTrigger=True)],
-                cars, position=[-45, 0, 0]),
+                          comp("BoxShape", size=[32, 3, 3], centre=[0, 1.8, 0], isTrigger=True)],
+                cars, position=[-65, 0, 0]),
         ]),
     ]})
 

@@ -317,14 +317,16 @@ def expand(n):
     obstacles = any(k == "finish_obstacles" for k, _, _ in L.things)
     swipe = t_fin + 0.35
     line_t = t_fin + 50.0 / 30.0
-    events.append((line_t + 0.6, "up"))
-    notes[line_t + 0.6] = "the finish line stops the truck"
+    # Every stop may have cost the truck a few tenths of a second: the finger stays down until it
+    # surely stands at the finish line, and the panel has long been up when the button is pressed.
+    events.append((line_t + 2.5, "up"))
+    notes[line_t + 2.5] = "the finish line has stopped the truck"
     if n < LAST_LEVEL:
-        events.append((line_t + 3.4, "press"))
-        notes[line_t + 3.4] = "take the tripled reward; the next level loads 4 s later"
+        events.append((line_t + 5.0, "press"))
+        notes[line_t + 5.0] = "take the tripled reward; the next level loads 4 s later"
     else:
-        events.append((line_t + 3.4, "tap_final"))
-        notes[line_t + 3.4] = "the last level is done: a tap plays it again"
+        events.append((line_t + 5.0, "tap_final"))
+        notes[line_t + 5.0] = "the last level is done: a tap plays it again"
 
     # -- the scene.
     L.objects.append(obj("truck", prefab="truck", overrides={

@@ -514,7 +514,7 @@ def scenery(L):
                            comp("BoxShape", size=[300, 0.2, end + 80], centre=[0, -0.1, 0])],
                 tag="Ground", position=[round(mid_x, 2), -0.02, round((end - 20) / 2, 2)])]
     # The road: short tiles turned along the curve, overlapping a little so no seam shows.
-    step = 3.0
+    step = 6.0
     d, i = -10.0, 0
     while d < end:
         c = d + step / 2
@@ -522,8 +522,8 @@ def scenery(L):
         yaw = road.yaw(max(c, 0.0)) if c >= 0 else 0.0
         objs.append(obj("road%03d" % i, [mesh("box", ROAD, size=[7, 0.1, step + 0.35])],
                         position=[p[0], 0.0, p[2]], rotation=[0, round(yaw, 3), 0]))
-        if i % 3 == 0:
-            objs.append(obj("line%03d" % i, [mesh("box", LINE, size=[0.2, 0.02, 3.6])],
+        if c >= 0:
+            objs.append(obj("line%03d" % i, [mesh("box", LINE, size=[0.2, 0.02, 3.0])],
                             position=[p[0], 0.06, p[2]], rotation=[0, round(yaw, 3), 0]))
         d += step
         i += 1

@@ -19,7 +19,9 @@ STACK_SCALE = [0.7, 0.15, 0.45]
 # The store's grid is 1 / 0.75 / 1.5 apart: the same boxes at the same look.
 STORE_SCALE = [1.05, 0.3, 0.9]
 BOX_SIZE = [1.45, 1.45, 2.9]  # fills one slot of the truck grid
-PILE_SCALE = 0.3
+# A box keeps its size in the world when it moves from the pile to the truck and on to the store,
+# so the pile has the truck stack's scale: every box is a flat carton that fills one slot.
+PILE_SCALE = STACK_SCALE
 
 
 def trigger(id_, pos, size, tag=None, components=(), children=(), visual=None, **kw):
@@ -96,7 +98,7 @@ def loading_area_prefab():
     """The depot: the truck starts inside the trigger beside a pile of 96 boxes."""
     pile = []
     for i in range(96):
-        col, row, layer = i % 6, (i // 6) % 4, i // 24
+        col, row, layer = i % 4, (i // 4) % 3, i // 12
         pile.append(obj("pileBox%02d" % i, prefab="box",
                         position=[1.5 * col, 1.5 * layer + 0.72, 3.0 * row]))
     write("prefabs", "loading_area", {"objects": [

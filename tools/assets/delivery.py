@@ -113,7 +113,7 @@ LEVELS = {
              things=[("traffic", 80, {}), ("crosswalk2", 150, {}), ("machine", 230, {}),
                      ("crosswalk", 360, {"after_store": True})], theme=1),
     15: dict(road=_road((0, 0), (0, 40), (5, 90), (-5, 150), (2, 200), (0, 240), (0, 540)), store=310,
-             finish=400, things=[("crosswalk", 100, {}), ("railway", 180, {}), ("traffic", 250, {}),
+             finish=400, things=[("traffic", 50, {}), ("crosswalk", 110, {}), ("railway", 190, {}),
                                  ("radar_slow", 0, {"Limit": 50}), ("traffic3", 140, {})], theme=2),
     16: dict(road=_road((0, 0), (0, 40), (-4, 90), (5, 150), (-3, 210), (0, 250), (0, 620)), store=300,
              finish=530, things=[("traffic", 70, {}), ("crosswalk2", 130, {}), ("machine", 200, {}),
@@ -128,8 +128,8 @@ LEVELS = {
                                  ("crosswalk", 280, {}), ("crosswalk2", 440, {"after_store": True}),
                                  ("crosswalk", 510, {"after_store": True}), ("traffic3", 170, {})], theme=1),
     19: dict(road=_road((0, 0), (0, 40), (5, 90), (-4, 150), (4, 210), (-3, 260), (0, 300), (0, 680)),
-             store=360, finish=590, things=[("railway", 100, {}), ("machine", 170, {}), ("crosswalk", 250, {}),
-                                            ("traffic", 310, {}), ("radar_slow", 0, {"Limit": 50}),
+             store=360, finish=590, things=[("traffic", 45, {}), ("railway", 110, {}), ("machine", 180, {}),
+                                            ("crosswalk", 260, {}), ("radar_slow", 0, {"Limit": 50}),
                                             ("crosswalk2", 440, {"after_store": True}),
                                             ("railway", 510, {"after_store": True}),
                                             ("trailers", 120, {}), ("horn", 80, {})], theme=2),
@@ -289,6 +289,10 @@ def expand(n):
     # Cross traffic: each lane goes where the truck passes it in the middle of a gap.
     placed_traffic = []
     for d, opts in traffic:
+        # A lane is passed at full speed in the middle of a gap between cars; a stop before it in the
+        # same stretch would shift the truck's arrival by more than the gap allows.
+        assert not any(w[0] < d + 40 for w in placed_waits if w[0] < L.store) or d > L.store, \
+            "level %d: the traffic near %g comes after a stop" % (n, d)
         best = None
         for k in range(-160, 161):
             dd = d + k * 0.25

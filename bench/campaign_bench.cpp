@@ -101,7 +101,11 @@ void BM_LevelFrameWithDrawData(benchmark::State& state) {
   }
   state.counters["frames"] = static_cast<double>(run.levelFrames);
 }
-BENCHMARK(BM_LevelFrameWithDrawData)->DenseRange(1, kLastLevel)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2);
+BENCHMARK(BM_LevelFrameWithDrawData)
+    ->DenseRange(1, kLastLevel)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2);
 
 // Loading one level scene: read, check, build and wake.
 void BM_LevelLoad(benchmark::State& state) {

@@ -2,8 +2,8 @@
 // input script: loading, unloading, coins, the finish and the tripled reward.
 #include <fstream>
 #include <set>
-#include <tuple>
 #include <sstream>
+#include <tuple>
 
 #include "app/input_script.h"
 #include "cargo/cargo_point.h"

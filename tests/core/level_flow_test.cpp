@@ -133,7 +133,9 @@ TEST_F(LevelFlow, SoundButtonsToggleTheEffects) {
   EXPECT_TRUE(sm->sound);
 }
 
-TEST_F(LevelFlow, LevelLabelShowsTheStoredLevel) { EXPECT_EQ(g.get<Text>("hud/LvlTxt")->text, "1"); }
+TEST_F(LevelFlow, LevelLabelShowsTheStoredLevel) {
+  EXPECT_EQ(g.get<Text>("hud/LvlTxt")->text, "1");
+}
 
 TEST_F(LevelFlow, NextLevelShowsLoadingThenRaisesTheLevelAndLoadsIt) {
   g.scene().findObjectOfType<LevelSpawner>()->NextLevel();

@@ -1,6 +1,7 @@
 // Path following: the look-ahead box keeps the truck's speed on its own road,
 // and an edited road does not make its followers jump.
 #include "core/path_follower.h"
+
 #include "platform/path/road_path.h"
 #include "support/game_fixture.h"
 

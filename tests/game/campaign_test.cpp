@@ -39,7 +39,8 @@ std::vector<InputEvent> retime(std::vector<InputEvent> events, const std::functi
     last = e.time;
     e.time = std::max(0.0, e.time + offset);
   }
-  std::stable_sort(events.begin(), events.end(), [](const InputEvent& a, const InputEvent& b) { return a.time < b.time; });
+  std::stable_sort(events.begin(), events.end(),
+                   [](const InputEvent& a, const InputEvent& b) { return a.time < b.time; });
   return events;
 }
 
@@ -127,8 +128,8 @@ TEST_P(Campaign, EveryLevelFinishesFromAFreshStoreAndTheLastReplays) {
     SCOPED_TRACE("level " + std::to_string(level));
     int before = g.store().getInt("Level");
     ASSERT_EQ(before, level == 1 ? 0 : level) << "the store holds the level about to be played";
-    LevelRun run = playLevel(g, level, retime(readScript("delivery_level" + std::to_string(level) + ".txt"),
-                                              timing.shift));
+    LevelRun run =
+        playLevel(g, level, retime(readScript("delivery_level" + std::to_string(level) + ".txt"), timing.shift));
     ASSERT_TRUE(run.problem.empty()) << run.problem;
     EXPECT_FALSE(run.died);
     ASSERT_TRUE(run.finished);
@@ -168,8 +169,8 @@ TEST(CampaignBuild, EveryReachableLevelIsARealRun) {
 // Triggers placed on the road at a distance sit on the road curve the truck follows.
 TEST(CampaignBuild, TriggersOnTheRoadSitOnTheTrucksPath) {
   GameFixture g{"delivery"};
-  const std::vector<std::string> suffixes = {"Arm", "Point", "Exit", "finish", "finishLine", "finishWall",
-                                             "store", "storeExit", "radar"};
+  const std::vector<std::string> suffixes = {"Arm",        "Point", "Exit",      "finish", "finishLine",
+                                             "finishWall", "store", "storeExit", "radar"};
   int checked = 0;
   for (int level = 1; level <= kLastLevel; ++level) {
     SCOPED_TRACE("level " + std::to_string(level));
@@ -260,19 +261,17 @@ TEST_P(HazardCrash, EndsTheRunAndATapRetriesTheSameLevel) {
   EXPECT_EQ(g.store().getInt("FinishScore"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKind, HazardCrash,
-                         ::testing::Values(Crash{"delivery_crash_crosswalk.txt", true},
-                                           Crash{"delivery_crash_crosswalk2.txt", true},
-                                           Crash{"delivery_crash_railway.txt", true},
-                                           Crash{"delivery_crash_machine.txt", true},
-                                           Crash{"delivery_crash_machine_after_store.txt", true},
-                                           Crash{"delivery_crash_traffic.txt", true},
-                                           Crash{"delivery_crash_radar.txt", false}),
-                         [](const ::testing::TestParamInfo<Crash>& i) {
-                           std::string n = i.param.script;
-                           n = n.substr(15, n.size() - 19);
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, HazardCrash,
+    ::testing::Values(Crash{"delivery_crash_crosswalk.txt", true}, Crash{"delivery_crash_crosswalk2.txt", true},
+                      Crash{"delivery_crash_railway.txt", true}, Crash{"delivery_crash_machine.txt", true},
+                      Crash{"delivery_crash_machine_after_store.txt", true}, Crash{"delivery_crash_traffic.txt", true},
+                      Crash{"delivery_crash_radar.txt", false}),
+    [](const ::testing::TestParamInfo<Crash>& i) {
+      std::string n = i.param.script;
+      n = n.substr(15, n.size() - 19);
+      return n;
+    });
 
 }  // namespace
 }  // namespace haul::testing

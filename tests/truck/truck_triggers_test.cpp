@@ -2,6 +2,7 @@
 // velocity cap, the speed reading and the end-of-run stop.
 #include "core/path_follower.h"
 #include "core/player_controller.h"
+#include "core/radar_value.h"
 #include "core/score_manager.h"
 #include "platform/input/input.h"
 #include "platform/path/road_path.h"
@@ -13,7 +14,6 @@
 #include "support/run_for.h"
 #include "support/truck_scene.h"
 #include "truck/finish_col.h"
-#include "core/radar_value.h"
 
 namespace haul::testing {
 namespace {

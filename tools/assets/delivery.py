@@ -38,16 +38,16 @@ JITTER = 0.2 + 0.2 + 0.2  # worst relative shift of a hazard's start against a p
 # Hazards that the truck waits for: (prefab, how far before it the truck arms it, half-width of
 # its danger band along the road, seconds after arming until the road is clear).
 WAITS = {
-    "crosswalk": ("crosswalk", 62.0, 1.6, 3.9, 92.0),
-    "crosswalk2": ("crosswalk2", 62.0, 1.6, 3.9, 92.0),
-    "railway": ("railway", 40.0, 1.7, 2.8, 64.0),
-    "machine": ("road_machine", 42.0, 1.7, 2.8, 64.0),
+    "crosswalk": ("crosswalk", 77.0, 1.6, 3.9, 92.0),
+    "crosswalk2": ("crosswalk2", 77.0, 1.6, 3.9, 92.0),
+    "railway": ("railway", 61.0, 1.7, 3.0, 70.0),
+    "machine": ("road_machine", 60.0, 1.7, 3.0, 70.0),
 }
-# (prefab, arming distance, danger half-width, seconds until clear, farthest arming distance at which a
-# truck that does not brake still meets the hazard.) Each stop since the last fixed point (the depot,
+# (prefab, arming distance (a truck that does not brake arrives in the middle of the danger), danger
+# half-width, seconds until clear, farthest arming distance at which it still meets the hazard.) Each stop since the last fixed point (the depot,
 # the store) adds to how far the truck may be from its planned place: the previous stop's spread
 # carries over when it sets off again.
-CARRY = 12.0
+CARRY = 15.5
 
 # Cross traffic: cars leave the spawner every 3 s at this side offset and cross at 15 m/s.
 TRAFFIC_OFFSET = 45.0
@@ -119,18 +119,18 @@ LEVELS = {
              finish=530, things=[("traffic", 70, {}), ("crosswalk2", 130, {}), ("machine", 200, {}),
                                  ("railway", 370, {"after_store": True}), ("crosswalk", 450, {"after_store": True}),
                                  ("trailers", 100, {})], theme=3),
-    17: dict(road=_road((0, 0), (0, 40), (5, 100), (-4, 160), (3, 220), (0, 260), (0, 580)), store=350,
-             finish=460, things=[("crosswalk", 110, {}), ("railway", 190, {}), ("crosswalk2", 270, {}),
-                                 ("radar_slow", 0, {"Limit": 50}), ("machine", 410, {"after_store": True}),
-                                 ("ambient", 60, {})], theme=0),
-    18: dict(road=_road((0, 0), (0, 40), (-5, 100), (4, 160), (-3, 220), (0, 270), (0, 680)), store=370,
-             finish=580, things=[("traffic", 60, {}), ("railway", 130, {}), ("machine", 200, {}),
-                                 ("crosswalk", 280, {}), ("crosswalk2", 440, {"after_store": True}),
-                                 ("crosswalk", 510, {"after_store": True}), ("traffic3", 170, {})], theme=1),
-    19: dict(road=_road((0, 0), (0, 40), (5, 90), (-4, 150), (4, 210), (-3, 260), (0, 300), (0, 680)),
-             store=360, finish=590, things=[("traffic", 45, {}), ("railway", 110, {}), ("machine", 180, {}),
-                                            ("crosswalk", 260, {}), ("radar_slow", 0, {"Limit": 50}),
-                                            ("crosswalk2", 440, {"after_store": True}),
+    17: dict(road=_road((0, 0), (0, 40), (5, 100), (-4, 160), (3, 220), (0, 260), (0, 640)), store=300,
+             finish=540, things=[("crosswalk", 110, {}), ("railway", 190, {}), ("radar_slow", 0, {"Limit": 50}),
+                                 ("crosswalk2", 380, {"after_store": True}),
+                                 ("machine", 460, {"after_store": True}), ("ambient", 60, {})], theme=0),
+    18: dict(road=_road((0, 0), (0, 40), (-5, 100), (4, 160), (-3, 220), (0, 270), (0, 650)), store=320,
+             finish=550, things=[("traffic", 60, {}), ("railway", 130, {}), ("machine", 210, {}),
+                                 ("crosswalk", 390, {"after_store": True}),
+                                 ("crosswalk2", 470, {"after_store": True}), ("traffic3", 170, {})], theme=1),
+    19: dict(road=_road((0, 0), (0, 40), (5, 90), (-4, 150), (4, 210), (-3, 260), (0, 300), (0, 690)),
+             store=340, finish=590, things=[("traffic", 45, {}), ("crosswalk", 120, {}), ("machine", 200, {}),
+                                            ("radar_slow", 0, {"Limit": 50}),
+                                            ("crosswalk2", 430, {"after_store": True}),
                                             ("railway", 510, {"after_store": True}),
                                             ("trailers", 120, {}), ("horn", 80, {})], theme=2),
 }
@@ -393,7 +393,7 @@ def expand(n):
             assert abs(road.yaw(d)) < 12, "level %d: the machine needs the road near +z" % n
             arm = base + "Arm"
             L.put(arm, "machine_arm", d - arm_before)
-            L.put(base, "road_machine", d, world=road.place(d, 10.0), yaw=0, overrides={
+            L.put(base, "road_machine", d, world=road.place(d, 11.0), yaw=0, overrides={
                 "": fields("EnvExcavator", ColliderEx=arm)})
 
     if radar is not None:

@@ -259,7 +259,7 @@ def railway_prefab():
             obj("train", [comp("Train", direction=300), comp("EnvCar", direction=0), comp("Obstacle"),
                           comp("PhysicsBody", isKinematic=True, useGravity=False, mass=20000),
                           comp("BoxShape", size=[32, 3, 3], centre=[0, 1.8, 0], isTrigger=True)],
-                cars, position=[-65, 0, 0]),
+                cars, position=[-75, 0, 0]),
         ]),
     ]})
 

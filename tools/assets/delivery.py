@@ -501,8 +501,8 @@ def script_text(n, events, notes, obstacles, t_fin, swipe):
 
 
 def swipe_lines(t, obstacles):
-    """A swipe while holding: eight frames of 60 pixels move the truck 1.6 m to the side."""
-    out = ["# In the finish area: swipe to the sell walls' side%s." % (" and past the blocks" if obstacles else "")]
+    """A swipe while holding: the truck leans and slides a little for each frame of movement."""
+    out = ["# In the finish area: a swipe through the sell walls%s." % (" and past the blocks" if obstacles else "")]
     x = 540
     for i in range(10):
         x += 60

@@ -4,11 +4,11 @@
 // carriers of tiers 1..3 and the employee manager.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core/keys.h"
 #include "game/register_game.h"
@@ -22,7 +22,9 @@
 
 namespace haul::testing {
 
-inline std::string yardPath() { return std::string(HAUL_SOURCE_DIR) + "/tests/data/stations_yard.json"; }
+inline std::string yardPath() {
+  return std::string(HAUL_SOURCE_DIR) + "/tests/data/stations_yard.json";
+}
 
 class YardTest : public ::testing::Test {
  protected:

@@ -330,9 +330,9 @@ def managers(id_, employee_road_id):
 # ---- the scenario yard ------------------------------------------------------------
 
 def yard_scene():
-    """A small yard for the scenario tests: a loop road with a station of each
-    type, an order point of each tier with its customers, a drop point, three
-    carriers of tiers 1..3, the managers and an employee road."""
+    """A small yard for the scenario tests: a loop road with stations, an
+    order point of each tier with its customers, a drop point, three carriers
+    of tiers 1..3, and the employee manager with its road."""
     # A rectangle loop: up the left side along +z, back down the right side.
     loop = [[0, 0, 0], [0, 0, 30], [0, 0, 60], [0, 0, 90], [-4, 0, 98], [-15, 0, 101], [-26, 0, 98], [-30, 0, 90],
             [-30, 0, 60], [-30, 0, 30], [-30, 0, 0], [-26, 0, -8], [-15, 0, -11], [-4, 0, -8]]
@@ -343,15 +343,19 @@ def yard_scene():
         obj("carRoad", [comp("RoadPath", anchors=loop, closed=True, spacing=0.25)]),
         obj("employeeRoad", [comp("RoadPath", anchors=[[-30, 0, 10], [-30, 0, 80]], spacing=0.25)]),
     ]
-    # Along the left side (road heading +z): stations, order points, then the drop point.
+    # Up the left side (heading +z): a station of each type, the tier-1 order
+    # point and the drop point, where tiers 2 and 3 deliver what they carry.
     objects += station("station1", 1, [0, 0, 8])
     objects += station("station2", 2, [0, 0, 16])
     objects += station("station3", 3, [0, 0, 24])
-    objects += order_point("order1", 1, [0, 0, 36])
-    objects += order_point("order2", 2, [0, 0, 52])
-    objects += order_point("order3", 3, [0, 0, 68])
-    drop, _ = drop_point("drop", [0, 0, 82])
+    objects += order_point("order1", 1, [0, 0, 40])
+    drop, _ = drop_point("drop", [0, 0, 70])
     objects += drop
+    # Down the right side (heading -z): stations again, then the tier-2 and tier-3 order points.
+    objects += station("station4", 1, [-30, 0, 84], yaw=180)
+    objects += station("station5", 2, [-30, 0, 76], yaw=180)
+    objects += order_point("order2", 2, [-30, 0, 55], yaw=180)
+    objects += order_point("order3", 3, [-30, 0, 25], yaw=180)
     for tier, start in ((1, 0.0), (2, -12.0), (3, -24.0)):
         comps, kids, extra = carrier(tier, prefix="car%d" % tier)
         body = obj("car%dBody" % tier, [mesh("box", TYPE_COLOURS[tier], size=[1.6, 1.2, 3.0], centre=[0, 0.6, 0])])

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/game_manager.h"
 #include "core/keys.h"
 #include "core/path_follower.h"
 #include "platform/animation/animator.h"
@@ -35,6 +36,20 @@ void checkCustomerManager(const CustomerManager& m, CheckContext& ctx) {
     }
   }
   if (m.Paths.empty() || !m.Paths[0]) ctx.problem("Paths", "entry 0 must be the customers' road path");
+  // Its customers take their items and their smoke from the scene's game
+  // manager; a prefab is checked where a scene places it.
+  const Scene& scene = ctx.scene();
+  if (scene.isTemplateScene()) return;
+  const GameManager* gm = scene.findObjectOfType<GameManager>();
+  if (!gm) {
+    ctx.problem("", "the scene needs a GameManager with the order items and the smoke its customers use");
+    return;
+  }
+  size_t orders = 0;
+  for (auto& o : gm->Orders) orders += o ? 1u : 0u;
+  if (gm->Orders.size() < 3 || orders < 3)
+    ctx.problem("", "the scene's GameManager needs 3 order items in Orders (it has " + std::to_string(orders) + ")");
+  if (!gm->hitSmoke) ctx.problem("", "the scene's GameManager needs a hitSmoke for customers who give up");
 }
 
 }  // namespace

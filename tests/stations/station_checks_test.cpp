@@ -28,7 +28,10 @@ class StationChecks : public YardTest {
 };
 
 TEST_F(StationChecks, EachBadIndexOrReferenceIsOneProblemAtItsPointer) {
-  const std::string road = R"({"id":"road","components":[{"type":"RoadPath","fields":{"anchors":[[0,0,0],[0,0,9]]}}]})";
+  // A road and a game manager with the order items and smoke customers need.
+  const std::string road = R"({"id":"road","components":[{"type":"RoadPath","fields":{"anchors":[[0,0,0],[0,0,9]]}}]},)"
+                           R"({"id":"gm","components":[{"type":"GameManager","fields":{"hitSmoke":"prefab:hit_smoke",)"
+                           R"("Orders":["prefab:item_1","prefab:item_2","prefab:item_3"]}}]})";
   const std::string manager8 = R"({"id":"m","components":[{"type":"CustomerManager","fields":{"Customers":)" +
                                kEightCustomers + R"(,"Paths":["road"],"orderPointType":1}}]})";
   struct Case {
@@ -68,17 +71,22 @@ TEST_F(StationChecks, EachBadIndexOrReferenceIsOneProblemAtItsPointer) {
       {"a customer manager with seven templates",
        "[" + road +
            R"(,{"id":"m","components":[{"type":"CustomerManager","fields":{"Paths":["road"],"Customers":["prefab:customer1_0","prefab:customer1_0","prefab:customer1_0","prefab:customer1_0","prefab:customer1_0","prefab:customer1_0","prefab:customer1_0"]}}]}])",
-       "/objects/1/components/0/fields/Customers: needs 8 customer templates, one is drawn at random (it has 7)"},
+       "/objects/2/components/0/fields/Customers: needs 8 customer templates, one is drawn at random (it has 7)"},
       {"a customer template that is no customer",
        "[" + road +
            R"(,{"id":"m","components":[{"type":"CustomerManager","fields":{"Paths":["road"],"Customers":["prefab:customer1_0","prefab:customer1_0","prefab:item_1","prefab:customer1_0","prefab:customer1_0","prefab:customer1_0","prefab:customer1_0","prefab:customer1_0"]}}]}])",
-       "/objects/1/components/0/fields/Customers/2: a customer template needs a Customer and a PathFollower"},
+       "/objects/2/components/0/fields/Customers/2: a customer template needs a Customer and a PathFollower"},
       {"a customer manager without its road",
-       R"([{"id":"m","components":[{"type":"CustomerManager","fields":{"Customers":)" + kEightCustomers + "}}]}]",
-       "/objects/0/components/0/fields/Paths: entry 0 must be the customers' road path"},
+       "[" + road + R"(,{"id":"m","components":[{"type":"CustomerManager","fields":{"Customers":)" + kEightCustomers +
+           "}}]}]",
+       "/objects/2/components/0/fields/Paths: entry 0 must be the customers' road path"},
+      {"a customer manager in a scene whose game manager has no smoke",
+       R"([{"id":"road","components":[{"type":"RoadPath"}]},{"id":"gm","components":[{"type":"GameManager","fields":{"Orders":["prefab:item_1","prefab:item_2","prefab:item_3"]}}]},)" +
+           manager8 + "]",
+       "/objects/2/components/0/fields: the scene's GameManager needs a hitSmoke for customers who give up"},
       {"an employee manager without its employee",
        "[" + road + R"(,{"id":"e","components":[{"type":"EmployeeManager","fields":{"Paths":["road"]}}]}])",
-       "/objects/1/components/0/fields/Emplooyes: entry 0 must be the employee template"},
+       "/objects/2/components/0/fields/Emplooyes: entry 0 must be the employee template"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -59,15 +59,16 @@ struct Yard {
   }
 };
 
+// Argument 1: drawing data built each frame; 0: the game logic alone.
 void BM_YardFrameAtItsFullest(benchmark::State& state) {
   Yard y;
-  y.engine->setBuildDrawData(true);
+  y.engine->setBuildDrawData(state.range(0) != 0);
   y.run(60);  // the customers fill their roads, the stations their stands
   for (auto _ : state) y.engine->frame(1.0f / 60);
   state.counters["customers"] = y.customers();
   state.counters["objects"] = static_cast<double>(y.engine->activeScene()->objects().size());
 }
-BENCHMARK(BM_YardFrameAtItsFullest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_YardFrameAtItsFullest)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_YardHour(benchmark::State& state) {
   for (auto _ : state) {

@@ -363,6 +363,13 @@ def yard_scene():
                                                  distanceTravelled=start)] + comps,
                            kids + [body], tag="Car%02d" % tier, **extra))
     objects += managers("employees", "employeeRoad")
+    # To look at: grass, and a camera riding behind the tier-1 carrier.
+    objects.append(obj("ground", [mesh("plane", "#79b95a", size=[12, 1, 16])], position=[-15, -0.02, 45]))
+    objects += [
+        obj("mainCamera", [comp("Camera", fieldOfView=60)], position=[10, 14, -10]),
+        obj("vcam", [comp("VirtualCamera", priority=1, follow="car1", lookAt="car1", offset=[14, 13, -12],
+                          lookOffset=[-2, 0, 6])], position=[10, 14, -10]),
+    ]
     return {"name": "stations_yard", "objects": objects}
 
 

@@ -86,7 +86,11 @@ void CustomerManager::spawn() {
   const SceneObject* tmpl = r < Customers.size() ? Customers[r].get() : nullptr;
   RoadPath* road = Paths.empty() ? nullptr : Paths[0].get();
   if (!tmpl || !road || orderPointType < 1 || orderPointType > 3) return;
-  SceneObject& c = scene().instantiate(*tmpl, tmpl->node().position(), tmpl->node().rotation());
+  // Cloned where its road begins: at the template's own place it would sit
+  // for a physics step wherever that is (an order point there would count a
+  // customer who came and gave up).
+  PathPose start = road->path().poseAtDistance(0, EndOfPathInstruction::Stop);
+  SceneObject& c = scene().instantiate(*tmpl, start.position, start.rotation);
   c.node().setParent(&node(), true);
   if (PathFollower* f = c.getComponent<PathFollower>()) {
     f->roadPath = road;

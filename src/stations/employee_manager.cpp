@@ -31,7 +31,8 @@ void EmployeeManager::start() {
   const SceneObject* tmpl = Emplooyes.empty() ? nullptr : Emplooyes[0].get();
   RoadPath* road = Paths.empty() ? nullptr : Paths[0].get();
   if (tmpl && road) {
-    SceneObject& e = scene().instantiate(*tmpl, tmpl->node().position(), tmpl->node().rotation());
+    PathPose start = road->path().poseAtDistance(0, EndOfPathInstruction::Stop);  // where its road begins
+    SceneObject& e = scene().instantiate(*tmpl, start.position, start.rotation);
     e.node().setParent(&node(), true);
     if (PathFollower* f = e.getComponent<PathFollower>()) f->roadPath = road;
   }

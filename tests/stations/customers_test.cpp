@@ -237,6 +237,20 @@ TEST_F(Managers, OneCustomerASecondUpToTheLimitAndTheNextOnlyAfterOneHasGone) {
   EXPECT_NEAR(engine->time() - gone, 1, 0.05);
 }
 
+// The road begins far from the world's origin, where an order point stands:
+// a new customer is never there, not even for the physics step before its
+// first move.
+TEST_F(Managers, ACustomerAppearsWhereItsRoadBegins) {
+  setLimit(1, 3);
+  orderPoint(1, {0, 1, 0});
+  manager(1);
+  run(3.5);
+  ASSERT_EQ(spawned(1).size(), 3u);
+  EXPECT_EQ(limit(1), 3);
+  EXPECT_EQ(countOf<SmokePuff>(), 0);
+  for (SceneObject* c : spawned(1)) EXPECT_EQ(c->getComponent<Customer>()->CustomerWaitCount, 0);
+}
+
 TEST_F(Managers, ALimitOfZeroSpawnsNobody) {
   manager(1);
   run(3);

@@ -1,6 +1,7 @@
 // The game flow component types of this folder.
 #include "core/register_core.h"
 
+#include "core/ardenvale.h"
 #include "core/coins_manager_finish.h"
 #include "core/game_manager.h"
 #include "core/level_spawner.h"
@@ -34,6 +35,8 @@ void registerCoreComponents() {
   CoinsManagerFinish::staticType();
   RadarValue::staticType();
   WallValue::staticType();
+  // Not a component: the application module made when the application loads.
+  registerOnLoadEntry(&Ardenvale::initializeOnLoad);
 }
 
 }  // namespace haul

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/keys.h"
 #include "core/player_controller.h"
 #include "core/score_manager.h"
 #include "core/sound_manager.h"
@@ -36,11 +37,17 @@ void MoneyPoint::describe(TypeBuilder<MoneyPoint>& t) {
 
 void MoneyPoint::start() {
   player = scene().findObjectOfType<PlayerController>();
+  // First sight of a point: its price was never stored, so it starts at the
+  // authored PValue. A point paid down to 0 has 0 stored and stays open; the
+  // "Level1"/"Level2" points take no money and keep whatever others store.
+  if (takesMoney() && PValue > 0 && !store().hasKey(ObjName)) store().setInt(ObjName, PValue);
   int value = store().getInt(ObjName);
   showPrice(value);
   // Paid in an earlier run (or never priced): the area is open already.
   if (value <= 0) open();
 }
+
+bool MoneyPoint::takesMoney() const { return ObjName != keys::Level1 && ObjName != keys::Level2; }
 
 void MoneyPoint::showPrice(int value) {
   SceneObject* o = MoneyCountObj.get();
@@ -58,11 +65,11 @@ void MoneyPoint::open() {
 }
 
 void MoneyPoint::onTriggerEnter(Shape& other) {
-  if (other.object().compareTag("Player")) startRoutine(waitFull());
+  if (other.object().compareTag(tags::Player)) startRoutine(waitFull());
 }
 
 void MoneyPoint::onTriggerExit(Shape& other) {
-  if (other.object().compareTag("Player")) isfull = false;
+  if (other.object().compareTag(tags::Player)) isfull = false;
 }
 
 Routine MoneyPoint::waitFull() {
@@ -77,10 +84,10 @@ void MoneyPoint::update() {
   auto mask = static_cast<uint32_t>(whatIsPlayer);
   for (Shape* s : engine().physics().overlapSphere(centre, waitPointRadius, mask)) {
     if (isPendingDestroy()) break;  // opened by a tick this frame
-    if (!s->object().compareTag("Player")) continue;
+    if (!s->object().compareTag(tags::Player)) continue;
     // Nothing left to pay (a "Store1" point waits at 0 for the next level).
     if (store().getInt(ObjName) <= 0) break;
-    if (store().getInt("Money") > 0 && isfull) {
+    if (store().getInt(keys::Money) > 0 && isfull) {
       log().debug("Girdi");
       elapsed += deltaTime();
       if (elapsed >= kTickSeconds) {
@@ -101,10 +108,10 @@ void MoneyPoint::payTick() {
     if (ScoreManager* sm = ScoreManager::intance.get())
       sm->decreaseMoney(part);
     else
-      store().setInt("Money", store().getInt("Money") - part);
+      store().setInt(keys::Money, store().getInt(keys::Money) - part);
   }
   showPrice(value);
-  if (value == 0 && ObjName != "Store1") {
+  if (value == 0 && ObjName != keys::Store1) {
     open();
     if (SoundManager* sm = SoundManager::instance.get()) sm->playSoundFX(sm->audio7, 0.2f);
   }

@@ -149,9 +149,12 @@ int runDesktopPlayer(const std::vector<std::string>& args, std::ostream& out, st
     if (ev.focusLost && !paused) {
       paused = true;
       in.releaseAll();
-      engine.store().commit();
+      engine.setApplicationPaused(true);  // writes the store; the modules log it
     }
-    if (ev.focusGained) paused = false;
+    if (ev.focusGained && paused) {
+      paused = false;
+      engine.setApplicationPaused(false);
+    }
     auto now = Clock::now();
     double wall = std::chrono::duration<double>(now - last).count();
     last = now;

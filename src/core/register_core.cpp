@@ -6,6 +6,7 @@
 #include "core/level_spawner.h"
 #include "core/load_scene.h"
 #include "core/main_scene_manager.h"
+#include "core/money_popup.h"
 #include "core/path_follower.h"
 #include "core/player_controller.h"
 #include "core/radar_value.h"
@@ -34,6 +35,7 @@ void registerCoreComponents() {
   CoinsManagerFinish::staticType();
   RadarValue::staticType();
   WallValue::staticType();
+  MoneyPopup::staticType();
 }
 
 }  // namespace haul

@@ -289,12 +289,30 @@ def car_manager_map(name, level, loops, gates, incomes, start, look, props, grou
     write("scenes", name, {"name": name, "objects": objects})
 
 
+def shared_slots(bottom, right, left):
+    """Places on the parts of the road that every layout drives: (x, z, yaw)."""
+    return [(x, 0, 90) for x in bottom] + [(right[0], z, 0) for z in right[1]] + [(left[0], z, 0) for z in left[1]]
+
+
+def spread(slots, groups, per_group, incomes):
+    """Deals the slots out: money-gate groups of `per_group` gates mixed along
+    the road, then the income points."""
+    gates = [[] for _ in range(groups)]
+    it = iter(slots)
+    for _ in range(per_group):
+        for g in range(groups):
+            gates[g].append(next(it))
+    return gates, [next(it) for _ in range(incomes)]
+
+
+def steps(a, b, n):
+    return [round(a + (b - a) * i / (n - 1), 2) for i in range(n)]
+
+
 def map1():
     loops = [(-8, 8, 0, 12), (-8, 8, 0, 20), (-8, 8, 0, 28)]
-    # Gates stand where every layout drives: the bottom straight and the lower sides.
-    gates = [[(-1.5, 0, 90)], [(1.5, 0, 90)], [(4.0, 0, 90)], [(8, 4.5, 0)], [(8, 7.0, 0), (-8, 7.0, 0)],
-             [(-3.0, 0, 90), (-8, 4.5, 0)], [(2.75, 0, 90), (0.25, 0, 90)]]
-    incomes = [(8, 5.7, 0), (-8, 5.7, 0)]
+    slots = shared_slots(steps(-3.4, 4.6, 9), (8, steps(3.4, 8.6, 8)), (-8, steps(8.6, 3.4, 8)))
+    gates, incomes = spread(slots, 7, 3, 4)
     props = trees([(-12, 2, 1.0), (-11, 9, 1.2), (-12.5, 16, 0.9), (-11, 24, 1.1), (12, 3, 1.1), (11.5, 10, 0.9),
                    (12.5, 18, 1.2), (11, 26, 1.0), (0, 6, 1.3), (-3, 16, 1.0), (3, 16, 1.0), (0, 24, 1.2),
                    (-14, -4, 1.0), (14, -4, 1.0)])
@@ -307,9 +325,8 @@ def map1():
 
 def map2():
     loops = [(-7, 6, 0, 11), (-7, 13, 0, 11), (-7, 13, 0, 22)]
-    gates = [[(-1.5, 0, 90)], [(0.5, 0, 90)], [(-2.6, 0, 90)], [(-7, 4.5, 0)], [(-7, 5.6, 0), (2.5, 0, 90)],
-             [(-7, 6.7, 0)], [(-0.5, 0, 90), (1.5, 0, 90)]]
-    incomes = [(-7, 3.4, 0), (-7, 7.7, 0)]
+    slots = shared_slots(steps(-2.8, 2.8, 8), (6, []), (-7, steps(7.8, 3.2, 8)))
+    gates, incomes = spread(slots, 7, 2, 2)
     props = trees([(-10, 1, 1.0), (-10.5, 8, 1.3), (-10, 16, 0.9), (9, 5, 1.1), (16, 3, 1.2), (16, 12, 1.0),
                    (16, 20, 1.2), (3, 16, 1.0), (-3, 18, 1.3), (0, 5, 1.0), (8, 26, 1.1), (-8, 26, 1.0)],
                   leaf="#5a8f3c", kind="cactus")

@@ -7,6 +7,7 @@
 #include "core/level_spawner.h"
 #include "core/load_scene.h"
 #include "core/main_scene_manager.h"
+#include "core/money_popup.h"
 #include "core/path_follower.h"
 #include "core/player_controller.h"
 #include "core/radar_value.h"
@@ -35,6 +36,7 @@ void registerCoreComponents() {
   CoinsManagerFinish::staticType();
   RadarValue::staticType();
   WallValue::staticType();
+  MoneyPopup::staticType();
   // Not a component: the application module made when the application loads.
   registerOnLoadEntry(&Ardenvale::initializeOnLoad);
 }

@@ -236,4 +236,5 @@ def build():
     flow.flow_level("delivery_level2", "Level 2")
     flow.flow_level("delivery_level3", "Level 3")
     write("games", "delivery", {"game": "delivery", "title": "Delivery run",
-                                "scenes": ["delivery_launch", "delivery_level1", "delivery_level2", "delivery_level3"]})
+                                "scenes": ["delivery_launch", "delivery_level1", "delivery_level2", "delivery_level3"],
+                                "demo": {"input": "delivery_level1.txt", "seconds": 48}})

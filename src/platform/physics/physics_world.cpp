@@ -596,9 +596,10 @@ void PhysicsWorld::Impl::shapePose(const Shape& sh, const BodyRec* owner, Pose& 
     out.s = ks;
     return;
   }
-  if (memo_.posePass != syncPass_ || memo_.parent != parent || memo_.poseOwner != owner) {
+  if (memo_.posePass != syncPass_ || memo_.poseParent != parent || memo_.poseOwner != owner) {
     memoParent(parent);
     memo_.posePass = syncPass_;
+    memo_.poseParent = parent;
     memo_.poseOwner = owner;
     composeUp(parent, stop, Vec3{}, memo_.pose);
   }

@@ -253,9 +253,10 @@ def walk(lines, t, dx, dz, seconds, note):
     """Walk from the walker's spot in direction (dx, dz) for `seconds`."""
     x, y = DOWN
     lines.append("%.2f down %d %d   # %s" % (t, x, y, note))
-    lines.append("%.2f move %d %d" % (t + 0.1, x + round(120 * dx), y + round(120 * dz)))
-    lines.append("%.2f up" % (t + 0.1 + seconds))
-    return t + 0.1 + seconds
+    # The push comes half a second after the finger goes down, as a person's does.
+    lines.append("%.2f move %d %d" % (t + 0.5, x + round(120 * dx), y + round(120 * dz)))
+    lines.append("%.2f up" % (t + 0.5 + seconds))
+    return t + 0.5 + seconds
 
 
 def demo_script():

@@ -2,6 +2,7 @@
 // events to the mixer, the scene and interface drawn, screenshots.
 #include "app/desktop/desktop_player.h"
 
+#include <cstdio>
 #include <SDL2/SDL.h>
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
@@ -35,6 +36,7 @@ struct PlayOptions {
   double fixedDt = 0;  // 0: wall clock, clamped to 1/3 s
   std::string inputPath;
   bool inspector = false;
+  int windowWidth = 540, windowHeight = 960;  // points
 };
 
 bool parse(const std::vector<std::string>& args, PlayOptions& o, std::string& problem) {
@@ -75,12 +77,29 @@ bool parse(const std::vector<std::string>& args, PlayOptions& o, std::string& pr
       if (!value(o.inputPath)) return false;
     } else if (a == "--inspector") {
       o.inspector = true;
+    } else if (a == "--window") {
+      std::string v;
+      if (!value(v)) return false;
+      int w = 0, h = 0;
+      char x = 0, rest = 0;
+      if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w < 200 || h < 200 || w > 8192 ||
+          h > 8192)
+        return problem = "--window takes WIDTHxHEIGHT in points (200 to 8192 each), not \"" + v + "\"", false;
+      o.windowWidth = w;
+      o.windowHeight = h;
     } else {
       return problem = "unknown option \"" + a + "\"", false;
     }
   }
   o.session.assetsDir = findAssetsDir(assets);
   return true;
+}
+
+// What the mouse does in each game, for the start-up line.
+const char* controlsHint(const std::string& game) {
+  if (game == "idle") return "click the shop buttons to buy, click anywhere to speed the cars up";
+  if (game == "walker") return "drag with the mouse button held to walk, stand on a $ price to pay it";
+  return "hold the mouse button to drive, release to brake";
 }
 
 }  // namespace
@@ -90,7 +109,8 @@ int runDesktopPlayer(const std::vector<std::string>& args, std::ostream& out, st
   std::string problem;
   if (!parse(args, o, problem)) {
     err << "haul play: " << problem << ".\nusage: haul play [--game delivery|idle|walker] [--store FILE] [--scene N] "
-           "[--screenshot SECONDS FILE] [--quit-after SECONDS] [--fixed-dt DT] [--input FILE] [--inspector] [--assets DIR]\n";
+           "[--screenshot SECONDS FILE] [--quit-after SECONDS] [--fixed-dt DT] [--input FILE] [--inspector] [--window WxH] "
+           "[--assets DIR]\n";
     return 2;
   }
   std::vector<InputEvent> script;
@@ -114,6 +134,8 @@ int runDesktopPlayer(const std::vector<std::string>& args, std::ostream& out, st
   Inspector inspector;
   WindowOptions wo;
   wo.title = "haul - " + o.session.game;
+  wo.width = o.windowWidth;
+  wo.height = o.windowHeight;
   std::string error;
   if (!window.open(wo, &error) || !renderer.init(&error) || !painter.init(window, &error)) {
     err << "haul play: the window could not be opened: " << error << "\n";
@@ -134,7 +156,7 @@ int runDesktopPlayer(const std::vector<std::string>& args, std::ostream& out, st
   });
 
   if (o.inspector) inspector.toggle();
-  out << "haul: playing " << o.session.game << " (hold the mouse button to drive, release to brake; F1 inspector)\n";
+  out << "haul: playing " << o.session.game << " (" << controlsHint(o.session.game) << "; F1 inspector)\n";
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   bool paused = false, shot = false;

@@ -17,7 +17,7 @@ import idle
 
 GRASS = "#7cbf5e"
 GRASS_CLOSED = "#5f8f4c"
-PLAZA = "#d9cdb4"
+PLAZA = "#b3a284"
 ROAD = "#4a4d57"
 LINE = "#f2f2f2"
 GOLD = flow.GOLD
@@ -187,12 +187,18 @@ def areas():
     return [road1, road2, road3, garden, tower]
 
 
+# The closed plots, darker than open land, so that a player sees where the
+# areas lie before opening them (an opened area's ground covers its plot).
+PLOTS = [("road1Plot", ROAD1), ("road2Plot", ROAD2), ("road3Plot", ROAD3),
+         ("gardenPlot", (-21.5, -12.5, 17.5, 28.5)), ("towerPlot", (12.5, 21.5, 17.5, 28.5))]
+
+
 def scenery():
     objs = [
         obj("ground", [mesh("box", GRASS_CLOSED, size=[60, 0.1, 60])], position=[0, -0.1, 10]),
+        *[ground_patch(pid, x0 - 2.5, x1 + 2.5, z0 - 2.5, z1 + 2.5, "#4a7340", y=0.0) for pid, (x0, x1, z0, z1) in PLOTS],
         ground_patch("plaza", -7, 7, -8, 8, PLAZA, y=0.02),
         ground_patch("plazaWalk", -2, 2, 8, 15, PLAZA, y=0.02),
-        obj("plazaSign", [comp("WorldText", text="WALKER MAP", color="#ffffff", size=1.1)], position=[0, 3.2, -7]),
     ]
     objs += trees("edgeTree", [(-27, -14, 1.2), (-20, -15, 1.0), (-10, -15, 1.1), (10, -15, 1.0), (20, -15, 1.2),
                                (27, -14, 1.0), (-28, 5, 1.1), (28, 5, 1.1), (-28, 34, 1.0), (0, 36, 1.2),
@@ -235,7 +241,7 @@ def walker_map1():
         # The managers come after the points: the counter's repair of a balance
         # dipped below 0 by a last tick then runs in the same frame as the tick.
         *flow.level_managers(),
-        *flow.cameras(follow="walker", offset=(0, 17, -12), look=(0, 0, 3), end_offset=(0, 24, -14)),
+        *flow.cameras(follow="walker", offset=(0, 19, -14), look=(0, 0, 3), end_offset=(0, 24, -14)),
         hud(),
         stick_ui(),
     ]

@@ -16,6 +16,7 @@
 #include "platform/store/store.h"
 #include "platform/ui/ui_components.h"
 #include "platform/util/log.h"
+#include "core/keys.h"
 
 namespace haul {
 

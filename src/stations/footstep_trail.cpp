@@ -19,7 +19,9 @@ void FootstepTrail::describe(TypeBuilder<FootstepTrail>& t) {
       .field("printsPlaced", &FootstepTrail::printsPlaced);
 }
 
-void FootstepTrail::start() { last_ = node().position(); }
+void FootstepTrail::start() {
+  last_ = node().position();
+}
 
 void FootstepTrail::update() {
   Vec3 at = node().position();

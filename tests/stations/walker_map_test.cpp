@@ -221,7 +221,7 @@ TEST_F(WalkerMap, TheDemoOpensEveryAreaAndTheBalanceNeverReadsBelowZero) {
     const char* what;
     int mode;  // 0 on time, 1 late, 2 early, 3 ragged (+ - + ...), 4 ragged (- + - ...), 5+ random
   };
-  const Timing timings[] = {{"on time", 0}, {"late", 1},  {"early", 2},    {"push short", 3},
+  const Timing timings[] = {{"on time", 0},   {"late", 1},     {"early", 2},   {"push short", 3},
                             {"push long", 4}, {"random a", 5}, {"random b", 6}};
   const char* keys[] = {"WalkerRoad1", "WalkerRoad2", "WalkerRoad3", "WalkerGarden", "WalkerTower"};
   const char* areas[] = {"road1Area", "road2Area", "road3Area", "gardenArea", "towerArea"};
@@ -231,8 +231,12 @@ TEST_F(WalkerMap, TheDemoOpensEveryAreaAndTheBalanceNeverReadsBelowZero) {
     std::uniform_real_distribution<double> jitter(-0.2, 0.2);
     std::vector<InputEvent> shifted = demo;
     for (size_t i = 0; i < shifted.size(); ++i) {
-      double d = tm.mode == 1 ? 0.2 : tm.mode == 2 ? -0.2 : tm.mode == 3 ? (i % 2 ? -0.2 : 0.2)
-                 : tm.mode == 4 ? (i % 2 ? 0.2 : -0.2) : tm.mode >= 5 ? jitter(rng) : 0;
+      double d = tm.mode == 1   ? 0.2
+                 : tm.mode == 2 ? -0.2
+                 : tm.mode == 3 ? (i % 2 ? -0.2 : 0.2)
+                 : tm.mode == 4 ? (i % 2 ? 0.2 : -0.2)
+                 : tm.mode >= 5 ? jitter(rng)
+                                : 0;
       shifted[i].time = std::max(0.0, shifted[i].time + d);
     }
     GameFixture g("walker");

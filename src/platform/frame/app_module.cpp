@@ -18,6 +18,8 @@ void registerOnLoadEntry(OnLoadEntry entry) {
   if (entry && std::find(list.begin(), list.end(), entry) == list.end()) list.push_back(entry);
 }
 
-const std::vector<OnLoadEntry>& onLoadEntries() { return entries(); }
+const std::vector<OnLoadEntry>& onLoadEntries() {
+  return entries();
+}
 
 }  // namespace haul

@@ -38,7 +38,7 @@ class WalkerMap : public ::testing::Test {
     g.tap(540, 960);
     ASSERT_EQ(g.scene().name(), "walker_map1");
     g.frames(5);
-    g.tap(540, 1250);
+    g.tap(540, 1420);
     g.frames(2);
     ASSERT_EQ(state(g)->playerstate, S::Playing);
   }
@@ -87,7 +87,7 @@ TEST_F(WalkerMap, TheStickIsHiddenUntilTheFirstTapAndThenMovesTheWalker) {
   walk(g, 1, 0, 0.5);
   EXPECT_NEAR(walkerAt(g).x, kStart.x, 1e-4);
 
-  g.tap(540, 1250);
+  g.tap(540, 1420);
   g.frames(2);
   EXPECT_EQ(state(g)->playerstate, S::Playing);
   EXPECT_TRUE(stick(g)->activeInHierarchy()) << "shown after the first tap";

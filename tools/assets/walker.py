@@ -220,11 +220,12 @@ def stick_ui():
 
 
 def hud():
-    h = flow.hud_instance(home_title="DRAG TO WALK", home_hint="stand on a $ price to open the area")
+    h = flow.hud_instance(home_title="TAP, THEN DRAG", home_hint="drag anywhere to walk")
     for k in ("gauge", "gaugeCaption", "speedText", "powerOffer"):
         h["overrides"][k] = {"active": False}
-    h["overrides"]["homeTap"] = {"components": {"Text": {"text": "cars on open roads earn your money"}}}
-    h["overrides"]["homePanel"] = {"position": [540, 1250, 0]}
+    h["overrides"]["homeTap"] = {"components": {"Text": {"text": "stand on a $ price to open its area"}}}
+    # Above the first pad's price, which stands just left of the walker.
+    h["overrides"]["homePanel"] = {"position": [540, 1420, 0]}
     return h
 
 
@@ -275,7 +276,7 @@ def demo_script():
     lines = ["# The walker demo: launch, start tap, then walk to each unlock point and stand",
              "# on it until it opens; the cars on the opened roads pay the next price.",
              "6.0 tap 540 960        # the start screen loads map 1",
-             "7.0 tap 540 1250       # the first tap shows the stick and starts play"]
+             "7.0 tap 540 1420       # the first tap shows the stick and starts play"]
     pos = START
     t = 8.0
     margin = 0.6  # extra push into the corner, seconds: more than a late start and an early lift together

@@ -120,7 +120,7 @@ def cameras(follow=None, offset=(0, 9, -13), look=(0, 1, 6), end_offset=(7, 6, 9
 # What each game's start screen says: its name, what it is, how to play, and its colours.
 LAUNCH = {
     "delivery": ("DELIVERY", "Drive a truck down the road and\ndeliver 96 boxes to the store.",
-                 ["HOLD anywhere to drive", "LIFT your finger to brake", "stop for people crossing",
+                 ["HOLD anywhere to drive", "LIFT your finger to brake", "slow down at the speed radar",
                   "a crash ends the run"], "#23395b", "#3a7bd5"),
     "idle": ("IDLE ROAD", "Cars loop the road and earn money\nat every gate they pass.",
              ["BUY cars with the shop buttons", "MERGE three equal cars into one",

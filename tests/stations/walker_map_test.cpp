@@ -9,6 +9,7 @@
 #include "app/input_script.h"
 #include "core/keys.h"
 #include "core/player_controller.h"
+#include "platform/animation/animator.h"
 #include "platform/audio/audio_system.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/scenefile/asset_library.h"
@@ -93,7 +94,20 @@ TEST_F(WalkerMap, TheStickIsHiddenUntilTheFirstTapAndThenMovesTheWalker) {
   EXPECT_TRUE(stick(g)->activeInHierarchy()) << "shown after the first tap";
   EXPECT_FALSE(g.find("hud/homePanel")->activeInHierarchy());
   EXPECT_FALSE(g.find("stickPad")->activeInHierarchy()) << "the pad shows only under a finger";
-  walk(g, 1, 0, 0.5);
+  Animator* anim = g.get<Animator>("walker");
+  ASSERT_TRUE(anim);
+  // Push right and hold: the walk animation runs while the stick is pushed.
+  Input& in = g.engine->input();
+  in.setPointerPosition({kDownX, kDownY});
+  in.setPointerDown(true);
+  g.frames(3);
+  EXPECT_TRUE(g.find("stickPad")->activeInHierarchy()) << "the pad under the finger";
+  in.setPointerPosition({kDownX + 120, kDownY});
+  g.runUntil(g.engine->time() + 0.5);
+  EXPECT_TRUE(anim->getBool("isWalk"));
+  in.setPointerDown(false);
+  g.frame();
+  EXPECT_FALSE(anim->getBool("isWalk"));
   EXPECT_NEAR(walkerAt(g).x - kStart.x, 3.0, 0.25) << "6 m/s to the right for half a second";
   // Footprints behind the walker, one a stride (0.8 m).
   FootstepTrail* trail = g.get<FootstepTrail>("walker");

@@ -49,6 +49,7 @@ void Engine::setActiveScene(std::unique_ptr<Scene> scene) {
   active_.reset();
   routines_->sweepDead();
   active_ = std::move(scene);
+  cameras_->sceneChanged();
 }
 
 void Engine::initialiseAnalytics() {

@@ -39,10 +39,11 @@ SceneObject* AssetLibrary::prefab(const std::string& name, std::vector<std::stri
 }
 
 bool AssetLibrary::loadGameFile(const std::string& path, GameInfo& out, std::vector<std::string>& problems) const {
-  return readGameFile(dir_, path, out, problems);
+  return readGameFile(dir_, path, out, problems, false);
 }
 
-bool readGameFile(const std::string& assetsDir, const std::string& path, GameInfo& out, std::vector<std::string>& problems) {
+bool readGameFile(const std::string& assetsDir, const std::string& path, GameInfo& out, std::vector<std::string>& problems,
+                  bool demoMustExist) {
   auto scenePath = [&](const std::string& scene) { return assetsDir + "/scenes/" + scene + ".json"; };
   size_t before = problems.size();
   auto j = readJsonFile(path, problems);
@@ -72,7 +73,7 @@ bool readGameFile(const std::string& assetsDir, const std::string& path, GameInf
       std::string in = d.contains("input") && d["input"].is_string() ? d["input"].get<std::string>() : "";
       if (in.empty() || in.find('/') != std::string::npos || in.find("..") != std::string::npos)
         problems.push_back(ptr + "/input: expected the name of a file in demos/");
-      else if (!fs::exists(assetsDir + "/demos/" + in))
+      else if (demoMustExist && !fs::exists(assetsDir + "/demos/" + in))
         problems.push_back(ptr + "/input: no demo file " + assetsDir + "/demos/" + in);
       if (!d.contains("seconds") || !d["seconds"].is_number() || d["seconds"].get<double>() <= 0)
         problems.push_back(ptr + "/seconds: expected the demo's length in seconds of game time (above 0)");

@@ -27,9 +27,11 @@ struct GameInfo {
 };
 
 // Reads and checks a game file (the build list, and the demo when named);
-// false with problems appended. `assetsDir` is where its scenes and demos are.
+// false with problems appended. `assetsDir` is where its scenes and demos
+// are. The demo file itself must exist only when `demoMustExist` (the
+// headless demo is about to play it); loading a game for play does not need it.
 bool readGameFile(const std::string& assetsDir, const std::string& path, GameInfo& out,
-                  std::vector<std::string>& problems);
+                  std::vector<std::string>& problems, bool demoMustExist = true);
 
 class AssetLibrary {
  public:

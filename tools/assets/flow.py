@@ -41,7 +41,10 @@ def hud_prefab():
     ])
     finish = image("finishPanel", 540, 960, W, H, SHADE, active=False,
                    extra=[comp("CoinsManagerFinish", CoinPrefab2="prefab:reward_coin")], children=[
-        label("finishTitle", 0, 560, 900, 130, "LEVEL COMPLETE", size=96, color=GOLD),
+        # The card the results sit on, so they read against any scene behind the shade.
+        image("finishCard", 0, 200, 960, 1000, [0.1, 0.12, 0.17, 0.94], raycast=False, children=[
+            image("finishCardBand", 0, 440, 960, 120, [0.85, 0.62, 0.12, 1], raycast=False)]),
+        label("finishTitle", 0, 640, 900, 130, "LEVEL COMPLETE", size=88, color="#ffffff"),
         label("finishLevel", 0, 440, 900, 80, "Level 1", size=60),
         label("finishScoreCaption", -200, 300, 400, 60, "SCORE", size=44, color="#b8c4d6"),
         label("finishScore", -200, 230, 400, 90, "0", size=80),

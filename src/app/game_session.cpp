@@ -95,6 +95,7 @@ bool GameSession::open(const SessionOptions& options, std::vector<std::string>& 
   store_->commit();
   engine_ = std::make_unique<Engine>(configOf(options), *store_);
   if (options.beforeFirstScene) options.beforeFirstScene(*engine_, *store_);
+  engine_->loadApplicationModules();
   if (!engine_->scenes().loadGame(options.game, problems)) return false;
   int index = 0;
   if (!options.scene.empty()) {

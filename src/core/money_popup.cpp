@@ -21,4 +21,16 @@ void MoneyPopup::update() {
   if (age_ > lifetime + 0.05f) scene().destroy(object());
 }
 
+Routine destroyAfter(Handle<SceneObject> object, float seconds) {
+  co_await WaitSeconds{seconds};
+  if (SceneObject* o = object.get()) o->scene().destroy(*o);
+}
+
+SceneObject* spawnMoneyPopup(Component& owner, const SceneObject* popupTemplate, Vec3 position) {
+  if (!popupTemplate) return nullptr;
+  SceneObject& clone = owner.scene().instantiate(*popupTemplate, position, Quat::identity());
+  owner.startRoutine(destroyAfter(Handle<SceneObject>(&clone), kMoneyPopupSeconds));
+  return &clone;
+}
+
 }  // namespace haul

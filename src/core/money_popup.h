@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/object/component_type.h"
+#include "platform/routine/routine.h"
 
 namespace haul {
 
@@ -22,5 +23,15 @@ class MoneyPopup : public Component {
  private:
   float age_ = 0;
 };
+
+inline constexpr float kMoneyPopupSeconds = 1.0f;
+
+// A routine that destroys `object` after `seconds` (if it still exists).
+Routine destroyAfter(Handle<SceneObject> object, float seconds);
+
+// Clones `popupTemplate` at `position` with no rotation and has `owner`
+// destroy the clone after kMoneyPopupSeconds; the routine holds the only
+// reference to it. Returns the clone (nullptr without a template).
+SceneObject* spawnMoneyPopup(Component& owner, const SceneObject* popupTemplate, Vec3 position);
 
 }  // namespace haul

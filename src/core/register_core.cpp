@@ -1,6 +1,7 @@
 // The game flow component types of this folder.
 #include "core/register_core.h"
 
+#include "core/ardenvale.h"
 #include "core/coins_manager_finish.h"
 #include "core/game_manager.h"
 #include "core/level_spawner.h"
@@ -36,6 +37,8 @@ void registerCoreComponents() {
   RadarValue::staticType();
   WallValue::staticType();
   MoneyPopup::staticType();
+  // Not a component: the application module made when the application loads.
+  registerOnLoadEntry(&Ardenvale::initializeOnLoad);
 }
 
 }  // namespace haul

@@ -6,6 +6,7 @@
 #include "stations/customer.h"
 #include "stations/customer_manager.h"
 #include "stations/employee_manager.h"
+#include "stations/footstep_trail.h"
 #include "stations/joy_stick.h"
 #include "stations/money_point.h"
 #include "stations/order_point.h"
@@ -23,6 +24,7 @@ void registerStationsComponents() {
   Customer::staticType();
   CustomerManager::staticType();
   EmployeeManager::staticType();
+  FootstepTrail::staticType();
 }
 
 }  // namespace haul

@@ -568,4 +568,5 @@ def build():
     # Build index 0 is the launch screen; "Level" N is build index N, up to the last level,
     # which replays itself from then on.
     write("games", "delivery", {"game": "delivery", "title": "Delivery run",
-                                "scenes": ["delivery_launch"] + ["delivery_level%d" % n for n in sorted(LEVELS)]})
+                                "scenes": ["delivery_launch"] + ["delivery_level%d" % n for n in sorted(LEVELS)],
+                                "demo": {"input": "delivery_level1.txt", "seconds": 52}})

@@ -98,13 +98,13 @@ bool parse(const std::vector<std::string>& args, PlayOptions& o, std::string& pr
     } else if (a == "--inspector") {
       o.inspector = true;
     } else if (a == "--window") {
-      std::string v;
-      if (!value(v)) return false;
+      std::string size;
+      if (!value(size)) return false;
       int w = 0, h = 0;
       char x = 0, rest = 0;
-      if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w < 200 || h < 200 || w > 8192 ||
+      if (std::sscanf(size.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w < 200 || h < 200 || w > 8192 ||
           h > 8192)
-        return problem = "--window takes WIDTHxHEIGHT in points (200 to 8192 each), not \"" + v + "\"", false;
+        return problem = "--window takes WIDTHxHEIGHT in points (200 to 8192 each), not \"" + size + "\"", false;
       o.windowWidth = w;
       o.windowHeight = h;
     } else {

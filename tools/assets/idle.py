@@ -191,7 +191,7 @@ def shop_ui(manager, dollar):
     soon = image("comingSoon", 540, 1000, 900, 360, [0.08, 0.09, 0.12, 0.9], active=False, children=[
         label("comingSoonTitle", 0, 60, 860, 120, "COMING SOON", size=96, color=flow.GOLD),
         label("comingSoonHint", 0, -70, 860, 70, "new maps are on their way", size=46)])
-    income = label("incomeText", 925, 1760, 330, 60, (" 0 / sec" if not dollar else "$ 0 / lap"), size=40,
+    income = label("incomeText", 870, 1760, 360, 60, (" 0 / sec" if not dollar else "$ 0 / lap"), size=40,
                    color="#c8f7c5", align=1)
     bar = image("shopBar", 540, SHOP_Y, 1080, 260, [0.08, 0.09, 0.12, 0.7], raycast=True)
     return obj("shop", [comp("Canvas", sortOrder=1)], [bar] + buttons + [hand, soon, income])

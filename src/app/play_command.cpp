@@ -2,10 +2,12 @@
 #include "app/play_command.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <ostream>
 
 #include "app/game_session.h"
 #include "app/sim_command.h"
+#include "platform/object/component_type.h"
 
 #ifdef HAUL_HAS_DESKTOP
 #include "app/desktop/desktop_player.h"
@@ -21,18 +23,32 @@ bool displayAvailable() {
   return (d && *d) || (w && *w);
 }
 
-// The headless demo: the delivery game from the launch screen through level
-// 1, driven by the demo input script, with a progress line every 5 s.
+// The headless demo: the game (delivery unless --game names another) from
+// the launch screen, driven by the demo input script its game file names,
+// with a progress line every 5 s. A game file without a demo plays the
+// delivery demo.
 int runHeadlessDemo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::string assets, store;
+  std::string assets, store, game = "delivery";
   for (size_t i = 0; i + 1 < args.size(); ++i) {
     if (args[i] == "--assets") assets = args[i + 1];
     if (args[i] == "--store") store = args[i + 1];
+    if (args[i] == "--game") game = args[i + 1];
   }
   std::string dir = findAssetsDir(assets);
-  out << "haul: no display here, so the delivery demo plays headless (" << dir << "/demos/delivery_level1.txt)\n";
-  std::vector<std::string> sim = {"--game", "delivery", "--seconds", "48", "--input", dir + "/demos/delivery_level1.txt",
-                                  "--progress", "--quiet", "--assets", dir, "--report", "-"};
+  std::string input = "demos/delivery_level1.txt", seconds = "48";
+  // The game file's "demo" (checked by the loader and `haul check`).
+  std::ifstream file(dir + "/games/" + game + ".json");
+  Json j = Json::parse(file, nullptr, false);
+  if (j.is_object() && j.contains("demo") && j["demo"].value("input", "") != "" &&
+      j["demo"].value("seconds", 0.0) > 0) {
+    input = j["demo"]["input"].get<std::string>();
+    seconds = std::to_string(j["demo"]["seconds"].get<double>());
+  } else {
+    game = "delivery";
+  }
+  out << "haul: no display here, so the " << game << " demo plays headless (" << dir << "/" << input << ")\n";
+  std::vector<std::string> sim = {"--game",     game,      "--seconds", seconds, "--input",  dir + "/" + input,
+                                  "--progress", "--quiet", "--assets",  dir,     "--report", "-"};
   if (store.empty())
     sim.push_back("--fresh");
   else

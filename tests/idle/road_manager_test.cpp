@@ -15,8 +15,12 @@ namespace {
 
 using Stage = PlayerController::StageLevel;
 
-RoadPath* pathOf(SceneObject* car) { return car->getComponent<PathFollower>()->roadPath.get(); }
-RoadPath* pathNamed(IdleMap& m, const std::string& id) { return m.g.get<RoadPath>(id); }
+RoadPath* pathOf(SceneObject* car) {
+  return car->getComponent<PathFollower>()->roadPath.get();
+}
+RoadPath* pathNamed(IdleMap& m, const std::string& id) {
+  return m.g.get<RoadPath>(id);
+}
 
 TEST(IdleFirstRun, FreshStoreGivesOneTierOneCarAndTheFirstPricesAndStationKeys) {
   IdleMap m(kMap1);

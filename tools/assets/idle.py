@@ -438,4 +438,6 @@ def build():
     demo("idle_map2", "Map 2", 40, ["merge", "add", "income", "last"])
     demo("idle_map3", "Map 3", 60, ["merge", "add", "income", "last"])
     write("games", "idle", {"game": "idle", "title": "Idle road",
-                            "scenes": ["idle_launch", "idle_map1", "idle_map2", "idle_map3"]})
+                            "scenes": ["idle_launch", "idle_map1", "idle_map2", "idle_map3"],
+                            # Map 1 from the launch screen until map 2 has loaded.
+                            "demo": {"input": "demos/idle_map1.txt", "seconds": 1500}})

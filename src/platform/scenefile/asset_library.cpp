@@ -47,7 +47,8 @@ bool AssetLibrary::loadGameFile(const std::string& path, GameInfo& out, std::vec
     return false;
   }
   for (auto& [k, _] : j.items())
-    if (k != "game" && k != "scenes" && k != "title") problems.push_back(path + ": /" + k + ": unknown key \"" + k + "\"");
+    if (k != "game" && k != "scenes" && k != "title" && k != "demo")
+      problems.push_back(path + ": /" + k + ": unknown key \"" + k + "\"");
   if (!j.contains("game") || !j["game"].is_string()) problems.push_back(path + ": /game: expected the game's name");
   if (!j.contains("scenes") || !j["scenes"].is_array() || j["scenes"].empty()) {
     problems.push_back(path + ": /scenes: expected a non-empty array of scene names (the build list)");
@@ -55,6 +56,23 @@ bool AssetLibrary::loadGameFile(const std::string& path, GameInfo& out, std::vec
   }
   out.name = j.value("game", "");
   out.scenes.clear();
+  out.demoInput.clear();
+  out.demoSeconds = 0;
+  if (j.contains("demo")) {
+    const auto& d = j["demo"];
+    bool inputOk = d.is_object() && d.contains("input") && d["input"].is_string();
+    std::string input = inputOk ? d["input"].get<std::string>() : "";
+    if (!inputOk || input.empty() || input.front() == '/' || input.find("..") != std::string::npos)
+      problems.push_back(path + ": /demo/input: expected the path of an input script under the assets folder");
+    else if (!fs::exists(fs::path(path).parent_path().parent_path() / input))
+      problems.push_back(path + ": /demo/input: no input script " + input);
+    else
+      out.demoInput = input;
+    if (!d.is_object() || !d.contains("seconds") || !d["seconds"].is_number() || d["seconds"].get<double>() <= 0)
+      problems.push_back(path + ": /demo/seconds: expected the seconds of game time the demo plays (above 0)");
+    else
+      out.demoSeconds = d["seconds"].get<double>();
+  }
   for (size_t i = 0; i < j["scenes"].size(); ++i) {
     const auto& s = j["scenes"][i];
     std::string ptr = path + ": /scenes/" + std::to_string(i);

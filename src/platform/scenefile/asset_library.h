@@ -19,6 +19,11 @@ class SceneObject;
 struct GameInfo {
   std::string name;
   std::vector<std::string> scenes;  // build list: scene file names without .json
+  // The game's demo for the headless player: an input script (a path under
+  // the assets folder) and how many seconds of game time it plays. Empty
+  // when the game file names none.
+  std::string demoInput;
+  double demoSeconds = 0;
 };
 
 class AssetLibrary {

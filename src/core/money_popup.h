@@ -1,6 +1,9 @@
-// A money popup: the "+25" that appears where money is paid. The component
-// only moves it (a slow rise); whoever pays clones the template with
-// spawnMoneyPopup, which also removes it again after its lifetime.
+// A money value shown where money is paid: it floats up from where it was
+// cloned and removes its own object `lifetime` seconds after its first frame.
+//
+// The component that clones a popup removes it after one second; the popup's
+// own removal is the backstop for a payer destroyed within that second (a
+// merged car, a customer at the end of its road), so no popup stays behind.
 #pragma once
 
 #include "platform/object/component_type.h"
@@ -11,8 +14,14 @@ namespace haul {
 class MoneyPopup : public Component {
   HAUL_COMPONENT(MoneyPopup)
  public:
-  float riseSpeed = 1.5f;  // metres per second, upwards
+  float lifetime = 1;   // seconds on screen
+  float riseSpeed = 1;  // units per second upwards
+
+  void start() override;
   void update() override;
+
+ private:
+  float age_ = 0;
 };
 
 inline constexpr float kMoneyPopupSeconds = 1.0f;
@@ -21,9 +30,8 @@ inline constexpr float kMoneyPopupSeconds = 1.0f;
 Routine destroyAfter(Handle<SceneObject> object, float seconds);
 
 // Clones `popupTemplate` at `position` with no rotation and has `owner`
-// destroy the clone after kMoneyPopupSeconds. The routine holds the only
-// reference to the clone; when the owner goes first, the clone goes with
-// the scene. Returns the clone (nullptr without a template).
+// destroy the clone after kMoneyPopupSeconds; the routine holds the only
+// reference to it. Returns the clone (nullptr without a template).
 SceneObject* spawnMoneyPopup(Component& owner, const SceneObject* popupTemplate, Vec3 position);
 
 }  // namespace haul

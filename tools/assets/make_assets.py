@@ -11,6 +11,7 @@ import flow  # noqa: E402
 import delivery  # noqa: E402
 import idle  # noqa: E402
 import walker  # noqa: E402
+import stations  # noqa: E402
 
 
 def main():
@@ -19,6 +20,7 @@ def main():
                              ("idle", "IDLE ROAD", "cars that earn as they loop"),
                              ("walker", "WALKER", "pay to open the map")):
         flow.launch_scene(game, title, sub)
+    stations.build()
     delivery.build()
     idle.build()
     walker.build()

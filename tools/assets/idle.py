@@ -208,7 +208,8 @@ def hud(title, hint):
 def managers(popups_income, extra_scene_fields=None):
     objs = flow.level_managers(extra_fields={
         "hitSmoke": "prefab:idle_smoke", "TrailEffect": "prefab:idle_trail",
-        "MoneyValues": ["prefab:idle_popup1", "prefab:idle_popup5", "prefab:idle_popup25"] + popups_income,
+        # [0..2]: the drop points' 10, 30, 90; [3..5]: the income points' popups.
+        "MoneyValues": ["prefab:money_popup_10", "prefab:money_popup_30", "prefab:money_popup_90"] + popups_income,
     })
     for o in objs:
         if o["id"] == "scoreManager":

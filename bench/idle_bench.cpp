@@ -1,0 +1,145 @@
+// The idle road's cost: one frame of map 2 at its fullest (15 tier-3 cars on
+// the widest layout, every money gate on, the player tapping, popups and
+// merge tweens in flight), drawing data included; and 24 hours of idle play
+// simulated headless (a tap every few seconds, the shop tried in turn like
+// the demos do), reporting memory, live objects, routines, tweens and the
+// save file at 1, 6 and 24 hours.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "game/register_game.h"
+#include "platform/frame/engine.h"
+#include "platform/input/input.h"
+#include "platform/object/scene.h"
+#include "platform/routine/routine.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/store/store.h"
+#include "platform/tween/tween_service.h"
+#include "platform/ui/ui_system.h"
+#include "platform/util/log.h"
+
+namespace haul {
+namespace {
+
+constexpr float kDt = 1.0f / 60;
+
+std::string assetsDir() {
+  return std::string(HAUL_SOURCE_DIR) + "/assets";
+}
+
+std::unique_ptr<Engine> idleEngine(Store& store, bool draw) {
+  registerGameComponents();
+  EngineConfig c;
+  c.assetsDir = assetsDir();
+  auto engine = std::make_unique<Engine>(c, store);
+  engine->log().setQuiet(true);
+  engine->setBuildDrawData(draw);
+  std::vector<std::string> problems;
+  if (!engine->scenes().loadGame("idle", problems)) throw std::runtime_error(problems.at(0));
+  return engine;
+}
+
+double residentMB() {
+  std::ifstream f("/proc/self/statm");
+  long pages = 0, resident = 0;
+  f >> pages >> resident;
+  return static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0);
+}
+
+// A person's finger: taps on the road, and every few seconds the shop
+// buttons one after another (a press on a refused button does nothing).
+class Player {
+ public:
+  explicit Player(Engine& e) : e_(e) {}
+  void frame() {
+    Input& in = e_.input();
+    if (down_) {
+      in.setPointerDown(false);
+      down_ = false;
+    } else if (++n_ % 20 == 0) {
+      static const Vec2 buttons[] = {{404, 150}, {137, 150}, {671, 150}, {938, 150}};
+      Vec2 at = (n_ / 20) % 6 < 4 ? buttons[(n_ / 20) % 6] : Vec2{540, 1000};
+      in.setPointerPosition(at);
+      in.setPointerDown(true);
+      down_ = true;
+    }
+    e_.frame(kDt);
+  }
+
+ private:
+  Engine& e_;
+  long n_ = 0;
+  bool down_ = false;
+};
+
+void BM_IdleMap2FullestFrame(benchmark::State& state) {
+  Store store;
+  for (auto [k, v] : {std::pair{"Level", 2},
+                      {"FirstTime", 1},
+                      {"CurrentPath", 2},
+                      {"Car03", 13},
+                      {"Car01", 2},
+                      {"CurrentIncome", 6},
+                      {"mergeCar", 50},
+                      {"Money", 100000}})
+    store.setInt(k, v);
+  auto engine = idleEngine(store, true);
+  std::vector<std::string> problems;
+  engine->scenes().loadNow(2, problems);
+  Player player(*engine);
+  for (int f = 0; f < 30 * 60; ++f) player.frame();  // restoration done, gates paying
+  int cars = 0;
+  for (const char* t : {"Car01", "Car02", "Car03"}) cars += engine->activeScene()->countWithTag(t);
+  for (auto _ : state) player.frame();
+  state.counters["cars"] = cars;
+  state.counters["objects"] = static_cast<double>(engine->activeScene()->objects().size());
+  state.counters["tweens"] = static_cast<double>(engine->tweens().liveCount());
+  state.counters["routines"] = static_cast<double>(engine->routines().pendingCount());
+}
+BENCHMARK(BM_IdleMap2FullestFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_IdleSoak24Hours(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  fs::path file = fs::temp_directory_path() / ("haul-idle-soak-" + std::to_string(::getpid()) + ".db");
+  for (auto _ : state) {
+    fs::remove(file);
+    Store store;
+    store.open(file.string());
+    auto engine = idleEngine(store, false);
+    std::vector<std::string> problems;
+    engine->scenes().loadNow(0, problems);
+    Player player(*engine);
+    int minMoney = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    long frame = 0;
+    for (int hour : {1, 6, 24}) {
+      for (; frame < static_cast<long>(hour) * 3600 * 60; ++frame) {
+        player.frame();
+        minMoney = std::min(minMoney, store.getInt("Money"));
+      }
+      std::string h = std::to_string(hour) + "h_";
+      Scene* s = engine->activeScene();
+      state.counters[h + "rss_MB"] = residentMB();
+      state.counters[h + "objects"] = static_cast<double>(s ? s->objects().size() : 0);
+      state.counters[h + "routines"] = static_cast<double>(engine->routines().pendingCount());
+      state.counters[h + "tweens"] = static_cast<double>(engine->tweens().liveCount());
+      state.counters[h + "save_KB"] = static_cast<double>(fs::file_size(file)) / 1024.0;
+      state.counters[h + "scene"] = engine->scenes().activeIndex();
+    }
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(wall);
+    state.counters["wall_s"] = wall;
+    state.counters["min_money"] = minMoney;
+  }
+  fs::remove(file);
+}
+BENCHMARK(BM_IdleSoak24Hours)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+}  // namespace haul
+
+BENCHMARK_MAIN();

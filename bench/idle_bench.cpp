@@ -54,7 +54,8 @@ double residentMB() {
 // buttons one after another (a press on a refused button does nothing).
 class Player {
  public:
-  explicit Player(Engine& e) : e_(e) {}
+  // shop: whether the shop buttons are tried (else only the road is tapped).
+  explicit Player(Engine& e, bool shop = true) : e_(e), shop_(shop) {}
   void frame() {
     Input& in = e_.input();
     if (down_) {
@@ -62,7 +63,7 @@ class Player {
       down_ = false;
     } else if (++n_ % 20 == 0) {
       static const Vec2 buttons[] = {{404, 150}, {137, 150}, {671, 150}, {938, 150}};
-      Vec2 at = (n_ / 20) % 6 < 4 ? buttons[(n_ / 20) % 6] : Vec2{540, 1000};
+      Vec2 at = shop_ && (n_ / 20) % 6 < 4 ? buttons[(n_ / 20) % 6] : Vec2{540, 1000};
       in.setPointerPosition(at);
       in.setPointerDown(true);
       down_ = true;
@@ -72,6 +73,7 @@ class Player {
 
  private:
   Engine& e_;
+  bool shop_;
   long n_ = 0;
   bool down_ = false;
 };
@@ -90,7 +92,7 @@ void BM_IdleMap2FullestFrame(benchmark::State& state) {
   auto engine = idleEngine(store, true);
   std::vector<std::string> problems;
   engine->scenes().loadNow(2, problems);
-  Player player(*engine);
+  Player player(*engine, false);
   for (int f = 0; f < 30 * 60; ++f) player.frame();  // restoration done, gates paying
   int cars = 0;
   for (const char* t : {"Car01", "Car02", "Car03"}) cars += engine->activeScene()->countWithTag(t);

@@ -77,7 +77,7 @@ def main():
              "Measured by `python3 tools/idle_balance.py`: each map's demo (a greedy player that every 3.6 s tries",
              "merge, add car, income and road or next map, tapping the road in between) played headless for a",
              "player whose store holds only \"Level\" (so the first launch grants 1200). Times are game time from",
-             "the launch screen; money per minute is what the gates, income points and stations paid in the",
+             "the launch screen; money per minute is what the money gates and income points paid in the",
              "stage that ends at the row's milestone.", ""]
     for level, seconds in ((1, 2400), (2, 3000), (3, 1500)):
         r = run(level, seconds)

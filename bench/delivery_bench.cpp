@@ -67,7 +67,7 @@ void BM_DeliveryDemo(benchmark::State& state) {
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   state.counters["level_frames"] = static_cast<double>(last.levelFrames);
-  state.counters["us_per_level_frame"] = last.levelFrames ? last.levelFrameSeconds / last.levelFrames * 1e6 : 0;
+  state.counters["us_per_level_frame"] = last.levelFrames ? last.levelFrameSeconds / static_cast<double>(last.levelFrames) * 1e6 : 0;
   state.counters["demo_seconds"] = last.seconds;
   state.counters["peak_rss_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
 }

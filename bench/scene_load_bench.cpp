@@ -1,10 +1,13 @@
-// Scene file load of a generated 2,000-object scene: read, parse, check,
-// build and wake (prefab instances with overrides among them).
+// Scene file load of a generated scene of 2,000 and of 20,000 objects: read,
+// parse, check, build and wake (prefab instances with overrides among them).
+// The time per object should not grow with the object count.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/frame/engine.h"
 #include "platform/object/component_type.h"
@@ -43,9 +46,10 @@ void BenchPart::describe(TypeBuilder<BenchPart>& t) {
       .field("links", &BenchPart::links);
 }
 
-// 2,000 objects: 1,400 plain ones in groups of a parent and three children,
-// each with a component whose fields reference other objects, and 200 prefab
-// instances of a three-object prefab with overrides.
+// For 2,000 objects: 1,400 plain ones in groups of a parent and three
+// children, each with a component whose fields reference other objects, and
+// 200 prefab instances of a three-object prefab with overrides (the same
+// shares for other counts).
 std::string makeScene(int plain, int instances) {
   Json objects = Json::array();
   for (int i = 0; i < plain; ++i) {
@@ -92,7 +96,8 @@ void BM_LoadSceneFile(benchmark::State& state) {
   fs::create_directories(dir / "scenes");
   std::ofstream(dir / "prefabs" / "benchcrate.json") << kPrefab;
   std::string scenePath = (dir / "scenes" / "big.json").string();
-  std::ofstream(scenePath) << makeScene(1400, 200);
+  const int total = static_cast<int>(state.range(0));
+  std::ofstream(scenePath) << makeScene(total * 7 / 10, total / 10);
 
   Store store;
   EngineConfig cfg;
@@ -115,9 +120,11 @@ void BM_LoadSceneFile(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["objects"] = static_cast<double>(objects);
+  state.counters["per_object"] = benchmark::Counter(static_cast<double>(objects),
+                                                    benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   fs::remove_all(dir);
 }
-BENCHMARK(BM_LoadSceneFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSceneFile)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace haul

@@ -12,6 +12,7 @@ packages=(
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libgl-dev libgl1-mesa-dri
   xvfb xauth imagemagick python3 fonts-dejavu-core
+  clang-format-14
 )
 
 missing=()

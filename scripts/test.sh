@@ -11,13 +11,13 @@ scripts/install-deps.sh
 jobs=$(nproc)
 
 echo "== optimised build and tests"
-cmake --preset release >/dev/null
+cmake --preset release -DHAUL_WERROR=ON >/dev/null
 cmake --build --preset release -j"$jobs"
 ctest --preset release -j"$jobs"
 
 if [ "${1:-}" != "--quick" ]; then
   echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-  cmake --preset sanitize >/dev/null
+  cmake --preset sanitize -DHAUL_WERROR=ON >/dev/null
   cmake --build --preset sanitize -j"$jobs" --target haul_tests haul
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --preset sanitize -j"$jobs"

@@ -31,14 +31,16 @@ class Noise {
 };
 
 inline int sampleCount(double seconds) { return int(std::lround(seconds * kSampleRate)); }
+// A sample count or index as the vector's size type.
+inline size_t at(int i) { return static_cast<size_t>(i); }
 
 // Short linear fades at both ends so no clip starts or stops with a click.
 inline void fadeEnds(std::vector<double>& s, double inSeconds = 0.002, double outSeconds = 0.012) {
   const int n = int(s.size());
   const int fin = std::min(n, std::max(1, sampleCount(inSeconds)));
   const int fout = std::min(n, std::max(1, sampleCount(outSeconds)));
-  for (int i = 0; i < fin; ++i) s[i] *= double(i) / fin;
-  for (int i = 0; i < fout; ++i) s[n - 1 - i] *= double(i) / fout;
+  for (int i = 0; i < fin; ++i) s[at(i)] *= double(i) / fin;
+  for (int i = 0; i < fout; ++i) s[at(n - 1 - i)] *= double(i) / fout;
 }
 
 // One struck bell: inharmonic partials, each with its own decay.
@@ -58,13 +60,13 @@ inline void addBellStrike(std::vector<double>& s, double start, double f0) {
     double v = 0;
     for (const Partial& p : partials)
       v += p.amp * std::exp(-t / p.decay) * std::sin(kTau * f0 * p.ratio * t);
-    s[i] += attack * v;
+    s[at(i)] += attack * v;
   }
 }
 
 // audio1: railway crossing warning bell, ding-ding.
 inline std::vector<double> trainBell() {
-  std::vector<double> s(sampleCount(1.2), 0.0);
+  std::vector<double> s(at(sampleCount(1.2)), 0.0);
   addBellStrike(s, 0.0, 830);
   addBellStrike(s, 0.5, 830);
   return s;
@@ -72,7 +74,7 @@ inline std::vector<double> trainBell() {
 
 // audio2: a short two-tone car horn (also the reward counter's tick).
 inline std::vector<double> carHorn() {
-  std::vector<double> s(sampleCount(0.25), 0.0);
+  std::vector<double> s(at(sampleCount(0.25)), 0.0);
   const double tones[2] = {415, 523};
   for (int i = 0; i < int(s.size()); ++i) {
     double t = double(i) / kSampleRate;
@@ -80,14 +82,14 @@ inline std::vector<double> carHorn() {
     double v = 0;
     for (double f : tones)
       for (int k = 1; k <= 8; ++k) v += std::sin(kTau * f * k * t) / k;
-    s[i] = env * std::tanh(0.6 * v);  // a little saturation for the brassy edge
+    s[at(i)] = env * std::tanh(0.6 * v);  // a little saturation for the brassy edge
   }
   return s;
 }
 
 // audio3: brake squeal over an air hiss.
 inline std::vector<double> brakeSqueal() {
-  std::vector<double> s(sampleCount(0.5), 0.0);
+  std::vector<double> s(at(sampleCount(0.5)), 0.0);
   Noise noise(3);
   double phase = 0, prevIn = 0, hp = 0;
   for (int i = 0; i < int(s.size()); ++i) {
@@ -99,14 +101,14 @@ inline std::vector<double> brakeSqueal() {
     hp = 0.85 * (hp + in - prevIn);  // one-pole high-pass: a thin hiss
     prevIn = in;
     double hiss = std::min(1.0, t / 0.02) * std::exp(-t / 0.18) * hp;
-    s[i] = 0.55 * squeal + 0.45 * hiss;
+    s[at(i)] = 0.55 * squeal + 0.45 * hiss;
   }
   return s;
 }
 
 // audio4: a dull hit: falling low tone and a short muffled knock.
 inline std::vector<double> hitThud() {
-  std::vector<double> s(sampleCount(0.4), 0.0);
+  std::vector<double> s(at(sampleCount(0.4)), 0.0);
   Noise noise(4);
   double phase = 0, lp = 0;
   for (int i = 0; i < int(s.size()); ++i) {
@@ -116,27 +118,27 @@ inline std::vector<double> hitThud() {
     double body = std::exp(-t / 0.12) * std::sin(phase);
     lp += 0.15 * (noise.next() - lp);  // one-pole low-pass
     double knock = std::exp(-t / 0.025) * lp * 3.0;
-    s[i] = 0.8 * body + 0.5 * knock;
+    s[at(i)] = 0.8 * body + 0.5 * knock;
   }
   return s;
 }
 
 // audio5: a box landing on the truck, a quick rising pop.
 inline std::vector<double> boxPop() {
-  std::vector<double> s(sampleCount(0.12), 0.0);
+  std::vector<double> s(at(sampleCount(0.12)), 0.0);
   double phase = 0;
   for (int i = 0; i < int(s.size()); ++i) {
     double t = double(i) / kSampleRate;
     double f = 400 + 800 * std::min(1.0, t / 0.04);
     phase += kTau * f / kSampleRate;
-    s[i] = std::exp(-t / 0.035) * (std::sin(phase) + 0.25 * std::sin(2 * phase));
+    s[at(i)] = std::exp(-t / 0.035) * (std::sin(phase) + 0.25 * std::sin(2 * phase));
   }
   return s;
 }
 
 // audio6: a box leaving the truck / a purchase, a short falling click.
 inline std::vector<double> boxClick() {
-  std::vector<double> s(sampleCount(0.12), 0.0);
+  std::vector<double> s(at(sampleCount(0.12)), 0.0);
   Noise noise(6);
   double phase = 0;
   for (int i = 0; i < int(s.size()); ++i) {
@@ -145,21 +147,21 @@ inline std::vector<double> boxClick() {
     phase += kTau * f / kSampleRate;
     double tone = std::exp(-t / 0.03) * (std::sin(phase) + 0.3 * std::sin(3 * phase));
     double tick = t < 0.003 ? noise.next() * (1 - t / 0.003) : 0.0;
-    s[i] = 0.8 * tone + 0.4 * tick;
+    s[at(i)] = 0.8 * tone + 0.4 * tick;
   }
   return s;
 }
 
 // audio7: coins and an unlock, a bright rising arpeggio with sparkles.
 inline std::vector<double> moneyChime() {
-  std::vector<double> s(sampleCount(0.8), 0.0);
+  std::vector<double> s(at(sampleCount(0.8)), 0.0);
   const double notes[4] = {1046.5, 1318.5, 1568.0, 2093.0};
   for (int n = 0; n < 4; ++n) {
     const int first = sampleCount(0.08 * n);
     for (int i = first; i < int(s.size()); ++i) {
       double t = double(i - first) / kSampleRate;
       double env = std::min(1.0, t / 0.003) * std::exp(-t / 0.22);
-      s[i] += 0.5 * env * (std::sin(kTau * notes[n] * t) + 0.3 * std::sin(kTau * 2 * notes[n] * t));
+      s[at(i)] += 0.5 * env * (std::sin(kTau * notes[n] * t) + 0.3 * std::sin(kTau * 2 * notes[n] * t));
     }
   }
   Noise noise(7);
@@ -169,7 +171,7 @@ inline std::vector<double> moneyChime() {
     const int first = sampleCount(start);
     for (int i = first; i < std::min(int(s.size()), first + sampleCount(0.05)); ++i) {
       double t = double(i - first) / kSampleRate;
-      s[i] += 0.12 * std::exp(-t / 0.012) * std::sin(kTau * f * t);
+      s[at(i)] += 0.12 * std::exp(-t / 0.012) * std::sin(kTau * f * t);
     }
   }
   return s;
@@ -177,11 +179,11 @@ inline std::vector<double> moneyChime() {
 
 // audio8: a soft blip.
 inline std::vector<double> softBlip() {
-  std::vector<double> s(sampleCount(0.1), 0.0);
+  std::vector<double> s(at(sampleCount(0.1)), 0.0);
   for (int i = 0; i < int(s.size()); ++i) {
     double t = double(i) / kSampleRate;
     double hann = 0.5 - 0.5 * std::cos(kTau * double(i) / double(s.size() - 1));
-    s[i] = hann * std::sin(kTau * 880 * t);
+    s[at(i)] = hann * std::sin(kTau * 880 * t);
   }
   return s;
 }

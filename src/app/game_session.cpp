@@ -22,6 +22,15 @@ std::string findAssetsDir(const std::string& fromOption) {
   if (!fromOption.empty()) return fromOption;
   if (const char* env = std::getenv("HAUL_ASSETS"); env && *env) return env;
   if (fs::is_directory("assets")) return "assets";
+  // Installed: the data folder beside the program's bin folder, wherever the
+  // package was installed (a prefix chosen at install time included), then
+  // the folder of the configured prefix.
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    fs::path beside = exe.parent_path().parent_path() / "share" / "haul" / "assets";
+    if (fs::is_directory(beside, ec)) return beside.string();
+  }
   return HAUL_ASSETS_INSTALL_DIR;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/scene/scene_manager.h"
 #include "platform/ui/ui_system.h"
 #include "platform/util/log.h"
+#include "core/keys.h"
 
 namespace haul {
 namespace {
@@ -215,7 +216,7 @@ int runSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
       err << o.inputPath << ": " << problem << ".\n";
       return 1;
     }
-    clock = (f + 1) * o.dt;
+    clock = static_cast<double>(f + 1) * o.dt;
     engine.frame(static_cast<float>(o.dt));
     if (loadFailed) return 1;
     if (o.progress) {
@@ -223,7 +224,7 @@ int runSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
       if (second != lastProgress && second % 5 == 0) {
         lastProgress = second;
         out << "t=" << second << "s scene " << engine.scenes().activeIndex() << " \"" << engine.scenes().activeName()
-            << "\" Level " << session.store().getInt("Level") << " Money " << session.store().getInt("Money") << "\n"
+            << "\" Level " << session.store().getInt(keys::Level) << " Money " << session.store().getInt(keys::Money) << "\n"
             << std::flush;
       }
     }

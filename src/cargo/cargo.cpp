@@ -4,6 +4,7 @@
 #include "core/player_controller.h"
 #include "platform/object/scene.h"
 #include "platform/physics/shape.h"
+#include "core/keys.h"
 
 namespace haul {
 
@@ -13,7 +14,7 @@ void Cargo::describe(TypeBuilder<Cargo>&) {}
 void Cargo::start() { player_ = scene().findObjectOfType<PlayerController>(); }
 
 void Cargo::onCollisionEnter(Shape& other) {
-  if (isPendingDestroy() || !other.object().compareTag("Ground")) return;
+  if (isPendingDestroy() || !other.object().compareTag(tags::Ground)) return;
   if (PlayerController* p = player_.get()) p->cargoCount -= 1;
   scene().destroy(object());
 }

@@ -9,8 +9,20 @@
 #include "platform/physics/physics_body.h"
 #include "platform/physics/shape.h"
 #include "platform/tween/tween_service.h"
+#include "core/keys.h"
 
 namespace haul {
+namespace {
+
+constexpr int kPileSize = 96;          // boxes in the pile of a delivery level
+constexpr int kStackRows = 3;          // rows of a layer on the truck
+constexpr float kSlotSpacing = 1.5f;   // between boxes of a row, and between layers
+constexpr float kRowSpacing = 3.0f;    // between rows
+constexpr float kCadence = 0.1f;       // seconds between two boxes leaving the pile
+constexpr float kJumpSeconds = 0.05f;  // a box's jump onto the stack
+constexpr float kLoadSoundVolume = 0.5f;
+
+}  // namespace
 
 HAUL_REGISTER_COMPONENT(LoadingArea)
 void LoadingArea::describe(TypeBuilder<LoadingArea>& t) {
@@ -21,10 +33,10 @@ void LoadingArea::describe(TypeBuilder<LoadingArea>& t) {
 }
 
 Vec3 LoadingArea::slot(int r, int n) {
-  int k = (96 - r) / 2;
-  int layer = k / 3, row = k % 3;
-  return {1.5f * static_cast<float>(n) - 3.0f * static_cast<float>(k), 1.5f * static_cast<float>(layer),
-          -3.0f * static_cast<float>(row)};
+  int k = (kPileSize - r) / 2;
+  int layer = k / kStackRows, row = k % kStackRows;
+  return {kSlotSpacing * static_cast<float>(n) - kRowSpacing * static_cast<float>(k),
+          kSlotSpacing * static_cast<float>(layer), -kRowSpacing * static_cast<float>(row)};
 }
 
 void LoadingArea::setBalanceKinematic(bool kinematic) {
@@ -34,7 +46,7 @@ void LoadingArea::setBalanceKinematic(bool kinematic) {
 
 void LoadingArea::onTriggerStay(Shape& other) {
   SceneObject& truck = other.object();
-  if (!truck.compareTag("Truck")) return;
+  if (!truck.compareTag(tags::Truck)) return;
   setBalanceKinematic(true);
   SceneObject* pile = Cargos.get();
   if (!pile) return;
@@ -43,15 +55,15 @@ void LoadingArea::onTriggerStay(Shape& other) {
     return;
   }
   elapsed += fixedDeltaTime();
-  if (elapsed >= 0.1f) {
-    elapsed = std::fmod(elapsed, 0.1f);
+  if (elapsed >= kCadence) {
+    elapsed = std::fmod(elapsed, kCadence);
     OutputTime();
-    if (SoundManager* sm = SoundManager::instance.get()) sm->playSoundFX(sm->audio5, 0.5f);
+    if (SoundManager* sm = SoundManager::instance.get()) sm->playSoundFX(sm->audio5, kLoadSoundVolume);
   }
 }
 
 void LoadingArea::onTriggerExit(Shape& other) {
-  if (other.object().compareTag("Truck")) setBalanceKinematic(false);
+  if (other.object().compareTag(tags::Truck)) setBalanceKinematic(false);
 }
 
 void LoadingArea::OutputTime() {
@@ -60,15 +72,15 @@ void LoadingArea::OutputTime() {
   if (!pile || pile->node().childCount() == 0) return;
   int r = pile->node().childCount();
   SceneObject& box = pile->node().child(r - 1)->object();
-  box.setTag("CargoOnTruck");
-  if (r < 1 || r > 96 || !stack) return;
+  box.setTag(tags::CargoOnTruck);
+  if (r < 1 || r > kPileSize || !stack) return;
   CargoPoint* counter = stack->getComponent<CargoPoint>();
   if (!counter) return;
   counter->itemHoldingNo += 1;
-  int layer = (96 - r) / 2 / 3;
+  int layer = (kPileSize - r) / 2 / kStackRows;
   Handle<SceneObject> b = &box, s = stack;
   tweens()
-      .jump(box, stack->node().position(), jumpPower(layer), 1, 0.05f)
+      .jump(box, stack->node().position(), jumpPower(layer), 1, kJumpSeconds)
       .onComplete([b, s, r] {
         SceneObject* bo = b.get();
         SceneObject* so = s.get();

@@ -6,6 +6,7 @@
 #include "platform/particles/particle_emitter.h"
 #include "platform/physics/shape.h"
 #include "platform/store/store.h"
+#include "core/keys.h"
 
 namespace haul {
 
@@ -23,12 +24,12 @@ void StoreExit::start() {
 }
 
 void StoreExit::onTriggerEnter(Shape& other) {
-  if (!other.object().compareTag("Truck")) return;
+  if (!other.object().compareTag(tags::Truck)) return;
   if (SceneObject* cp = cargosPoint.get())
     if (CargoPoint* c = cp->getComponent<CargoPoint>()) c->itemHoldingNo = 0;
-  if (store().getInt("moneyFSound") == 0) {
+  if (store().getInt(keys::moneyFSound) == 0) {
     if (SoundManager* sm = SoundManager::instance.get()) sm->playSoundFX(sm->audio7, 0.4f);
-    store().setInt("moneyFSound", 1);
+    store().setInt(keys::moneyFSound, 1);
   }
   startRoutine(breakeSoundagain());
   if (SceneObject* f = moneyFountain.get()) f->setActive(true);
@@ -36,7 +37,7 @@ void StoreExit::onTriggerEnter(Shape& other) {
 
 Routine StoreExit::breakeSoundagain() {
   co_await WaitSeconds{1.0f};
-  store().setInt("moneyFSound", 0);
+  store().setInt(keys::moneyFSound, 0);
 }
 
 }  // namespace haul

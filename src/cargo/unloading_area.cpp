@@ -13,8 +13,25 @@
 #include "platform/frame/engine.h"
 #include "platform/physics/shape.h"
 #include "platform/tween/tween_service.h"
+#include "core/keys.h"
 
 namespace haul {
+namespace {
+
+constexpr int kStackRows = 3;           // rows of a layer on the store stack
+constexpr float kLayerHeight = 0.75f;   // between layers of the store stack
+constexpr float kCadence = 0.1f;        // seconds between two boxes leaving the truck
+constexpr float kJumpSeconds = 0.05f;   // a box's jump onto the store stack
+constexpr float kHoldDelay = 0.5f;      // seconds in the store before the truck is held
+constexpr float kStarFlash = 0.2f;      // seconds the star icon shows a score
+constexpr int kScorePerBox = 10;
+// The box counter starts at 2 and counts every box taken from the truck;
+// boxes 3..98 (96 of them) go onto the store stack.
+constexpr int kFirstBox = 3, kLastBox = 98;
+constexpr int kTweenCapacity = 5000;    // tweens and sequences the store's flights need
+constexpr float kUnloadSoundVolume = 0.5f;
+
+}  // namespace
 
 HAUL_REGISTER_COMPONENT(UnLoadingArea)
 void UnLoadingArea::describe(TypeBuilder<UnLoadingArea>& t) {
@@ -30,16 +47,16 @@ void UnLoadingArea::describe(TypeBuilder<UnLoadingArea>& t) {
 
 Vec3 UnLoadingArea::slot(int c, float fark) {
   int j = (c - 3) / 2 + 1;
-  int layer = (j - 1) / 3, row = (j - 1) % 3;
-  static const float z[3] = {-3.0f, -1.5f, 0.0f};
-  return {-fark, 0.75f * static_cast<float>(layer), z[row]};
+  int layer = (j - 1) / kStackRows, row = (j - 1) % kStackRows;
+  static const float z[kStackRows] = {-3.0f, -1.5f, 0.0f};
+  return {-fark, kLayerHeight * static_cast<float>(layer), z[row]};
 }
 
 void UnLoadingArea::start() {
   countC = 2;
   tweens().setup(TweenSettings{});
   tweens().setup(TweenSettings{true, true, true});
-  tweens().setCapacity(5000, 5000);
+  tweens().setCapacity(kTweenCapacity, kTweenCapacity);
 }
 
 void UnLoadingArea::update() {
@@ -48,20 +65,20 @@ void UnLoadingArea::update() {
 
 void UnLoadingArea::onTriggerStay(Shape& other) {
   SceneObject& truck = other.object();
-  if (!truck.compareTag("Truck")) return;
+  if (!truck.compareTag(tags::Truck)) return;
   SceneObject* stack = Cargos.get();
   if (!stack || stack->node().childCount() < 2) return;
   startRoutine(wait01(&truck));
   elapsed += fixedDeltaTime();
-  if (elapsed >= 0.1f) {
-    elapsed = std::fmod(elapsed, 0.1f);
+  if (elapsed >= kCadence) {
+    elapsed = std::fmod(elapsed, kCadence);
     OutputTime();
-    if (SoundManager* sm = SoundManager::instance.get()) sm->playSoundFX(sm->audio6, 0.5f);
+    if (SoundManager* sm = SoundManager::instance.get()) sm->playSoundFX(sm->audio6, kUnloadSoundVolume);
   }
 }
 
 Routine UnLoadingArea::wait01(Handle<SceneObject> truck) {
-  co_await WaitSeconds{0.5f};
+  co_await WaitSeconds{kHoldDelay};
   SceneObject* t = truck.get();
   if (!t) co_return;
   if (auto* p = t->getComponent<PlayerController>()) p->playerstate = PlayerController::PlayerState::Prepare;
@@ -69,7 +86,7 @@ Routine UnLoadingArea::wait01(Handle<SceneObject> truck) {
 }
 
 Routine UnLoadingArea::wait() {
-  co_await WaitSeconds{0.2f};
+  co_await WaitSeconds{kStarFlash};
   if (StarCoinManager* m = starManager.get())
     if (Animator* a = m->StarImgAnim.get()) a->setBool("isAddScore", false);
 }
@@ -79,7 +96,7 @@ void UnLoadingArea::OutputTime() {
   if (!stack || stack->node().childCount() < 2) return;
   SceneObject& box = stack->node().child(stack->node().childCount() - 1)->object();
   int c = ++countC;
-  if (ScoreManager* sm = ScoreManager::intance.get()) sm->score += 10;
+  if (ScoreManager* sm = ScoreManager::intance.get()) sm->score += kScorePerBox;
   if (StarCoinManager* m = starManager.get()) {
     Vec3 screen = engine().cameras().worldToScreenPoint(box.node().position());
     Handle<UnLoadingArea> self = this;
@@ -91,17 +108,17 @@ void UnLoadingArea::OutputTime() {
       area->startRoutine(area->wait());
     });
   }
-  if (c < 3 || c > 98) return;
+  if (c < kFirstBox || c > kLastBox) return;
   SceneObject* store = cargoPoint.get();
   if (!store) return;
   int j = (c - 3) / 2 + 1;
-  int layer = (j - 1) / 3;
+  int layer = (j - 1) / kStackRows;
   fark += 1;
   if (auto* sc = store->getComponent<StoreCargos>()) sc->itemHoldingNo += 1;
   if (auto* cp = stack->getComponent<CargoPoint>()) cp->itemHoldingNo -= 1;
   Handle<SceneObject> b = &box, s = store;
   Handle<UnLoadingArea> self = this;
-  tweens().jump(box, store->node().position(), jumpPower(layer), 1, 0.05f).onComplete([b, s, self, c] {
+  tweens().jump(box, store->node().position(), jumpPower(layer), 1, kJumpSeconds).onComplete([b, s, self, c] {
     SceneObject* bo = b.get();
     SceneObject* so = s.get();
     UnLoadingArea* area = self.get();

@@ -6,6 +6,7 @@
 #include "platform/animation/animator.h"
 #include "platform/object/scene.h"
 #include "platform/store/store.h"
+#include "core/keys.h"
 
 namespace haul {
 
@@ -28,19 +29,19 @@ Routine CoinsManagerFinish::countReward(Handle<SceneObject> coin, std::function<
       if (Animator* a = c->getComponentInChildren<Animator>()) a->setBool("isCoinUI2", on);
   };
   for (;;) {
-    if (store().getInt("FinishScore3X") < 30) {
+    if (store().getInt(keys::FinishScore3X) < 30) {
       if (onComplete) onComplete();
       setCoin(false);
       if (SceneObject* c = coin.get()) scene().destroy(*c);
       co_return;
     }
-    store().setInt("FinishScore3X", store().getInt("FinishScore3X") - 100);
-    store().setInt("TotalScore", store().getInt("TotalScore") + 100);
+    store().setInt(keys::FinishScore3X, store().getInt(keys::FinishScore3X) - 100);
+    store().setInt(keys::TotalScore, store().getInt(keys::TotalScore) + 100);
     setCoin(true);
-    int left = store().getInt("FinishScore3X");
+    int left = store().getInt(keys::FinishScore3X);
     if (left < 100) {
-      store().setInt("TotalScore", store().getInt("TotalScore") + left);
-      store().setInt("FinishScore3X", 0);
+      store().setInt(keys::TotalScore, store().getInt(keys::TotalScore) + left);
+      store().setInt(keys::FinishScore3X, 0);
     }
     if (SoundManager* sm = SoundManager::instance.get()) sm->playSoundFX(sm->audio2, 0.3f);
     co_await WaitSeconds{0.1f};

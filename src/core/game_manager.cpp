@@ -10,6 +10,7 @@
 #include "platform/store/store.h"
 #include "platform/ui/ui_components.h"
 #include "platform/ui/ui_system.h"
+#include "core/keys.h"
 
 namespace haul {
 
@@ -67,7 +68,7 @@ void GameManager::start() {
         btn->addListener([] {
           if (SoundManager* sm = SoundManager::instance.get()) sm->SoundOnOff();
         });
-  setText(LvlTxt, std::to_string(store().getInt("Level")));
+  setText(LvlTxt, std::to_string(store().getInt(keys::Level)));
 }
 
 void GameManager::LevelSliderFill(float fillAmount) {
@@ -89,13 +90,13 @@ void GameManager::settingShow() {
   if (SceneObject* a = allBTN.get()) a->setActive(buttonSettingBo);
 }
 
-void GameManager::addPower() { store().setFloat("Power", store().getFloat("Power") + 35.0f); }
+void GameManager::addPower() { store().setFloat(keys::Power, store().getFloat(keys::Power) + 35.0f); }
 
 void GameManager::update() {
   using S = PlayerController::PlayerState;
-  if (store().getInt("VaccineCount") >= 1) LevelSliderFill(store().getFloat("Power") / 100.0f);
-  if (store().getFloat("Power") > 100.0f) {
-    store().setFloat("Power", 100.0f);
+  if (store().getInt(keys::VaccineCount) >= 1) LevelSliderFill(store().getFloat(keys::Power) / 100.0f);
+  if (store().getFloat(keys::Power) > 100.0f) {
+    store().setFloat(keys::Power, 100.0f);
     if (SceneObject* g = GetPower2000.get()) g->setActive(false);
   }
   PlayerController* p = player.get();
@@ -134,10 +135,10 @@ Routine GameManager::waitGameOverUI() {
 Routine GameManager::waitFinishUI() {
   co_await WaitSeconds{1.5f};
   if (SceneObject* f = finishUI.get()) f->setActive(true);
-  setText(TotalTxt, std::to_string(store().getInt("TotalScore")));
-  setText(ScoreTxt, std::to_string(store().getInt("FinishScore")));
-  setText(LevelTxt, "Level " + std::to_string(store().getInt("Level")));
-  setText(Multiply3xTxt, std::to_string(store().getInt("FinishScore3X")));
+  setText(TotalTxt, std::to_string(store().getInt(keys::TotalScore)));
+  setText(ScoreTxt, std::to_string(store().getInt(keys::FinishScore)));
+  setText(LevelTxt, "Level " + std::to_string(store().getInt(keys::Level)));
+  setText(Multiply3xTxt, std::to_string(store().getInt(keys::FinishScore3X)));
 }
 
 }  // namespace haul

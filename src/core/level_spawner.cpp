@@ -9,6 +9,7 @@
 #include "platform/scene/scene_manager.h"
 #include "platform/store/store.h"
 #include "core/coins_manager_finish.h"
+#include "core/keys.h"
 
 namespace haul {
 
@@ -24,13 +25,13 @@ void LevelSpawner::describe(TypeBuilder<LevelSpawner>& t) {
 }
 
 void LevelSpawner::awake() {
-  if (store().getInt("Level") == 0) store().setInt("Level", 1);
+  if (store().getInt(keys::Level) == 0) store().setInt(keys::Level, 1);
 }
 
 void LevelSpawner::CurrentLevel() { engine().scenes().loadScene(scene().name()); }
 
 void LevelSpawner::CurrentFirstLevel() {
-  (void)store().getInt("Level");
+  (void)store().getInt(keys::Level);
   engine().scenes().loadScene(scene().name());
 }
 

@@ -5,6 +5,7 @@
 #include "platform/frame/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/store/store.h"
+#include "core/keys.h"
 
 namespace haul {
 
@@ -21,14 +22,14 @@ void LoadScene::describe(TypeBuilder<LoadScene>& t) {
 void LoadScene::awake() { makeSingleton(*this, intance); }
 
 void LoadScene::LoadNextScene() {
-  int next = store().getInt("Level") + 1;
-  store().setInt("Level", next);
+  int next = store().getInt(keys::Level) + 1;
+  store().setInt(keys::Level, next);
   startRoutine(LoadNewScene(next));
 }
 
-void LoadScene::LoadScn() { startRoutine(LoadNewScene(store().getInt("Level"))); }
+void LoadScene::LoadScn() { startRoutine(LoadNewScene(store().getInt(keys::Level))); }
 void LoadScene::LoadMainScn() { startRoutine(LoadNewScene(3)); }
-void LoadScene::SaveScene() { store().setInt("ActiveScene", engine().scenes().activeIndex()); }
+void LoadScene::SaveScene() { store().setInt(keys::ActiveScene, engine().scenes().activeIndex()); }
 
 Routine LoadScene::LoadNewScene(int sceneBuildIndex) {
   auto op = engine().scenes().loadSceneAsync(sceneBuildIndex);

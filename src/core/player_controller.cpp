@@ -17,8 +17,21 @@
 #include "platform/ui/ui_components.h"
 #include "platform/util/log.h"
 #include "core/radar_value.h"
+#include "core/keys.h"
 
 namespace haul {
+namespace {
+
+constexpr int kStartCargoCount = 12;
+// The truck's forward speed while playing stays within these (m/s).
+constexpr float kMaxForwardSpeed = 25, kMinForwardSpeed = 3;
+// Swiping in the finish area: the truck stays within kFinishHalfWidth of the
+// road's middle; a swipe moves it by its pixels (at most kMaxSwipe per frame)
+// times kSwipeFactor per second.
+constexpr float kFinishHalfWidth = 1.6f;
+constexpr float kMaxSwipe = 60, kSwipeFactor = 0.2f;
+
+}  // namespace
 
 HAUL_REGISTER_COMPONENT(PlayerController)
 void PlayerController::describe(TypeBuilder<PlayerController>& t) {
@@ -39,19 +52,19 @@ void PlayerController::start() {
   // Only a truck scene has these; the idle road and walker levels hold the
   // controller for its states alone.
   if (pathFollower) {
-    store().setInt("FinishScore", 0);
-    store().setInt("FinishScore3X", 0);
-    store().setInt("Profit", 0);
+    store().setInt(keys::FinishScore, 0);
+    store().setInt(keys::FinishScore3X, 0);
+    store().setInt(keys::Profit, 0);
   }
-  cargoCount = 12;
+  cargoCount = kStartCargoCount;
 }
 
 void PlayerController::fixedUpdate() {
   if (playerstate != PlayerState::Playing) return;
   if (PhysicsBody* body = rb.get()) {
     Vec3 v = body->velocity();
-    if (v.z > 25) v.z = 25;
-    if (v.z < 3) v.z = 3;
+    if (v.z > kMaxForwardSpeed) v.z = kMaxForwardSpeed;
+    if (v.z < kMinForwardSpeed) v.z = kMinForwardSpeed;
     body->setVelocity(v);
   }
   if (SceneObject* m = mValue.get())
@@ -64,12 +77,12 @@ void PlayerController::update() {
 
   if (playerstate == PlayerState::PreFinish && input().touchCount() > 0) {
     Vec3 p = node().position();
-    if (p.x > 1.6f) p.x = 1.6f;
-    if (p.x < -1.6f) p.x = -1.6f;
+    if (p.x > kFinishHalfWidth) p.x = kFinishHalfWidth;
+    if (p.x < -kFinishHalfWidth) p.x = -kFinishHalfWidth;
     node().setPosition(p);
     const Touch& t = input().getTouch(0);
-    if (t.phase == TouchPhase::Moved && p.x >= -1.6f && p.x <= 1.6f) {
-      p.x += clamp(t.deltaPosition.x, -60.0f, 60.0f) * 0.2f * deltaTime();
+    if (t.phase == TouchPhase::Moved && p.x >= -kFinishHalfWidth && p.x <= kFinishHalfWidth) {
+      p.x += clamp(t.deltaPosition.x, -kMaxSwipe, kMaxSwipe) * kSwipeFactor * deltaTime();
       node().setPosition(p);
     }
   }
@@ -93,27 +106,27 @@ void PlayerController::killTruckTweens() {
 
 void PlayerController::onTriggerEnter(Shape& other) {
   SceneObject& o = other.object();
-  if (o.compareTag("FinishAreaEnter")) {
+  if (o.compareTag(tags::FinishAreaEnter)) {
     if (PathFollower* f = scene().findObjectOfType<PathFollower>()) f->speed = 30;
     playerstate = PlayerState::PreFinish;
-    store().setInt("LevelScore", store().getInt("VaccineCount"));
-  } else if (o.compareTag("MoneyBale")) {
+    store().setInt(keys::LevelScore, store().getInt(keys::VaccineCount));
+  } else if (o.compareTag(tags::MoneyBale)) {
     log().debug("degdi");
     if (ScoreManager* sm = ScoreManager::intance.get()) sm->inreaseMoney(10);
     o.setActive(false);
-  } else if (o.compareTag("RadarStart")) {
+  } else if (o.compareTag(tags::RadarStart)) {
     int mph = static_cast<int>(vMil);
     if (WorldText* sign = o.getComponentInChildren<WorldText>()) sign->text = std::to_string(mph) + "mph";
     if (RadarValue* radar = o.getComponent<RadarValue>(); radar && radar->Limit < mph) startRoutine(dieAfter(0.8f));
-  } else if (o.compareTag("brickWallCol")) {
+  } else if (o.compareTag(tags::brickWallCol)) {
     startRoutine(finishAfter(0.2f));
-  } else if (o.compareTag("SellWall")) {
+  } else if (o.compareTag(tags::SellWall)) {
     int value = 0;
     if (WallValue* w = o.getComponent<WallValue>()) value = w->Value;
-    store().setInt("Profit", store().getInt("Profit") + value * cargoCount);
-    for (SceneObject* c : std::vector<SceneObject*>(scene().findWithTag("Cargo"))) scene().destroy(*c);
+    store().setInt(keys::Profit, store().getInt(keys::Profit) + value * cargoCount);
+    for (SceneObject* c : std::vector<SceneObject*>(scene().findWithTag(tags::Cargo))) scene().destroy(*c);
     cargoCount = 0;
-  } else if (o.compareTag("Truck")) {
+  } else if (o.compareTag(tags::Truck)) {
     if (LoadScene* ls = LoadScene::intance.get()) ls->LoadNextScene();
   }
 }

@@ -6,6 +6,7 @@
 #include "core/singleton.h"
 #include "core/text_format.h"
 #include "platform/store/store.h"
+#include "core/keys.h"
 
 namespace haul {
 
@@ -32,19 +33,19 @@ void ScoreManager::setCounter(const std::string& text) {
 
 void ScoreManager::start() {
   if (!scoreText)
-    if (SceneObject* o = scene().findByName("ScoreText")) scoreText = o->getComponent<Text>();
-  setCounter(std::to_string(store().getInt("Money")));
+    if (SceneObject* o = scene().findByName(names::ScoreText)) scoreText = o->getComponent<Text>();
+  setCounter(std::to_string(store().getInt(keys::Money)));
 }
 
 void ScoreManager::inreaseMoney(int value) {
-  int m = store().getInt("Money") + value;
-  store().setInt("Money", m);
+  int m = store().getInt(keys::Money) + value;
+  store().setInt(keys::Money, m);
   setCounter(std::to_string(m));
 }
 
 void ScoreManager::decreaseMoney(int value) {
-  int m = store().getInt("Money") - value;
-  store().setInt("Money", m);
+  int m = store().getInt(keys::Money) - value;
+  store().setInt(keys::Money, m);
   setCounter(std::to_string(m));
 }
 
@@ -58,14 +59,14 @@ void ScoreManager::update() {
   elapsed += deltaTime();
   if (elapsed >= 10.0f) {
     elapsed = std::fmod(elapsed, 10.0f);
-    store().setInt("moneyM1", store().getInt("Money"));
+    store().setInt(keys::moneyM1, store().getInt(keys::Money));
   }
   if (!scoreText)
-    if (SceneObject* o = scene().findByName("ScoreText")) scoreText = o->getComponent<Text>();
-  int m = store().getInt("Money");
+    if (SceneObject* o = scene().findByName(names::ScoreText)) scoreText = o->getComponent<Text>();
+  int m = store().getInt(keys::Money);
   std::string text = counterText(m);
   if (!text.empty()) setCounter(text);
-  if (store().getInt("Money") < 0) store().setInt("Money", 0);
+  if (store().getInt(keys::Money) < 0) store().setInt(keys::Money, 0);
 }
 
 }  // namespace haul

@@ -3,6 +3,7 @@
 
 #include "platform/store/store.h"
 #include "platform/util/log.h"
+#include "core/keys.h"
 
 namespace haul {
 
@@ -10,19 +11,19 @@ HAUL_REGISTER_COMPONENT(SetTallykeep)
 void SetTallykeep::describe(TypeBuilder<SetTallykeep>& t) { t.field("launchCount", &SetTallykeep::launchCount); }
 
 void SetTallykeep::start() {
-  if (store().getInt("isRated") != 0) return;
-  int n = store().getInt("TimesLaunched", 0) + 1;
+  if (store().getInt(keys::isRated) != 0) return;
+  int n = store().getInt(keys::TimesLaunched, 0) + 1;
   launchCount = n;
-  store().setInt("TimesLaunched", n);
+  store().setInt(keys::TimesLaunched, n);
   log().debug("Review launched " + std::to_string(n) + " times");
   if (n == 1) startRoutine(grantStartingMoney());
 }
 
 Routine SetTallykeep::grantStartingMoney() {
-  store().setInt("Money", 1200);
-  store().setInt("NewTruck01", 1000);
-  store().setInt("NewTruck02", 1000);
-  store().setInt("NewTruck03", 1000);
+  store().setInt(keys::Money, 1200);
+  store().setInt(keys::NewTruck[0], 1000);
+  store().setInt(keys::NewTruck[1], 1000);
+  store().setInt(keys::NewTruck[2], 1000);
   co_await NextFrame{};
 }
 

@@ -4,6 +4,7 @@
 #include "platform/frame/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/store/store.h"
+#include "core/keys.h"
 
 namespace haul {
 
@@ -11,13 +12,13 @@ HAUL_REGISTER_COMPONENT(TaptoStart)
 void TaptoStart::describe(TypeBuilder<TaptoStart>& t) { t.op("TapStart", &TaptoStart::TapStart); }
 
 void TaptoStart::awake() {
-  if (store().getInt("Level") <= 0) store().setInt("Level", 1);
+  if (store().getInt(keys::Level) <= 0) store().setInt(keys::Level, 1);
 }
 
 void TaptoStart::update() {
   if (input().touchBegan()) TapStart();
 }
 
-void TaptoStart::TapStart() { engine().scenes().loadScene(store().getInt("Level")); }
+void TaptoStart::TapStart() { engine().scenes().loadScene(store().getInt(keys::Level)); }
 
 }  // namespace haul

@@ -3,6 +3,7 @@
 
 #include "core/sound_manager.h"
 #include "platform/physics/shape.h"
+#include "core/keys.h"
 
 namespace haul {
 
@@ -10,7 +11,7 @@ HAUL_REGISTER_COMPONENT(CarHorn)
 void CarHorn::describe(TypeBuilder<CarHorn>&) {}
 
 void CarHorn::onTriggerEnter(Shape& other) {
-  if (!other.object().compareTag("FollowBox")) return;
+  if (!other.object().compareTag(tags::FollowBox)) return;
   if (SoundManager* sm = SoundManager::instance.get()) sm->playSoundFX(sm->audio2, 0.7f);
 }
 

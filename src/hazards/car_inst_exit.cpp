@@ -3,6 +3,7 @@
 
 #include "platform/object/scene.h"
 #include "platform/physics/shape.h"
+#include "core/keys.h"
 
 namespace haul {
 
@@ -10,7 +11,7 @@ HAUL_REGISTER_COMPONENT(CarInstExit)
 void CarInstExit::describe(TypeBuilder<CarInstExit>&) {}
 
 void CarInstExit::onTriggerEnter(Shape& other) {
-  if (other.object().compareTag("Car")) scene().destroy(other.object());
+  if (other.object().compareTag(tags::Car)) scene().destroy(other.object());
 }
 
 }  // namespace haul

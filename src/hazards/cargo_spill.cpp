@@ -7,6 +7,7 @@
 #include "platform/object/scene.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/physics_body.h"
+#include "core/keys.h"
 
 namespace haul {
 
@@ -24,7 +25,7 @@ bool carriesSpillableCargo(const PlayerController& truck) {
 
 void releaseCargoBoxes(Component& owner, const CargoSpill& spill) {
   // A copy: the scene's tag list is scratch space.
-  std::vector<SceneObject*> boxes = owner.scene().findWithTag("CargoOnTruck");
+  std::vector<SceneObject*> boxes = owner.scene().findWithTag(tags::CargoOnTruck);
   for (SceneObject* box : boxes) {
     if (BoxShape* shape = box->getComponent<BoxShape>()) shape->isTrigger = false;
     PhysicsBody* body = box->getComponent<PhysicsBody>();

@@ -2,6 +2,7 @@
 #include "hazards/cross_walk_col.h"
 
 #include "platform/physics/shape.h"
+#include "core/keys.h"
 
 namespace haul {
 
@@ -11,7 +12,7 @@ void CrossWalkCol::describe(TypeBuilder<CrossWalkCol>& t) {
 }
 
 void CrossWalkCol::onTriggerEnter(Shape& other) {
-  if (other.object().compareTag("Truck")) isAct = true;
+  if (other.object().compareTag(tags::Truck)) isAct = true;
 }
 
 }  // namespace haul

@@ -2,6 +2,7 @@
 #include "hazards/cross_walk_end.h"
 
 #include "platform/physics/shape.h"
+#include "core/keys.h"
 
 namespace haul {
 
@@ -9,7 +10,7 @@ HAUL_REGISTER_COMPONENT(CrossWalkEnd)
 void CrossWalkEnd::describe(TypeBuilder<CrossWalkEnd>&) {}
 
 void CrossWalkEnd::onTriggerEnter(Shape& other) {
-  if (other.object().compareTag("Human")) other.object().setActive(false);
+  if (other.object().compareTag(tags::Human)) other.object().setActive(false);
 }
 
 }  // namespace haul

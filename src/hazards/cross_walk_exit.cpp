@@ -5,6 +5,7 @@
 #include "hazards/human.h"
 #include "platform/physics/shape.h"
 #include "platform/store/store.h"
+#include "core/keys.h"
 
 namespace haul {
 
@@ -14,7 +15,7 @@ void CrossWalkExit::describe(TypeBuilder<CrossWalkExit>& t) {
 }
 
 void CrossWalkExit::onTriggerEnter(Shape& other) {
-  if (!other.object().compareTag("Truck")) return;
+  if (!other.object().compareTag(tags::Truck)) return;
   for (const char* key : haul::CrossWalk::kKeys) store().setInt(key, 0);
   SceneObject* linked = CrossWalk.get();
   haul::CrossWalk* walk = linked ? linked->getComponent<haul::CrossWalk>() : nullptr;

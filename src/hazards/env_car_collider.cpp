@@ -2,6 +2,7 @@
 #include "hazards/env_car_collider.h"
 
 #include "platform/physics/shape.h"
+#include "core/keys.h"
 
 namespace haul {
 
@@ -11,7 +12,7 @@ void EnvCarCollider::describe(TypeBuilder<EnvCarCollider>& t) {
 }
 
 void EnvCarCollider::onTriggerEnter(Shape& other) {
-  if (other.object().compareTag("Truck")) isAct = true;
+  if (other.object().compareTag(tags::Truck)) isAct = true;
 }
 
 }  // namespace haul

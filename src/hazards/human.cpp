@@ -11,6 +11,7 @@
 #include "platform/object/scene.h"
 #include "platform/physics/physics_body.h"
 #include "platform/physics/shape.h"
+#include "core/keys.h"
 
 namespace haul {
 
@@ -32,7 +33,7 @@ void Human::update() {
 
 void Human::onTriggerEnter(Shape& other) {
   SceneObject& truck = other.object();
-  if (!truck.compareTag("Truck")) return;
+  if (!truck.compareTag(tags::Truck)) return;
   if (PlayerController* p = player.get()) p->playerstate = PlayerController::PlayerState::Died;
   if (SoundManager* sm = SoundManager::instance.get()) sm->playSoundFX(sm->audio4, 0.5f);
   isAction = false;
@@ -48,7 +49,7 @@ void Human::onTriggerEnter(Shape& other) {
     body->addImpulse(up);
     body->addImpulse(right);
   }
-  std::vector<SceneObject*> people = scene().findWithTag("Human");
+  std::vector<SceneObject*> people = scene().findWithTag(tags::Human);
   for (SceneObject* person : people)
     if (Animator* anim = person->getComponentInChildren<Animator>()) anim->setBool("isWalk", false);
 }

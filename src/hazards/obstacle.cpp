@@ -8,6 +8,7 @@
 #include "platform/object/scene.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/physics_body.h"
+#include "core/keys.h"
 
 namespace haul {
 
@@ -25,7 +26,7 @@ void Obstacle::stopAndSolidify() {
 
 void Obstacle::onTriggerEnter(Shape& other) {
   SceneObject& truck = other.object();
-  if (!truck.compareTag("Truck")) return;
+  if (!truck.compareTag(tags::Truck)) return;
   PlayerController* p = player.get();
   if (p) p->playerstate = PlayerController::PlayerState::Died;
   if (SoundManager* sm = SoundManager::instance.get()) sm->playSoundFX(sm->audio4, 0.7f);

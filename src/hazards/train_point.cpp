@@ -4,6 +4,7 @@
 #include "hazards/train.h"
 #include "platform/animation/animator.h"
 #include "platform/physics/shape.h"
+#include "core/keys.h"
 
 namespace haul {
 
@@ -13,7 +14,7 @@ void TrainPoint::describe(TypeBuilder<TrainPoint>& t) {
 }
 
 void TrainPoint::onTriggerEnter(Shape& other) {
-  if (!other.object().compareTag("Truck")) return;
+  if (!other.object().compareTag(tags::Truck)) return;
   if (SceneObject* t = Train.get())
     if (haul::Train* train = t->getComponent<haul::Train>()) train->isAct = true;
   // Two signs; a shorter list lights what it has.

@@ -15,6 +15,7 @@
 #include "platform/store/store.h"
 #include "platform/ui/ui_components.h"
 #include "platform/util/log.h"
+#include "core/keys.h"
 
 namespace haul {
 
@@ -58,11 +59,11 @@ void MoneyPoint::open() {
 }
 
 void MoneyPoint::onTriggerEnter(Shape& other) {
-  if (other.object().compareTag("Player")) startRoutine(waitFull());
+  if (other.object().compareTag(tags::Player)) startRoutine(waitFull());
 }
 
 void MoneyPoint::onTriggerExit(Shape& other) {
-  if (other.object().compareTag("Player")) isfull = false;
+  if (other.object().compareTag(tags::Player)) isfull = false;
 }
 
 Routine MoneyPoint::waitFull() {
@@ -77,10 +78,10 @@ void MoneyPoint::update() {
   auto mask = static_cast<uint32_t>(whatIsPlayer);
   for (Shape* s : engine().physics().overlapSphere(centre, waitPointRadius, mask)) {
     if (isPendingDestroy()) break;  // opened by a tick this frame
-    if (!s->object().compareTag("Player")) continue;
+    if (!s->object().compareTag(tags::Player)) continue;
     // Nothing left to pay (a "Store1" point waits at 0 for the next level).
     if (store().getInt(ObjName) <= 0) break;
-    if (store().getInt("Money") > 0 && isfull) {
+    if (store().getInt(keys::Money) > 0 && isfull) {
       log().debug("Girdi");
       elapsed += deltaTime();
       if (elapsed >= kTickSeconds) {
@@ -101,7 +102,7 @@ void MoneyPoint::payTick() {
     if (ScoreManager* sm = ScoreManager::intance.get())
       sm->decreaseMoney(part);
     else
-      store().setInt("Money", store().getInt("Money") - part);
+      store().setInt(keys::Money, store().getInt(keys::Money) - part);
   }
   showPrice(value);
   if (value == 0 && ObjName != "Store1") {

@@ -12,8 +12,25 @@
 #include "platform/physics/physics_wheel.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/store/store.h"
+#include "core/keys.h"
 
 namespace haul {
+namespace {
+
+// The throttle: a step every kThrottleStep seconds of holding (or lifting),
+// the timer then kept modulo kThrottleWrap.
+constexpr float kThrottleStep = 0.2f;
+constexpr float kThrottleWrap = 1.0f;
+constexpr float kMaxBreakForce = 5000;
+constexpr float kBreakForcePerSpeed = 200;  // breakForce 5000 drives at 25 m/s
+constexpr float kBrakeStep = 350;           // breakForce lost per step with the finger lifted
+constexpr float kThrottleStepUp = 150;      // breakForce gained per step while holding
+constexpr float kFillStep = 0.008f;         // the gauge's change per step
+constexpr float kMaxSteerAngle = 15;        // degrees, from the swipe's pixels per frame
+constexpr float kBrakeSoundVolume = 0.4f;
+constexpr float kBrakeSoundLock = 1.0f;  // seconds before the brake sound may play again
+
+}  // namespace
 
 HAUL_REGISTER_COMPONENT(CarController)
 void CarController::describe(TypeBuilder<CarController>& t) {
@@ -42,7 +59,7 @@ void copyWheelPose(PhysicsWheel* wheel, SceneObject* model) {
 void CarController::start() {
   player = scene().findObjectOfType<PlayerController>();
   pathFollower = getComponent<PathFollower>();
-  store().setFloat("Fill", 0);
+  store().setFloat(keys::Fill, 0);
 }
 
 void CarController::fixedUpdate() {
@@ -51,7 +68,7 @@ void CarController::fixedUpdate() {
 }
 
 void CarController::setLamps(Color c) {
-  for (SceneObject* lamp : scene().findWithTag("breakeLamp"))
+  for (SceneObject* lamp : scene().findWithTag(tags::breakeLamp))
     if (MeshRenderer* m = lamp->getComponent<MeshRenderer>()) m->color = c;
 }
 
@@ -66,43 +83,43 @@ void CarController::update() {
   PlayerController* p = player.get();
   if (!p || p->playerstate != PlayerController::PlayerState::Playing) return;
   Store& st = store();
-  if (st.getFloat("Fill") < 0)
-    st.setFloat("Fill", 0);
-  else if (st.getFloat("Fill") > 1)
-    st.setFloat("Fill", 1);
-  if (breakForce > 5000)
-    breakForce = 5000;
+  if (st.getFloat(keys::Fill) < 0)
+    st.setFloat(keys::Fill, 0);
+  else if (st.getFloat(keys::Fill) > 1)
+    st.setFloat(keys::Fill, 1);
+  if (breakForce > kMaxBreakForce)
+    breakForce = kMaxBreakForce;
   else if (breakForce < 0)
     breakForce = 0;
-  if (PathFollower* f = pathFollower.get()) f->speed = breakForce / 200.0f;
-  if (GameManager* gm = GameManager::intance.get()) gm->LevelSliderFill(st.getFloat("Fill"));
+  if (PathFollower* f = pathFollower.get()) f->speed = breakForce / kBreakForcePerSpeed;
+  if (GameManager* gm = GameManager::intance.get()) gm->LevelSliderFill(st.getFloat(keys::Fill));
 
   Input& in = input();
   if (in.touchCount() == 0) {
     elapsed += deltaTime();
-    if (elapsed < 0.2f) return;
-    elapsed = std::fmod(elapsed, 1.0f);
-    st.setFloat("Fill", st.getFloat("Fill") - 0.008f);
-    breakForce -= 350;
+    if (elapsed < kThrottleStep) return;
+    elapsed = std::fmod(elapsed, kThrottleWrap);
+    st.setFloat(keys::Fill, st.getFloat(keys::Fill) - kFillStep);
+    breakForce -= kBrakeStep;
     setLamps(Color::red());
     return;
   }
   const Touch& t = in.getTouch(0);
   float dx = t.deltaPosition.x;
-  currentSteerAngle = clamp(dx, -15.0f, 15.0f);
+  currentSteerAngle = clamp(dx, -kMaxSteerAngle, kMaxSteerAngle);
   if (t.phase == TouchPhase::Stationary) copyWheelPoses();
   elapsed += deltaTime();
-  if (elapsed >= 0.2f) {
-    elapsed = std::fmod(elapsed, 1.0f);
-    st.setFloat("Fill", st.getFloat("Fill") + 0.008f);
-    breakForce += 150;
+  if (elapsed >= kThrottleStep) {
+    elapsed = std::fmod(elapsed, kThrottleWrap);
+    st.setFloat(keys::Fill, st.getFloat(keys::Fill) + kFillStep);
+    breakForce += kThrottleStepUp;
     setLamps(Color::black());
   }
   if (t.phase == TouchPhase::Ended) {
     currentSteerAngle = 0;
-    if (st.getInt("breakeSound") == 0) {
-      if (SoundManager* sm = SoundManager::instance.get()) sm->playSoundFX(sm->audio3, 0.4f);
-      st.setInt("breakeSound", 1);
+    if (st.getInt(keys::breakeSound) == 0) {
+      if (SoundManager* sm = SoundManager::instance.get()) sm->playSoundFX(sm->audio3, kBrakeSoundVolume);
+      st.setInt(keys::breakeSound, 1);
     }
     startRoutine(unlockBrakeSound());
   }
@@ -110,8 +127,8 @@ void CarController::update() {
 }
 
 Routine CarController::unlockBrakeSound() {
-  co_await WaitSeconds{1.0f};
-  store().setInt("breakeSound", 0);
+  co_await WaitSeconds{kBrakeSoundLock};
+  store().setInt(keys::breakeSound, 0);
 }
 
 }  // namespace haul

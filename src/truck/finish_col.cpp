@@ -6,6 +6,7 @@
 #include "platform/object/scene.h"
 #include "platform/physics/shape.h"
 #include "platform/store/store.h"
+#include "core/keys.h"
 
 namespace haul {
 
@@ -15,13 +16,13 @@ void FinishCol::describe(TypeBuilder<FinishCol>& t) { t.field("player", &FinishC
 void FinishCol::start() { player = scene().findObjectOfType<PlayerController>(); }
 
 void FinishCol::onTriggerEnter(Shape& other) {
-  if (!other.object().compareTag("Truck")) return;
+  if (!other.object().compareTag(tags::Truck)) return;
   int score = 0;
   if (ScoreManager* sm = ScoreManager::intance.get()) score = sm->score;
-  store().setInt("FinishScore", score);
-  store().setInt("FinishScore3X", 3 * score);
+  store().setInt(keys::FinishScore, score);
+  store().setInt(keys::FinishScore3X, 3 * score);
   if (PlayerController* p = player.get())
-    p->playerstate = store().getInt("Level") >= 19 ? PlayerController::PlayerState::Final : PlayerController::PlayerState::Finish;
+    p->playerstate = store().getInt(keys::Level) >= 19 ? PlayerController::PlayerState::Final : PlayerController::PlayerState::Finish;
 }
 
 }  // namespace haul

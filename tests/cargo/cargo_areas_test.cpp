@@ -15,6 +15,8 @@
 #include "platform/physics/physics_body.h"
 #include "platform/ui/ui_components.h"
 #include "support/game_fixture.h"
+#include "support/run_for.h"
+#include "support/truck_scene.h"
 
 namespace haul::testing {
 namespace {
@@ -32,18 +34,12 @@ class CargoScene : public ::testing::Test {
     sm.audio6 = "audio6";
     sm.audio7 = "audio7";
     s.createObject("score").addComponent<ScoreManager>();
-    truck = &s.createObject("truck");
-    truck->setTag("Truck");
-    truck->node().setPosition({0, 0, -50});
-    player = &truck->addComponent<PlayerController>();
-    follower = &truck->addComponent<PathFollower>();
-    truck->addComponent<PhysicsBody>().setKinematic(true);
-    truck->addComponent<BoxShape>();
-    stack = &s.createObject("stack");
-    stack->node().setParent(&truck->node(), false);
-    stack->addComponent<CargoPoint>();
-    balance = &s.createObject("balance");
-    balance->addComponent<PhysicsBody>().setUseGravity(false);
+    TruckScene t = TruckSceneBuilder(s).at({0, 0, -50}).withFollower().withStack().withBalance({0, 0, 0}, false).build();
+    truck = t.truck;
+    player = t.player;
+    follower = t.follower;
+    stack = t.stack;
+    balance = t.balance;
   }
   Scene& scene() { return *engine.activeScene(); }
   SceneObject& area(float z, float length) {
@@ -61,10 +57,7 @@ class CargoScene : public ::testing::Test {
     return b;
   }
   void moveTruck(float z) { truck->node().setPosition({0, 0, z}); }
-  void run(double seconds) {
-    double end = engine.time() + seconds;
-    while (engine.time() + 1e-9 < end) engine.frame(1.0f / 60);
-  }
+  void run(double seconds) { runFor(engine, seconds); }
   int sounds(const char* clip) {
     int n = 0;
     for (auto& e : engine.audio().drain()) n += e.clip == clip;

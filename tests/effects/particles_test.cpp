@@ -27,9 +27,7 @@ class Particles : public ::testing::Test {
   void frames(int n) {
     for (int i = 0; i < n; ++i) engine.frame(1.0f / 60);
   }
-  void runUntil(double t) {
-    while (engine.time() + 1e-9 < t) engine.frame(1.0f / 60);
-  }
+  void runUntil(double t) { testing::runUntil(engine, t); }
   Store store;
   Engine engine{EngineConfig{}, store};
 };

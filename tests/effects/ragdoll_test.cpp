@@ -1,5 +1,7 @@
 // The ragdoll switch: what the first frame collects and what each toggle
 // sequence leaves.
+#include <nlohmann/json.hpp>
+
 #include "effects/ragdoll.h"
 
 #include <vector>

@@ -13,6 +13,8 @@
 #include "platform/physics/box_shape.h"
 #include "platform/physics/physics_body.h"
 #include "support/game_fixture.h"
+#include "support/run_for.h"
+#include "support/truck_scene.h"
 
 namespace haul::testing {
 
@@ -30,22 +32,17 @@ class HazardScene : public ::testing::Test {
     sm.audio1 = "audio1";
     sm.audio2 = "audio2";
     sm.audio4 = "audio4";
-    truck = &s.createObject("truck");
-    truck->setTag("Truck");
-    truck->node().setPosition(kParked);
-    player = &truck->addComponent<PlayerController>();
-    truck->addComponent<PhysicsBody>().setKinematic(true);
-    truck->addComponent<BoxShape>().size = {2, 2, 4};
-    stack = &s.createObject("stack");
-    stack->node().setParent(&truck->node(), false);
-    stack->node().setLocalPosition({0, 3, 0});
-    PhysicsBody& sb = stack->addComponent<PhysicsBody>();
-    sb.setUseGravity(false);
-    balance = &s.createObject("balance");
-    balance->node().setPosition({0, -100, 0});
-    balance->addComponent<PhysicsBody>();
-    player->CargoPoint = stack;
-    player->StackBalance = balance;
+    TruckScene t = TruckSceneBuilder(s)
+                       .at(kParked)
+                       .boxSize({2, 2, 4})
+                       .withStack({0, 3, 0}, false, true)
+                       .withBalance({0, -100, 0})
+                       .linked()
+                       .build();
+    truck = t.truck;
+    player = t.player;
+    stack = t.stack;
+    balance = t.balance;
   }
 
   Scene& scene() { return *engine.activeScene(); }
@@ -85,10 +82,7 @@ class HazardScene : public ::testing::Test {
   }
   void moveTruck(Vec3 p) { truck->node().setPosition(p); }
   void frame(float dt = kDt) { engine.frame(dt); }
-  void run(double seconds) {
-    double end = engine.time() + seconds;
-    while (engine.time() + 1e-9 < end) engine.frame(kDt);
-  }
+  void run(double seconds) { runFor(engine, seconds, kDt); }
   // Sound events since the last call.
   std::vector<SoundEvent> sounds() { return engine.audio().drain(); }
   int count(const std::vector<SoundEvent>& events, const std::string& clip, float volume) {

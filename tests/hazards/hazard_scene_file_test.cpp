@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "effects/color_lerp.h"
 #include "effects/ragdoll.h"
 #include "hazards/car_instantiate.h"

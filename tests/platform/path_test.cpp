@@ -263,7 +263,7 @@ TEST(EndOfPath, LoopOnAClosedPathIsSeamless) {
   expectNear(v.pointAtDistance(L), {0, 0, 0}, 1e-5f);
   for (float d : {0.0f, 3.7f, 21.0f, L - 0.5f}) {
     for (int lap : {1, 2, 5, -1, -3}) {
-      expectNear(v.pointAtDistance(d + lap * L), v.pointAtDistance(d), 2e-3f);
+      expectNear(v.pointAtDistance(d + static_cast<float>(lap) * L), v.pointAtDistance(d), 2e-3f);
     }
   }
   // Walk across the seam in small steps: no jump in position or facing.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <nlohmann/json.hpp>
+
 #include "physics_fixture.h"
 
 namespace haul::phystest {
@@ -237,7 +239,7 @@ TEST(PhysicsRegistration, TypesDescribeTheirFieldsForSceneFiles) {
     ASSERT_NE(t, nullptr);
     const FieldDesc* f = t->field(c.field);
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->defaultValue, c.defaultValue);
+    EXPECT_EQ(f->defaultValue(), c.defaultValue);
   }
 }
 

@@ -441,7 +441,7 @@ TEST_F(StoreFileTest, AnEmptyFileIsAFreshStore) {
     ++frame;
     if (frame % 7 == 0) store.deleteAll();
     for (const std::string& key : keys) store.setInt(key, frame);
-    store.setFloat("Half", frame * 0.5f);
+    store.setFloat("Half", static_cast<float>(frame) * 0.5f);
     store.setInt("Frame", frame);
     if (!store.commit()) _exit(4);
   }
@@ -477,7 +477,7 @@ TEST_F(StoreFileTest, KillsAtRandomMomentsNeverLoseACommitOrTheFile) {
     }
     EXPECT_EQ(store.all().size(), 32u);
     for (int n = 0; n < 30; ++n) ASSERT_EQ(store.getInt("Key" + std::to_string(n)), frame);
-    EXPECT_EQ(store.getFloat("Half"), frame * 0.5f);
+    EXPECT_EQ(store.getFloat("Half"), static_cast<float>(frame) * 0.5f);
     EXPECT_GE(frame, lastFrame) << "a committed frame was lost";
     lastFrame = frame;
   }

@@ -13,6 +13,7 @@
 #include "platform/physics/character_mover.h"
 #include "platform/render/mesh_renderer.h"
 #include "support/game_fixture.h"
+#include "support/run_for.h"
 
 namespace haul::testing {
 namespace {
@@ -61,10 +62,7 @@ class UnlockPoint : public ::testing::Test {
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame();
   }
-  void run(double seconds) {
-    double end = engine.time() + seconds;
-    while (engine.time() + 1e-9 < end) frame();
-  }
+  void run(double seconds) { runFor(engine, seconds); }
   void stepOn() { walker->node().setPosition({0, 1, 0}); }
   void stepOff() { walker->node().setPosition(kAway); }
   // Steps on and runs until the point counts the walker as standing on it.

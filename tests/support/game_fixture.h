@@ -15,6 +15,7 @@
 #include "platform/store/store.h"
 #include "platform/ui/ui_system.h"
 #include "platform/util/log.h"
+#include "support/run_for.h"
 
 namespace haul::testing {
 
@@ -50,9 +51,7 @@ class GameFixture {
     for (int i = 0; i < n; ++i) frame(dt);
   }
   // Runs frames until the game clock reaches t (at 60 frames per second).
-  void runUntil(double t) {
-    while (engine->time() + 1e-9 < t) frame();
-  }
+  void runUntil(double t) { testing::runUntil(*engine, t); }
   void tap(float x, float y) {
     Input& in = engine->input();
     in.setPointerPosition({x, y});

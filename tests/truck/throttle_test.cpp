@@ -69,7 +69,7 @@ TEST_F(Throttle, HoldingFromStandstillReachesTwentyFiveAboutPointEightSecondsLat
       EXPECT_EQ(car->breakForce, 0) << "no step in the first 0.2 s";
     }
   }
-  EXPECT_NEAR(frames * dt, 0.8, 0.06);
+  EXPECT_NEAR(static_cast<float>(frames) * dt, 0.8, 0.06);
   hold(120);
   EXPECT_FLOAT_EQ(follower->speed, 25) << "the cap holds while the finger stays down";
   EXPECT_EQ(lampRenderer->color, Color::black());

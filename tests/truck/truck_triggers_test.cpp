@@ -9,6 +9,8 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/tween/tween_service.h"
 #include "support/game_fixture.h"
+#include "support/run_for.h"
+#include "support/truck_scene.h"
 #include "truck/finish_col.h"
 #include "core/radar_value.h"
 
@@ -24,18 +26,10 @@ class TruckRoad : public ::testing::Test {
     engine.setActiveScene(std::make_unique<Scene>(engine, "road", 1));
     Scene& s = scene();
     s.createObject("score").addComponent<ScoreManager>();
-    SceneObject& road = s.createObject("road");
-    road.addComponent<RoadPath>().setAnchors({{0, 0, 0}, {0, 0, 500}});
-    truck = &s.createObject("truck");
-    truck->setTag("Truck");
-    follower = &truck->addComponent<PathFollower>();
-    follower->roadPath = road.getComponent<RoadPath>();
-    follower->speed = 0;
-    follower->endOfPathInstruction = EndOfPathInstruction::Stop;
-    player = &truck->addComponent<PlayerController>();
-    PhysicsBody& body = truck->addComponent<PhysicsBody>();
-    body.setKinematic(true);
-    truck->addComponent<BoxShape>().size = {2, 2, 4};
+    TruckScene t = TruckSceneBuilder(s).onRoad(500).boxSize({2, 2, 4}).build();
+    truck = t.truck;
+    follower = t.follower;
+    player = t.player;
   }
   Scene& scene() { return *engine.activeScene(); }
   SceneObject& trigger(const std::string& tag, float z) {
@@ -55,10 +49,7 @@ class TruckRoad : public ::testing::Test {
       engine.frame(1.0f / 60);
     }
   }
-  void run(double seconds) {
-    double end = engine.time() + seconds;
-    while (engine.time() + 1e-9 < end) engine.frame(1.0f / 60);
-  }
+  void run(double seconds) { runFor(engine, seconds); }
   Store store;
   Engine engine{EngineConfig{}, store};
   SceneObject* truck = nullptr;

@@ -201,10 +201,12 @@ int runDesktopPlayer(const std::vector<std::string>& args, std::ostream& out, st
     if (o.quitAfter >= 0 && engine.time() >= o.quitAfter) break;
   }
   engine.store().commit();
-  if (drawn > 0)
-    out << "haul: " << drawn << " frames, game " << frameTotal / drawn << " ms, drawing " << drawTotal / drawn
-        << " ms on average (worst " << drawWorst << " ms), whole frame with the swap " << wallTotal / drawn << " ms, at "
+  if (drawn > 0) {
+    const auto frames = static_cast<double>(drawn);
+    out << "haul: " << drawn << " frames, game " << frameTotal / frames << " ms, drawing " << drawTotal / frames
+        << " ms on average (worst " << drawWorst << " ms), whole frame with the swap " << wallTotal / frames << " ms, at "
         << window.drawableWidth() << " x " << window.drawableHeight() << "\n";
+  }
   return 0;
 }
 

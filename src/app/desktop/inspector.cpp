@@ -1,4 +1,6 @@
 // Scene tree, component fields, store keys and frame timings in ImGui.
+#include <nlohmann/json.hpp>
+
 #include "app/desktop/inspector.h"
 
 #include <imgui.h>

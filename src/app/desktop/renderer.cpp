@@ -165,7 +165,8 @@ struct MeshData {
 void orientOutward(MeshData& m) {
   for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
     auto at = [&](unsigned short idx) {
-      return Vec3{m.positions[idx * 3], m.positions[idx * 3 + 1], m.positions[idx * 3 + 2]};
+      return Vec3{m.positions[static_cast<size_t>(idx * 3)], m.positions[static_cast<size_t>(idx * 3 + 1)],
+                  m.positions[static_cast<size_t>(idx * 3 + 2)]};
     };
     Vec3 a = at(m.indices[i]), b = at(m.indices[i + 1]), c = at(m.indices[i + 2]);
     Vec3 n = cross(b - a, c - a);
@@ -188,7 +189,7 @@ MeshData lathe(const std::vector<Vec2>& profile, int segments) {
   }
   auto idx = [&](size_t ring, int s) {
     bool pole = profile[ring].x <= 0;
-    return (unsigned short)(ringStart[ring] + (pole ? 0 : s % segments));
+    return static_cast<unsigned short>(ringStart[ring] + (pole ? 0 : s % segments));
   };
   for (size_t r = 0; r + 1 < profile.size(); ++r) {
     bool poleA = profile[r].x <= 0, poleB = profile[r + 1].x <= 0;
@@ -252,7 +253,7 @@ MeshData makeMesh(MeshKind kind) {
       for (int z = 0; z < cells; ++z)
         for (int x = 0; x < cells; ++x) {
           auto v = [&](int dx, int dz) {
-            return (unsigned short)((z + dz) * (cells + 1) + x + dx);
+            return static_cast<unsigned short>((z + dz) * (cells + 1) + x + dx);
           };
           m.indices.insert(m.indices.end(), {v(0, 0), v(1, 1), v(1, 0), v(0, 0), v(0, 1), v(1, 1)});
         }
@@ -371,7 +372,7 @@ void Renderer::buildMesh(MeshKind kind, const std::vector<float>& positions,
   for (size_t i = 0; i + 2 < indices.size(); i += 3) {
     Vec3 p[3];
     for (int k = 0; k < 3; ++k) {
-      const float* v = &positions[size_t(indices[i + k]) * 3];
+      const float* v = &positions[static_cast<size_t>(indices[i + static_cast<size_t>(k)]) * 3];
       p[k] = {v[0], v[1], v[2]};
     }
     Vec3 n = normalize(cross(p[1] - p[0], p[2] - p[0]));

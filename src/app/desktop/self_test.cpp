@@ -265,7 +265,7 @@ int runDesktopSelfTest(const std::string& pngPath) {
   }
   // The first frames include shader compilation by the driver; report them apart.
   double first = ms.front();
-  std::vector<double> rest(ms.begin() + std::min<size_t>(ms.size() - 1, 3), ms.end());
+  std::vector<double> rest(ms.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(ms.size() - 1, 3)), ms.end());
   std::sort(rest.begin(), rest.end());
   double sum = 0;
   for (double v : rest) sum += v;

@@ -83,11 +83,11 @@ bool UiPainter::init(DesktopWindow& window, std::string* error) {
     ImGui_ImplSDL2_ProcessEvent(&e);
     // Only ImGui windows (an inspector) take input; the interface painted
     // here never does.
-    const ImGuiIO& io = ImGui::GetIO();
+    const ImGuiIO& imguiIo = ImGui::GetIO();
     switch (e.type) {
       case SDL_MOUSEMOTION:
-      case SDL_MOUSEBUTTONDOWN: return io.WantCaptureMouse;
-      case SDL_KEYDOWN: return io.WantCaptureKeyboard;
+      case SDL_MOUSEBUTTONDOWN: return imguiIo.WantCaptureMouse;
+      case SDL_KEYDOWN: return imguiIo.WantCaptureKeyboard;
       default: return false;
     }
   });

@@ -27,21 +27,8 @@ class Animator : public Component {
 template <>
 struct FieldCodec<std::map<std::string, bool>> {
   static constexpr const char* name = "bools";
-  static std::string load(std::map<std::string, bool>& v, const Json& j, RefResolver&) {
-    if (!j.is_object()) return "expected an object of name: true/false";
-    std::map<std::string, bool> out;
-    for (auto& [k, b] : j.items()) {
-      if (!b.is_boolean()) return "parameter \"" + k + "\" must be true or false";
-      out[k] = b.get<bool>();
-    }
-    v = std::move(out);
-    return "";
-  }
-  static Json save(const std::map<std::string, bool>& v) {
-    Json j = Json::object();
-    for (auto& [k, b] : v) j[k] = b;
-    return j;
-  }
+  static std::string load(std::map<std::string, bool>& v, const Json& j, RefResolver&);
+  static void save(const std::map<std::string, bool>& v, Json& out);
   static void copy(std::map<std::string, bool>& d, const std::map<std::string, bool>& s, const RefRemap&) { d = s; }
 };
 

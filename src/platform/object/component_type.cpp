@@ -1,7 +1,10 @@
-// The registry of component types and shared codec helpers.
+// The registry of component types, and the codecs of the basic field types:
+// the one place of the object model that knows the JSON library.
 #include "platform/object/component_type.h"
 
 #include <unordered_map>
+
+#include <nlohmann/json.hpp>
 
 namespace haul {
 namespace {
@@ -36,6 +39,109 @@ std::string componentTypeNameOf(const std::type_info& t) {
   return t.name();
 }
 
+Json FieldDesc::toJson(const Component& c) const {
+  Json j;
+  saveFn(c, j);
+  return j;
+}
+
+Json FieldDesc::defaultValue() const {
+  Json j;
+  saveDefaultFn(j);
+  return j;
+}
+
+namespace json_access {
+bool isNull(const Json& j) { return j.is_null(); }
+bool isString(const Json& j) { return j.is_string(); }
+bool isArray(const Json& j) { return j.is_array(); }
+bool isInteger(const Json& j) { return j.is_number_integer(); }
+std::string getString(const Json& j) { return j.get<std::string>(); }
+size_t size(const Json& j) { return j.size(); }
+const Json& element(const Json& j, size_t i) { return j[i]; }
+void setNull(Json& out) { out = nullptr; }
+void setString(Json& out, const std::string& s) { out = s; }
+void setInteger(Json& out, long long v) { out = v; }
+void makeArray(Json& out) { out = Json::array(); }
+Json& append(Json& array) {
+  array.push_back(nullptr);
+  return array.back();
+}
+}  // namespace json_access
+
+std::string FieldCodec<int>::load(int& v, const Json& j, RefResolver&) {
+  if (!j.is_number_integer()) return "expected an integer";
+  auto x = j.get<long long>();
+  if (x < INT32_MIN || x > INT32_MAX) return "integer out of range";
+  v = static_cast<int>(x);
+  return "";
+}
+void FieldCodec<int>::save(const int& v, Json& out) { out = v; }
+
+std::string FieldCodec<float>::load(float& v, const Json& j, RefResolver&) {
+  if (!j.is_number()) return "expected a number";
+  v = j.get<float>();
+  return "";
+}
+void FieldCodec<float>::save(const float& v, Json& out) { out = v; }
+
+std::string FieldCodec<bool>::load(bool& v, const Json& j, RefResolver&) {
+  if (!j.is_boolean()) return "expected true or false";
+  v = j.get<bool>();
+  return "";
+}
+void FieldCodec<bool>::save(const bool& v, Json& out) { out = v; }
+
+std::string FieldCodec<std::string>::load(std::string& v, const Json& j, RefResolver&) {
+  if (!j.is_string()) return "expected a string";
+  v = j.get<std::string>();
+  return "";
+}
+void FieldCodec<std::string>::save(const std::string& v, Json& out) { out = v; }
+
+void FieldCodec<Vec3>::save(const Vec3& v, Json& out) { out = Json::array({v.x, v.y, v.z}); }
+void FieldCodec<Color>::save(const Color& v, Json& out) { out = Json::array({v.r, v.g, v.b, v.a}); }
+
+void saveObjectRef(const SceneObject* o, Json& out) {
+  if (!o)
+    out = nullptr;
+  else
+    out = o->fileId().empty() ? o->name() : o->fileId();
+}
+
+std::string FieldCodec<Handle<SceneObject>>::load(Handle<SceneObject>& v, const Json& j, RefResolver& r) {
+  if (j.is_null()) {
+    v.reset();
+    return "";
+  }
+  if (!j.is_string()) return "expected an object id (a string) or null";
+  std::string problem;
+  SceneObject* o = r.resolveObject(j.get<std::string>(), problem);
+  if (!o) return problem;
+  v = o;
+  return "";
+}
+
+std::string loadEnum(int& v, const Json& j, const std::vector<std::string>& names) {
+  if (j.is_number_integer()) {
+    v = j.get<int>();
+  } else if (j.is_string()) {
+    auto it = std::find(names.begin(), names.end(), j.get<std::string>());
+    if (it == names.end()) return "unknown value \"" + j.get<std::string>() + "\"";
+    v = static_cast<int>(it - names.begin());
+  } else {
+    return "expected a name or an integer";
+  }
+  return "";
+}
+
+void saveEnum(int v, const std::vector<std::string>& names, Json& out) {
+  if (v >= 0 && v < static_cast<int>(names.size()))
+    out = names[static_cast<size_t>(v)];
+  else
+    out = v;
+}
+
 std::string loadFloats(float* out, int n, const Json& j) {
   if (!j.is_array() || static_cast<int>(j.size()) != n)
     return "expected an array of " + std::to_string(n) + " numbers";
@@ -51,7 +157,7 @@ std::string FieldCodec<Color>::load(Color& v, const Json& j, RefResolver&) {
     // "#rrggbb" or "#rrggbbaa"
     std::string s = j.get<std::string>();
     if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
-      auto hex = [&](size_t i) { return std::stoi(s.substr(i, 2), nullptr, 16) / 255.0f; };
+      auto hex = [&](size_t i) { return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f; };
       try {
         v = {hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.0f};
         return "";

@@ -20,19 +20,31 @@
 // the same file ("truck", or "instance/child" inside a prefab instance), or
 // "prefab:NAME" for a template; a component reference names the object that
 // carries the component. null means no reference.
+//
+// This header is light: it names the JSON type (nlohmann/json_fwd.hpp) but
+// does not include the library, so components compile without it. The
+// codecs that read and write JSON live in component_type.cpp; code that
+// works with the values themselves (the scene loader, the inspector, the
+// headless runner's report, codecs of new field types) includes
+// <nlohmann/json.hpp>. A codec for a new field type F is a specialisation
+// of FieldCodec<F> with `name` and
+//   static std::string load(F&, const Json&, RefResolver&);  // "" or the problem
+//   static void save(const F&, Json& out);
+//   static void copy(F& dst, const F& src, const RefRemap&);
+// whose load and save are defined in a source file that includes the library.
 #pragma once
 
 #include <algorithm>
 #include <climits>
 #include <functional>
-#include <typeinfo>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/math/math.h"
 #include "platform/object/component.h"
@@ -62,12 +74,18 @@ class RefRemap {
 struct FieldDesc {
   std::string name;
   std::string typeName;  // "int", "float", "bool", "string", "vec3", "color", "enum", "object", a component type name, or "T[]"
-  Json defaultValue;
   std::vector<std::string> enumNames;  // for enums
   // Sets the field from JSON; returns "" or what is wrong with the value.
-  std::function<std::string(Component&, const Json&, RefResolver&)> load;
-  std::function<Json(const Component&)> toJson;
+  std::string load(Component& c, const Json& value, RefResolver& refs) const { return loadFn(c, value, refs); }
+  // The field's value, and its value in a freshly made component.
+  Json toJson(const Component& c) const;
+  Json defaultValue() const;
   std::function<void(Component& dst, const Component& src, const RefRemap&)> copy;
+
+  // Set by the builder.
+  std::function<std::string(Component&, const Json&, RefResolver&)> loadFn;
+  std::function<void(const Component&, Json&)> saveFn;
+  std::function<void(Json&)> saveDefaultFn;
 };
 
 // Rules a component type adds to what the loader checks: what it indexes or
@@ -97,7 +115,8 @@ struct OpDesc {
   std::string name;
   std::string argType;  // "" (none), "bool", "int", "float", "string"
   // Calls the operation; returns "" or what is wrong with the argument.
-  std::function<std::string(Component&, const Json& arg)> call;
+  std::string call(Component& c, const Json& arg) const { return callFn(c, arg); }
+  std::function<std::string(Component&, const Json& arg)> callFn;
 };
 
 struct ComponentType {
@@ -128,6 +147,24 @@ class ComponentRegistry {
   static const std::vector<const ComponentType*>& all();
 };
 
+// ---- JSON access for the codec templates below ------------------------------
+// Out of line (component_type.cpp), so that instantiating a codec in a
+// component's source does not need the JSON library.
+namespace json_access {
+bool isNull(const Json& j);
+bool isString(const Json& j);
+bool isArray(const Json& j);
+bool isInteger(const Json& j);
+std::string getString(const Json& j);
+size_t size(const Json& j);
+const Json& element(const Json& j, size_t i);
+void setNull(Json& out);
+void setString(Json& out, const std::string& s);
+void setInteger(Json& out, long long v);
+void makeArray(Json& out);
+Json& append(Json& array);  // a new null element at the end
+}  // namespace json_access
+
 // ---- field codecs --------------------------------------------------------
 
 template <class F, class = void>
@@ -136,50 +173,32 @@ struct FieldCodec;
 template <>
 struct FieldCodec<int> {
   static constexpr const char* name = "int";
-  static std::string load(int& v, const Json& j, RefResolver&) {
-    if (!j.is_number_integer()) return "expected an integer";
-    auto x = j.get<long long>();
-    if (x < INT32_MIN || x > INT32_MAX) return "integer out of range";
-    v = static_cast<int>(x);
-    return "";
-  }
-  static Json save(const int& v) { return v; }
+  static std::string load(int& v, const Json& j, RefResolver&);
+  static void save(const int& v, Json& out);
   static void copy(int& d, const int& s, const RefRemap&) { d = s; }
 };
 
 template <>
 struct FieldCodec<float> {
   static constexpr const char* name = "float";
-  static std::string load(float& v, const Json& j, RefResolver&) {
-    if (!j.is_number()) return "expected a number";
-    v = j.get<float>();
-    return "";
-  }
-  static Json save(const float& v) { return v; }
+  static std::string load(float& v, const Json& j, RefResolver&);
+  static void save(const float& v, Json& out);
   static void copy(float& d, const float& s, const RefRemap&) { d = s; }
 };
 
 template <>
 struct FieldCodec<bool> {
   static constexpr const char* name = "bool";
-  static std::string load(bool& v, const Json& j, RefResolver&) {
-    if (!j.is_boolean()) return "expected true or false";
-    v = j.get<bool>();
-    return "";
-  }
-  static Json save(const bool& v) { return v; }
+  static std::string load(bool& v, const Json& j, RefResolver&);
+  static void save(const bool& v, Json& out);
   static void copy(bool& d, const bool& s, const RefRemap&) { d = s; }
 };
 
 template <>
 struct FieldCodec<std::string> {
   static constexpr const char* name = "string";
-  static std::string load(std::string& v, const Json& j, RefResolver&) {
-    if (!j.is_string()) return "expected a string";
-    v = j.get<std::string>();
-    return "";
-  }
-  static Json save(const std::string& v) { return v; }
+  static std::string load(std::string& v, const Json& j, RefResolver&);
+  static void save(const std::string& v, Json& out);
   static void copy(std::string& d, const std::string& s, const RefRemap&) { d = s; }
 };
 
@@ -189,7 +208,7 @@ template <>
 struct FieldCodec<Vec3> {
   static constexpr const char* name = "vec3";
   static std::string load(Vec3& v, const Json& j, RefResolver&) { return loadFloats(&v.x, 3, j); }
-  static Json save(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
+  static void save(const Vec3& v, Json& out);
   static void copy(Vec3& d, const Vec3& s, const RefRemap&) { d = s; }
 };
 
@@ -197,30 +216,18 @@ template <>
 struct FieldCodec<Color> {
   static constexpr const char* name = "color";
   static std::string load(Color& v, const Json& j, RefResolver&);
-  static Json save(const Color& v) { return Json::array({v.r, v.g, v.b, v.a}); }
+  static void save(const Color& v, Json& out);
   static void copy(Color& d, const Color& s, const RefRemap&) { d = s; }
 };
+
+// An object reference in a file: the object's file id, else its name.
+void saveObjectRef(const SceneObject* o, Json& out);
 
 template <>
 struct FieldCodec<Handle<SceneObject>> {
   static constexpr const char* name = "object";
-  static std::string load(Handle<SceneObject>& v, const Json& j, RefResolver& r) {
-    if (j.is_null()) {
-      v.reset();
-      return "";
-    }
-    if (!j.is_string()) return "expected an object id (a string) or null";
-    std::string problem;
-    SceneObject* o = r.resolveObject(j.get<std::string>(), problem);
-    if (!o) return problem;
-    v = o;
-    return "";
-  }
-  static Json save(const Handle<SceneObject>& v) {
-    SceneObject* o = v.get();
-    if (!o) return nullptr;
-    return o->fileId().empty() ? Json(o->name()) : Json(o->fileId());
-  }
+  static std::string load(Handle<SceneObject>& v, const Json& j, RefResolver& r);
+  static void save(const Handle<SceneObject>& v, Json& out) { saveObjectRef(v.get(), out); }
   static void copy(Handle<SceneObject>& d, const Handle<SceneObject>& s, const RefRemap& m) {
     d = static_cast<SceneObject*>(m.remap(s.get()));
   }
@@ -232,24 +239,23 @@ template <class C>
 struct FieldCodec<Handle<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
   static constexpr const char* name = "component";
   static std::string load(Handle<C>& v, const Json& j, RefResolver& r) {
-    if (j.is_null()) {
+    if (json_access::isNull(j)) {
       v.reset();
       return "";
     }
-    if (!j.is_string()) return "expected the id of an object carrying the component (a string) or null";
+    if (!json_access::isString(j)) return "expected the id of an object carrying the component (a string) or null";
     std::string problem;
-    SceneObject* o = r.resolveObject(j.get<std::string>(), problem);
+    const std::string id = json_access::getString(j);
+    SceneObject* o = r.resolveObject(id, problem);
     if (!o) return problem;
     C* c = o->getComponent<C>();
-    if (!c) return "object \"" + j.get<std::string>() + "\" has no " + componentTypeNameOf(typeid(C));
+    if (!c) return "object \"" + id + "\" has no " + componentTypeNameOf(typeid(C));
     v = c;
     return "";
   }
-  static Json save(const Handle<C>& v) {
+  static void save(const Handle<C>& v, Json& out) {
     C* c = v.get();
-    if (!c) return nullptr;
-    SceneObject& o = static_cast<Component*>(c)->object();
-    return o.fileId().empty() ? Json(o.name()) : Json(o.fileId());
+    saveObjectRef(c ? &static_cast<Component*>(c)->object() : nullptr, out);
   }
   static void copy(Handle<C>& d, const Handle<C>& s, const RefRemap& m) {
     d = static_cast<C*>(static_cast<Component*>(m.remap(s.get())));
@@ -259,19 +265,19 @@ struct FieldCodec<Handle<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> 
 template <class E>
 struct FieldCodec<std::vector<E>> {
   static std::string load(std::vector<E>& v, const Json& j, RefResolver& r) {
-    if (!j.is_array()) return "expected an array";
-    std::vector<E> out(j.size());
-    for (size_t i = 0; i < j.size(); ++i) {
-      std::string p = FieldCodec<E>::load(out[i], j[i], r);
+    if (!json_access::isArray(j)) return "expected an array";
+    const size_t n = json_access::size(j);
+    std::vector<E> out(n);
+    for (size_t i = 0; i < n; ++i) {
+      std::string p = FieldCodec<E>::load(out[i], json_access::element(j, i), r);
       if (!p.empty()) return "element " + std::to_string(i) + ": " + p;
     }
     v = std::move(out);
     return "";
   }
-  static Json save(const std::vector<E>& v) {
-    Json a = Json::array();
-    for (auto& e : v) a.push_back(FieldCodec<E>::save(e));
-    return a;
+  static void save(const std::vector<E>& v, Json& out) {
+    json_access::makeArray(out);
+    for (auto& e : v) FieldCodec<E>::save(e, json_access::append(out));
   }
   static void copy(std::vector<E>& d, const std::vector<E>& s, const RefRemap& m) {
     d.resize(s.size());
@@ -288,6 +294,10 @@ std::string codecTypeName() {
   }
 }
 
+// Enums: stored as their underlying int; files may give the name or the number.
+std::string loadEnum(int& v, const Json& j, const std::vector<std::string>& names);
+void saveEnum(int v, const std::vector<std::string>& names, Json& out);
+
 // ---- builder ---------------------------------------------------------------
 
 template <class T>
@@ -302,11 +312,14 @@ class TypeBuilder {
     FieldDesc d;
     d.name = name;
     d.typeName = codecTypeName<F>();
-    d.defaultValue = FieldCodec<F>::save(probe().*member);
-    d.load = [member](Component& c, const Json& j, RefResolver& r) {
+    d.saveDefaultFn = [member](Json& out) {
+      auto fresh = std::make_unique<T>();
+      FieldCodec<F>::save((*fresh).*member, out);
+    };
+    d.loadFn = [member](Component& c, const Json& j, RefResolver& r) {
       return FieldCodec<F>::load(static_cast<T&>(c).*member, j, r);
     };
-    d.toJson = [member](const Component& c) { return FieldCodec<F>::save(static_cast<const T&>(c).*member); };
+    d.saveFn = [member](const Component& c, Json& out) { FieldCodec<F>::save(static_cast<const T&>(c).*member, out); };
     d.copy = [member](Component& dst, const Component& src, const RefRemap& m) {
       FieldCodec<F>::copy(static_cast<T&>(dst).*member, static_cast<const T&>(src).*member, m);
     };
@@ -323,23 +336,19 @@ class TypeBuilder {
     d.name = name;
     d.typeName = "enum";
     d.enumNames = names;
-    d.defaultValue = enumToJson(static_cast<int>(probe().*member), names);
-    d.load = [member, names](Component& c, const Json& j, RefResolver&) -> std::string {
+    d.saveDefaultFn = [member, names](Json& out) {
+      auto fresh = std::make_unique<T>();
+      saveEnum(static_cast<int>((*fresh).*member), names, out);
+    };
+    d.loadFn = [member, names](Component& c, const Json& j, RefResolver&) -> std::string {
       int v = 0;
-      if (j.is_number_integer()) {
-        v = j.get<int>();
-      } else if (j.is_string()) {
-        auto it = std::find(names.begin(), names.end(), j.get<std::string>());
-        if (it == names.end()) return "unknown value \"" + j.get<std::string>() + "\"";
-        v = static_cast<int>(it - names.begin());
-      } else {
-        return "expected a name or an integer";
-      }
+      std::string p = loadEnum(v, j, names);
+      if (!p.empty()) return p;
       static_cast<T&>(c).*member = static_cast<E>(v);
       return "";
     };
-    d.toJson = [member, names](const Component& c) {
-      return enumToJson(static_cast<int>(static_cast<const T&>(c).*member), names);
+    d.saveFn = [member, names](const Component& c, Json& out) {
+      saveEnum(static_cast<int>(static_cast<const T&>(c).*member), names, out);
     };
     d.copy = [member](Component& dst, const Component& src, const RefRemap&) {
       static_cast<T&>(dst).*member = static_cast<const T&>(src).*member;
@@ -354,10 +363,13 @@ class TypeBuilder {
     return *this;
   }
   TypeBuilder& op(const char* name, void (T::*fn)()) {
-    t_.ops.push_back({name, "", [fn](Component& c, const Json&) {
-                        (static_cast<T&>(c).*fn)();
-                        return std::string();
-                      }});
+    OpDesc d;
+    d.name = name;
+    d.callFn = [fn](Component& c, const Json&) {
+      (static_cast<T&>(c).*fn)();
+      return std::string();
+    };
+    t_.ops.push_back(std::move(d));
     return *this;
   }
   template <class A>
@@ -366,7 +378,7 @@ class TypeBuilder {
     OpDesc d;
     d.name = name;
     d.argType = codecTypeName<Arg>();
-    d.call = [fn](Component& c, const Json& j) -> std::string {
+    d.callFn = [fn](Component& c, const Json& j) -> std::string {
       Arg a{};
       struct NoRefs : RefResolver {
         SceneObject* resolveObject(const std::string&, std::string& p) override {
@@ -384,16 +396,7 @@ class TypeBuilder {
   }
 
  private:
-  static Json enumToJson(int v, const std::vector<std::string>& names) {
-    if (v >= 0 && v < static_cast<int>(names.size())) return names[static_cast<size_t>(v)];
-    return v;
-  }
-  T& probe() {
-    if (!probe_) probe_ = std::make_unique<T>();
-    return *probe_;
-  }
   ComponentType& t_;
-  std::unique_ptr<T> probe_;
 };
 
 template <class T>

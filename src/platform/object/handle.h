@@ -14,6 +14,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/util/contract.h"
+
 namespace haul {
 
 class Object {
@@ -64,8 +66,18 @@ class Handle {
   Handle(const Handle<U>& other) : Handle(static_cast<T*>(other.get())) {}
 
   T* get() const { return gen_ ? static_cast<T*>(Object::resolve(slot_, gen_)) : nullptr; }
-  T* operator->() const { return get(); }
-  T& operator*() const { return *get(); }
+  // Dereferencing a handle whose target is gone (or that was never set)
+  // breaks a contract: test with get() or operator bool first.
+  T* operator->() const {
+    T* t = get();
+    HAUL_CONTRACT(t, "a handle to a destroyed or unset object is dereferenced");
+    return t;
+  }
+  T& operator*() const {
+    T* t = get();
+    HAUL_CONTRACT(t, "a handle to a destroyed or unset object is dereferenced");
+    return *t;
+  }
   explicit operator bool() const { return get() != nullptr; }
   // True when the handle was set to something, live or not.
   bool isAssigned() const { return gen_ != 0; }

@@ -317,13 +317,14 @@ SceneObject* Scene::findByFileId(const std::string& id) const {
   return nullptr;
 }
 
-const std::vector<SceneObject*>& Scene::findWithTag(const std::string& tag) const {
+TagList Scene::findWithTag(const std::string& tag) const {
+  ++tagScratchStamp_;
   tagScratch_.clear();
   auto it = tagIndex_.find(tag);
   if (it != tagIndex_.end())
     for (SceneObject* o : it->second)
       if (o->activeInHierarchy() && !o->pendingDestroy_) tagScratch_.push_back(o);
-  return tagScratch_;
+  return TagList(tagScratch_, tagScratchStamp_);
 }
 
 int Scene::countWithTag(const std::string& tag) const {

@@ -19,6 +19,7 @@
 
 #include "platform/object/component.h"
 #include "platform/object/scene_object.h"
+#include "platform/object/tag_list.h"
 
 namespace haul {
 
@@ -69,8 +70,9 @@ class Scene {
   SceneObject* findByFileId(const std::string& id) const;
   // Active objects with this tag (kept in an index, cheap enough per frame),
   // in the order they got the tag. The list is the scene's scratch space: it stays valid
-  // until the next findWithTag call on this scene; copy it to keep it.
-  const std::vector<SceneObject*>& findWithTag(const std::string& tag) const;
+  // until the next findWithTag call on this scene (checked in debug builds);
+  // copy it into a std::vector to keep it.
+  TagList findWithTag(const std::string& tag) const;
   int countWithTag(const std::string& tag) const;
   template <class T>
   T* findObjectOfType() const {
@@ -127,6 +129,7 @@ class Scene {
   std::vector<Handle<Component>> destroyComponents_;
   std::unordered_map<std::string, std::vector<SceneObject*>> tagIndex_;
   mutable std::vector<SceneObject*> tagScratch_;
+  mutable uint64_t tagScratchStamp_ = 0;  // counts findWithTag calls: stale lists see another value
 };
 
 }  // namespace haul

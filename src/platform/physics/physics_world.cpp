@@ -11,6 +11,7 @@
 #include "platform/physics/physics_body.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/physics_world_impl.h"
+#include "platform/util/contract.h"
 
 namespace haul {
 
@@ -88,17 +89,23 @@ void composeUp(const Node* n, const Node* stop, Vec3 local, Pose& out) {
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>(*this, engine)) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
-void PhysicsWorld::step(float dt) { impl_->step(dt); }
+void PhysicsWorld::step(float dt) {
+  HAUL_CONTRACT(!impl_->dispatching_, "the physics world is stepped from inside one of its trigger or collision callbacks");
+  impl_->step(dt);
+}
 
 bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, RaycastHit* hit) {
+  HAUL_CONTRACT(!impl_->dispatching_, "a physics query is made from inside a trigger or collision callback");
   return impl_->raycast(origin, direction, maxDistance, layerMask, nullptr, true, hit);
 }
 
 std::vector<Shape*> PhysicsWorld::overlapSphere(Vec3 centre, float radius, uint32_t layerMask) {
+  HAUL_CONTRACT(!impl_->dispatching_, "a physics query is made from inside a trigger or collision callback");
   return impl_->overlapSphere(centre, radius, layerMask, false);
 }
 
 bool PhysicsWorld::checkSphere(Vec3 centre, float radius, uint32_t layerMask) {
+  HAUL_CONTRACT(!impl_->dispatching_, "a physics query is made from inside a trigger or collision callback");
   return !impl_->overlapSphere(centre, radius, layerMask, true).empty();
 }
 
@@ -145,10 +152,18 @@ bool PhysicsWorld::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy* 
   return a && b && impl->canPair(*a, *b);
 }
 
+bool PhysicsWorld::Impl::ridesOn(const BodyRec& inner, const BodyRec& outer) {
+  return inner.body->isKinematic && inner.body->node().isChildOf(outer.body->node());
+}
+
 bool PhysicsWorld::Impl::canPair(const ObjRec& a, const ObjRec& b) const {
   if (&a == &b) return false;
   if (!a.isActor() && !b.isActor()) return false;  // two body-less shapes never meet
   if (a.body && a.body == b.body) return false;    // a body's solids and triggers
+  // A kinematic body nested under another body moves with it as one piece
+  // (a stack of boxes riding on a truck): their shapes never meet, so the
+  // pair costs no contact tests.
+  if (a.body && b.body && (ridesOn(*b.body, *a.body) || ridesOn(*a.body, *b.body))) return false;
   // A mover does not meet the shapes of its own object and descendants.
   auto ownedByMover = [](const ObjRec& m, const ObjRec& o) {
     if (m.kind != ObjRec::Kind::Mover || !m.single) return false;
@@ -313,6 +328,10 @@ void PhysicsWorld::Impl::applyBodyProps(BodyRec& b, bool force) {
     if (kinChanged && b.solids.inWorld) {  // re-file it as dynamic or kinematic
       removeFromWorld(b.solids);
       addToWorld(b.solids);
+    }
+    if (kinChanged && b.triggers.inWorld) {  // its pairs are filtered anew (see ridesOn)
+      removeFromWorld(b.triggers);
+      addToWorld(b.triggers);
     }
   }
   const Vec3 g = pb.useGravity && !kin ? owner.gravity() : Vec3{};
@@ -537,6 +556,18 @@ void PhysicsWorld::Impl::sync(bool stepping) {
 
 void PhysicsWorld::Impl::syncBody(BodyRec& b, bool stepping) {
   applyBodyProps(b);
+  // Moved under another node: whether it rides on a body may have changed,
+  // and Bullet filters a pair only when it first finds it (see ridesOn).
+  const Node* parent = b.body->node().parent();
+  if (b.parentSeen && parent != b.parent) {
+    for (ObjRec* o : {&b.solids, &b.triggers})
+      if (o->inWorld) {
+        removeFromWorld(*o);
+        addToWorld(*o);
+      }
+  }
+  b.parent = parent;
+  b.parentSeen = true;
   Pose w;
   composeUp(&b.body->node(), nullptr, Vec3{}, w);
   if (stepping) {
@@ -577,9 +608,9 @@ void PhysicsWorld::Impl::memoParent(const Node* parent) {
   memo_.chainSig = sig;
 }
 
-void PhysicsWorld::Impl::shapePose(const Shape& sh, const BodyRec* owner, Pose& out) {
+void PhysicsWorld::Impl::shapePose(const Shape& sh, const BodyRec* bodyOwner, Pose& out) {
   const Node& n = sh.node();
-  const Node* stop = owner ? &owner->body->node() : nullptr;
+  const Node* stop = bodyOwner ? &bodyOwner->body->node() : nullptr;
   if (&n == stop) {  // on the body's own object
     out.p = sh.centre;
     out.q = Quat{};
@@ -596,10 +627,10 @@ void PhysicsWorld::Impl::shapePose(const Shape& sh, const BodyRec* owner, Pose& 
     out.s = ks;
     return;
   }
-  if (memo_.posePass != syncPass_ || memo_.parent != parent || memo_.poseOwner != owner) {
+  if (memo_.posePass != syncPass_ || memo_.parent != parent || memo_.poseOwner != bodyOwner) {
     memoParent(parent);
     memo_.posePass = syncPass_;
-    memo_.poseOwner = owner;
+    memo_.poseOwner = bodyOwner;
     composeUp(parent, stop, Vec3{}, memo_.pose);
   }
   const Pose& pp = memo_.pose;
@@ -626,13 +657,13 @@ void PhysicsWorld::Impl::syncShape(ShapeRec& s, bool stepping) {
       s.owner = it != bodyByObject_.end() ? it->second : memo_.ownerAbove;
     }
   }
-  BodyRec* owner = s.owner;
+  BodyRec* bodyOwner = s.owner;
 
   Pose w;
-  shapePose(sh, owner, w);
-  if (owner) {
-    w.p = owner->scale.mul(w.p);
-    w.s = owner->scale.mul(w.s);
+  shapePose(sh, bodyOwner, w);
+  if (bodyOwner) {
+    w.p = bodyOwner->scale.mul(w.p);
+    w.s = bodyOwner->scale.mul(w.s);
   }
 
   const ShapeGeometry g = sh.geometry(w.s);
@@ -645,7 +676,7 @@ void PhysicsWorld::Impl::syncShape(ShapeRec& s, bool stepping) {
     geometryExtents(g, s.minExtent, s.reach);
     geometryChanged_ = true;
   }
-  ObjRec& want = owner ? (trig ? owner->triggers : owner->solids) : ensureSingle(s);
+  ObjRec& want = bodyOwner ? (trig ? bodyOwner->triggers : bodyOwner->solids) : ensureSingle(s);
   const bool moved = s.fresh || !(w.p == s.pos) || !(w.q == s.rot);
   s.pos = w.p;
   s.rot = w.q;
@@ -797,6 +828,8 @@ void PhysicsWorld::Impl::gatherPairs() {
     const ObjRec* oa = recOf(m->getBody0());
     const ObjRec* ob = recOf(m->getBody1());
     if (!oa || !ob) continue;
+    // A pair Bullet kept from before a body was nested under another.
+    if (oa->body && ob->body && !canPair(*oa, *ob)) continue;
     for (int j = 0; j < nc; ++j) {
       const btManifoldPoint& pt = m->getContactPoint(j);
       // Child indices are only set for the compound side of a pair.

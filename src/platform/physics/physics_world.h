@@ -6,6 +6,9 @@
 // nodes, and then reports the step's trigger enter / stay / exit and
 // collision enter to the components on both objects. Reports need a body or
 // a character mover on at least one side.
+// Shapes of one body never meet each other, and neither do the shapes of a
+// body and of a kinematic body on a node below it (it rides along, like a
+// stack of boxes on a truck).
 //
 // Reports (see shape.h for who receives them):
 // - enter when a pair starts to overlap, stay on every later step while it
@@ -21,7 +24,9 @@
 //   pose, so it cannot skip a thin trigger; moves longer than 5 units are
 //   teleports and are not swept.
 //
-// Queries may be called from any frame-loop callback. They see shapes where
+// Queries may be called from any frame-loop callback except the trigger and
+// collision callbacks of this world (a contract, checked in debug builds:
+// the reports of a step are being delivered then). They see shapes where
 // the last physics step put them, plus shapes added or removed since and
 // character movers moved since. Shape pointers they return stay valid until
 // the shape is destroyed (the end of a frame at the earliest).

@@ -117,6 +117,8 @@ struct BodyRec {
   Vec3 scale = Vec3::one();
   bool poseValid = false, prevValid = false;
   float minExtent = 0, reach = 0;  // over all shapes of the body
+  const Node* parent = nullptr;  // the node's parent at the last sync
+  bool parentSeen = false;
 };
 
 enum class ReportType : uint8_t { Enter, Stay, Exit, CollisionEnter };
@@ -169,6 +171,8 @@ struct PhysicsWorld::Impl {
 
   // Whether two objects may form a pair at all (also Bullet's broadphase filter).
   bool canPair(const ObjRec& a, const ObjRec& b) const;
+  // A kinematic body on a node below the other body's node.
+  static bool ridesOn(const BodyRec& inner, const BodyRec& outer);
 
   // --- internals ---
   void sync(bool stepping);
@@ -178,7 +182,7 @@ struct PhysicsWorld::Impl {
   // Fills memo_ for a parent node (nullptr: a root).
   void memoParent(const Node* parent);
   // The shape's pose in its owner's frame (before the owner's scale) or the world.
-  void shapePose(const Shape& sh, const BodyRec* owner, Pose& out);
+  void shapePose(const Shape& sh, const BodyRec* bodyOwner, Pose& out);
   ObjRec& ensureSingle(ShapeRec& s);
   void attach(ShapeRec& s, ObjRec& o);
   void detach(ShapeRec& s);

@@ -1,13 +1,17 @@
 // The components that produce drawing data, kept in lists while they are
 // enabled and active, so building the frame's drawing data does not search
-// the scene. Order inside a list is not meaningful (the renderer sorts).
+// the scene. Order inside a mesh, text or particle list is not meaningful
+// (the renderer sorts); canvases keep their creation order.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
+#include "platform/object/handle.h"
+
 namespace haul {
 
+class Canvas;
 class MeshRenderer;
 class WorldText;
 class ParticleEmitter;
@@ -47,6 +51,9 @@ struct DrawRegistry {
   DrawList<MeshRenderer> meshes;
   DrawList<WorldText> texts;
   DrawList<ParticleEmitter> particles;
+  // Every canvas woken so far, in creation order; destroyed ones read empty
+  // and are dropped by the interface system.
+  std::vector<Handle<Canvas>> canvases;
 };
 
 }  // namespace haul

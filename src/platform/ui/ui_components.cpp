@@ -1,12 +1,17 @@
 // Interface element types and their field descriptions.
 #include "platform/ui/ui_components.h"
 
+#include <nlohmann/json.hpp>
+
+#include "platform/frame/engine.h"
+#include "platform/render/draw_registry.h"
 #include "platform/util/log.h"
 
 namespace haul {
 
 HAUL_REGISTER_COMPONENT(Canvas)
 void Canvas::describe(TypeBuilder<Canvas>& t) { t.field("sortOrder", &Canvas::sortOrder); }
+void Canvas::awake() { engine().drawRegistry().canvases.push_back(this); }
 
 HAUL_REGISTER_COMPONENT(RectNode)
 void RectNode::describe(TypeBuilder<RectNode>& t) {
@@ -42,6 +47,21 @@ void Image::describe(TypeBuilder<Image>& t) {
   t.field("color", &Image::color).field("round", &Image::round).field("raycastTarget", &Image::raycastTarget);
 }
 
+ClickArg::ClickArg(const Json& value) {
+  if (!value.is_null()) value_ = std::make_shared<const Json>(value);
+}
+ClickArg::ClickArg(bool value) : value_(std::make_shared<const Json>(value)) {}
+ClickArg::ClickArg(int value) : value_(std::make_shared<const Json>(value)) {}
+ClickArg::ClickArg(float value) : value_(std::make_shared<const Json>(value)) {}
+ClickArg::ClickArg(double value) : value_(std::make_shared<const Json>(value)) {}
+ClickArg::ClickArg(const char* value) : value_(std::make_shared<const Json>(value)) {}
+ClickArg::ClickArg(const std::string& value) : value_(std::make_shared<const Json>(value)) {}
+
+const Json& ClickArg::json() const {
+  static const Json none;
+  return value_ ? *value_ : none;
+}
+
 std::string FieldCodec<ClickBinding>::load(ClickBinding& v, const Json& j, RefResolver& r) {
   if (!j.is_object()) return "expected {\"target\": id, \"component\": type, \"op\": name}";
   for (auto& [k, _] : j.items())
@@ -58,17 +78,18 @@ std::string FieldCodec<ClickBinding>::load(ClickBinding& v, const Json& j, RefRe
   const OpDesc* op = type->op(v.op);
   if (!op) return "component " + v.component + " has no operation \"" + v.op + "\"";
   if (!v.target->getComponent(*type)) return "the target object has no " + v.component;
-  v.arg = j.contains("arg") ? j["arg"] : Json();
-  if (op->argType.empty() != v.arg.is_null())
+  v.arg = j.contains("arg") ? ClickArg(j["arg"]) : ClickArg();
+  if (op->argType.empty() != v.arg.isNull())
     return op->argType.empty() ? "operation \"" + v.op + "\" takes no argument"
                                : "operation \"" + v.op + "\" needs an argument of type " + op->argType;
   return "";
 }
 
-Json FieldCodec<ClickBinding>::save(const ClickBinding& v) {
-  Json j = {{"target", FieldCodec<Handle<SceneObject>>::save(v.target)}, {"component", v.component}, {"op", v.op}};
-  if (!v.arg.is_null()) j["arg"] = v.arg;
-  return j;
+void FieldCodec<ClickBinding>::save(const ClickBinding& v, Json& out) {
+  Json target;
+  FieldCodec<Handle<SceneObject>>::save(v.target, target);
+  out = {{"target", target}, {"component", v.component}, {"op", v.op}};
+  if (!v.arg.isNull()) out["arg"] = v.arg.json();
 }
 
 HAUL_REGISTER_COMPONENT(Button)
@@ -89,7 +110,7 @@ void Button::click() {
     Component* c = o->getComponent(*type);
     const OpDesc* op = type->op(b.op);
     if (!c || !op) continue;
-    std::string problem = op->call(*c, b.arg);
+    std::string problem = op->call(*c, b.arg.json());
     if (!problem.empty()) log().warn("button " + object().name() + ": " + problem);
   }
   for (auto& l : listeners) l();

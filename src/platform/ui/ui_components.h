@@ -4,6 +4,8 @@
 // screen pixels (the interface is a screen-space overlay).
 #pragma once
 
+#include <memory>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +21,9 @@ class Canvas : public Component {
   HAUL_COMPONENT(Canvas)
  public:
   int sortOrder = 0;
+  // Listed in the engine's draw registry once awake, so the interface list
+  // is built without searching the scene's components.
+  void awake() override;
 };
 
 class RectNode : public Component {
@@ -49,20 +54,41 @@ class Image : public Component {
   bool raycastTarget = true;
 };
 
+// An operation's argument in a click binding: none, or the value as
+// written (a bool, an int, a float or a string).
+class ClickArg {
+ public:
+  ClickArg() = default;
+  ClickArg(std::nullptr_t) {}  // NOLINT: implicit, like the values below
+  ClickArg(const Json& value);  // NOLINT
+  ClickArg(bool value);         // NOLINT
+  ClickArg(int value);          // NOLINT
+  ClickArg(float value);        // NOLINT
+  ClickArg(double value);       // NOLINT
+  ClickArg(const char* value);  // NOLINT
+  ClickArg(const std::string& value);  // NOLINT
+  bool isNull() const { return !value_; }
+  // The value (a null JSON value when there is none).
+  const Json& json() const;
+
+ private:
+  std::shared_ptr<const Json> value_;
+};
+
 // A call a button makes when clicked: an operation of a component on an
 // object, with an optional argument.
 struct ClickBinding {
   Handle<SceneObject> target;
   std::string component;
   std::string op;
-  Json arg;
+  ClickArg arg;
 };
 
 template <>
 struct FieldCodec<ClickBinding> {
   static constexpr const char* name = "click";
   static std::string load(ClickBinding& v, const Json& j, RefResolver& r);
-  static Json save(const ClickBinding& v);
+  static void save(const ClickBinding& v, Json& out);
   static void copy(ClickBinding& d, const ClickBinding& s, const RefRemap& m) {
     FieldCodec<Handle<SceneObject>>::copy(d.target, s.target, m);
     d.component = s.component;

@@ -6,6 +6,7 @@
 
 #include "platform/frame/engine.h"
 #include "platform/object/scene.h"
+#include "platform/render/draw_registry.h"
 #include "platform/ui/ui_components.h"
 
 namespace haul {
@@ -37,9 +38,19 @@ std::vector<SceneObject*> UiSystem::canvasesInOrder() const {
   std::vector<SceneObject*> out;
   Scene* s = engine_.activeScene();
   if (!s) return out;
-  auto canvases = s->findObjectsOfType<Canvas>();
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+  // Awake canvases of the active scene that are active and not being
+  // destroyed, as a scene search would find them, in creation order.
+  auto& registered = engine_.drawRegistry().canvases;
+  std::erase_if(registered, [](const Handle<Canvas>& h) { return !h; });
+  std::vector<Canvas*> canvases;
+  for (const Handle<Canvas>& h : registered) {
+    Canvas* c = h.get();
+    if (&c->scene() == s && !c->isPendingDestroy() && c->object().activeInHierarchy()) canvases.push_back(c);
+  }
+  std::sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) {
+    if (a->sortOrder != b->sortOrder) return a->sortOrder < b->sortOrder;
+    return a->handleGeneration() < b->handleGeneration();  // generations count up: creation order
+  });
   for (Canvas* c : canvases) {
     // Nested canvases are drawn as part of their outer canvas.
     bool nested = false;

@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, PhysicsSteps,
                                            StepCase{"LongFrame", 0.1f, {5, 5}},
                                            StepCase{"QuarterSecond", 0.25f, {12, 13, 12, 13}},
                                            StepCase{"Tiny", 0.005f, {0, 0, 0, 1, 0, 0, 0, 1}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(FrameOrderTest, SixtyFramesOfOneSixtiethGiveFiftySteps) {
   TraceProbe& p = probe("p");

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{{"down"}, "Began 0"}, {{"up", "down"}, "Ended 0"}, {{}, "Began 0"}, {{}, "Stationary 0"}}},
         ScriptCase{"TwoTapsInARow",
                    {{{"down"}, "Began 0"}, {{"up"}, "Ended 0"}, {{"down"}, "Began 0"}, {{"up"}, "Ended 0"}, {{}, "-"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Input, PositionAndDeltaAreInPixels) {
   Input in;

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "|"}},
         AddCase{"lateUpdate", {"n.awake", "n.onEnable", "|", "n.start", "n.fixedUpdate", "n.update",
                                "n.lateUpdate", "|"}}),
-    [](const auto& info) { return std::string(info.param.pass); });
+    [](const auto& p) { return std::string(p.param.pass); });
 
 TEST_F(LifecycleTest, DestroyedOrDisabledDuringAPassAreSkipped) {
   TraceProbe& a = probe("a");
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                       s.destroy(p.object());
                       e.setActiveScene(std::make_unique<Scene>(e, "other", 2));
                     }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(LifecycleTest, ComponentsThatNeverWokeGetNoOnDestroy) {
   SceneObject& o = object("sleeper");

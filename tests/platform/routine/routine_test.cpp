@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WaitExactly,
                                            WaitCase{"Between50", 0.02f, 0.03f, 2}, WaitCase{"LongFrame", 0.25f, 0.1f, 1},
                                            // Zero seconds from an update: this frame's routine pass.
                                            WaitCase{"Zero", 1.0f / 60, 0.0f, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(RoutineTest, NextFrameResumesInTheFollowingFramesRoutinePass) {
   RoutineProbe& r = owner();
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, OwnerGone,
                                            OwnerGoneCase{"NextObject", 1, 0}, OwnerGoneCase{"NextComponent", 1, 1},
                                            OwnerGoneCase{"NextScene", 1, 2}, OwnerGoneCase{"EndObject", 2, 0},
                                            OwnerGoneCase{"EndComponent", 2, 1}, OwnerGoneCase{"EndScene", 2, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(RoutineTest, OwnerDestroyedDuringAFrameIsNotResumedInThatFrame) {
   RoutineProbe& r = owner();

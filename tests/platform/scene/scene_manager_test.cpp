@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "games/coretest.json: /scenes: the build list has no scene at index 9"},
                       FailCase{"NoSuchName", [](SceneManager& m) { m.loadScene("third"); },
                                "games/coretest.json: /scenes: the build list has no scene \"third\""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SceneManagerTest, AFailedAsyncLoadIsDoneAndFailed) {
   startFirst();

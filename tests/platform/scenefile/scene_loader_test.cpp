@@ -1,5 +1,7 @@
 // Scene files: a valid scene with prefab instances and overrides, and one
 // problem naming the file and the JSON pointer for each kind of bad input.
+#include <nlohmann/json.hpp>
+
 #include "platform/scenefile/scene_loader.h"
 
 #include <filesystem>
@@ -189,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"PointerTokensAreEscaped",
                 R"({"objects": [{"id": "a", "components": [{"type": "FieldProbe", "fields": {"a/b~c": 1}}]}]})",
                 "/objects/0/components/0/fields/a~1b~0c", "unknown field"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SceneFileTest, UnreadableFileIsOneProblem) {
   LoadReport r;

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Durations, EveryKind,
                                            KindCase{"Hop60", 0.05f, kDt, 3}, KindCase{"Second50", 1.0f, 0.02f, 50},
                                            KindCase{"Twenty50", 20.0f, 0.02f, 1000},
                                            KindCase{"Twenty60", 20.0f, kDt, 1200}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(TweenTest, DefaultEaseIsOutQuad) {
   SceneObject& o = target();

@@ -1,5 +1,7 @@
 // The interface model: hit tests return every element under a point, and
 // buttons click on a release over the button they were pressed on.
+#include <nlohmann/json.hpp>
+
 #include "platform/ui/ui_system.h"
 
 #include "../support/engine_fixture.h"
@@ -117,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Taps,
                                            TapCase{"PressedOutside", {700, 960}, {600, 980}, true, 0},
                                            TapCase{"Elsewhere", {900, 100}, {900, 100}, true, 0},
                                            TapCase{"NotInteractable", {600, 980}, {600, 980}, false, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(UiTest, TapBetweenTwoFramesStillClicks) {
   Input& in = engine->input();

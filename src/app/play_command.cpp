@@ -3,11 +3,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "app/game_session.h"
 #include "app/sim_command.h"
-#include "platform/object/component_type.h"
 
 #ifdef HAUL_HAS_DESKTOP
 #include "app/desktop/desktop_player.h"
@@ -38,7 +38,7 @@ int runHeadlessDemo(const std::vector<std::string>& args, std::ostream& out, std
   std::string input = "demos/delivery_level1.txt", seconds = "48";
   // The game file's "demo" (checked by the loader and `haul check`).
   std::ifstream file(dir + "/games/" + game + ".json");
-  Json j = Json::parse(file, nullptr, false);
+  nlohmann::json j = nlohmann::json::parse(file, nullptr, false);
   if (j.is_object() && j.contains("demo") && j["demo"].value("input", "") != "" &&
       j["demo"].value("seconds", 0.0) > 0) {
     input = j["demo"]["input"].get<std::string>();

@@ -1,6 +1,8 @@
 // Field access through component type descriptions.
 #include "idle/described_fields.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/object/scene.h"
 
 namespace haul {

@@ -38,16 +38,17 @@ TEST(IdleCheck, BrokenRoadManagersAndGatesAreRejectedWithTheirPlace) {
   const BrokenMap cases[] = {
       {"four menus", "idle_map1", "carManager", "CarManager", [](Json& f) { f["Menus"].erase(4); }, "Menus",
        "has 4 entries; the road manager needs 5"},
-      {"a missing path", "idle_map1", "carManager", "CarManager", [](Json& f) { f["Paths"][2] = nullptr; }, "Paths/2", "missing"},
+      {"a missing path", "idle_map1", "carManager", "CarManager", [](Json& f) { f["Paths"][2] = nullptr; }, "Paths/2",
+       "missing"},
       {"two paths", "idle_map3", "carManager", "CarManager2", [](Json& f) { f["Paths"].erase(4); }, "Paths", "needs 5"},
-      {"untagged tier template", "idle_map1", "carManager", "CarManager", [](Json& f) { f["CarPrefab"][1] = "prefab:idle_body2"; },
-       "CarPrefab/1", "tagged \"Untagged\", not \"Car02\""},
-      {"car-tagged body model", "idle_map3", "carManager", "CarManager2", [](Json& f) { f["CarObjs"][0] = "prefab:idle_car2"; },
-       "CarObjs/0", "must not bear a car tag"},
-      {"a gate without the gate tag", "idle_map3", "carManager", "CarManager2", [](Json& f) { f["MoneyPoints"][3] = "ground"; },
-       "MoneyPoints/3", "tag \"Income\""},
-      {"a gate with four popups", "idle_map1", "gate0_0", "MoneyCol", [](Json& f) { f["MoneyValue"].erase(4); }, "MoneyValue",
-       "needs 5"},
+      {"untagged tier template", "idle_map1", "carManager", "CarManager",
+       [](Json& f) { f["CarPrefab"][1] = "prefab:idle_body2"; }, "CarPrefab/1", "tagged \"Untagged\", not \"Car02\""},
+      {"car-tagged body model", "idle_map3", "carManager", "CarManager2",
+       [](Json& f) { f["CarObjs"][0] = "prefab:idle_car2"; }, "CarObjs/0", "must not bear a car tag"},
+      {"a gate without the gate tag", "idle_map3", "carManager", "CarManager2",
+       [](Json& f) { f["MoneyPoints"][3] = "ground"; }, "MoneyPoints/3", "tag \"Income\""},
+      {"a gate with four popups", "idle_map1", "gate0_0", "MoneyCol", [](Json& f) { f["MoneyValue"].erase(4); },
+       "MoneyValue", "needs 5"},
   };
   fs::path dir = fs::temp_directory_path() / ("haul-idle-check-" + std::to_string(::getpid()));
   fs::create_directories(dir / "scenes");

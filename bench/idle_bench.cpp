@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -104,40 +105,69 @@ void BM_IdleMap2FullestFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleMap2FullestFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
+// The size of the save file the store would write now: every key saved
+// into a fresh file.
+double saveFileKB(const Store& store, const std::filesystem::path& file) {
+  std::filesystem::remove(file);
+  {
+    Store saved;
+    saved.open(file.string());
+    for (auto& [k, v] : store.all()) {
+      if (v.kind == StoreValue::Kind::Int)
+        saved.setInt(k, v.i);
+      else
+        saved.setFloat(k, v.f);
+    }
+    saved.commit();
+  }
+  double kb = static_cast<double>(std::filesystem::file_size(file)) / 1024.0;
+  std::filesystem::remove(file);
+  return kb;
+}
+
 void BM_IdleSoak24Hours(benchmark::State& state) {
   namespace fs = std::filesystem;
   fs::path file = fs::temp_directory_path() / ("haul-idle-soak-" + std::to_string(::getpid()) + ".db");
   for (auto _ : state) {
-    fs::remove(file);
+    // In memory while it plays (a file store would sync every frame); the
+    // save file is measured by writing the store out at each mark.
     Store store;
-    store.open(file.string());
     auto engine = idleEngine(store, false);
     std::vector<std::string> problems;
     engine->scenes().loadNow(0, problems);
     Player player(*engine);
-    int minMoney = 0;
+    int minMoney = 0, maxMoney = 0;
     auto t0 = std::chrono::steady_clock::now();
     long frame = 0;
     for (int hour : {1, 6, 24}) {
       for (; frame < static_cast<long>(hour) * 3600 * 60; ++frame) {
         player.frame();
-        minMoney = std::min(minMoney, store.getInt("Money"));
+        int m = store.getInt("Money");
+        minMoney = std::min(minMoney, m);
+        maxMoney = std::max(maxMoney, m);
       }
       std::string h = std::to_string(hour) + "h_";
       Scene* s = engine->activeScene();
+      int cars = 0;
+      for (const char* t : {"Car01", "Car02", "Car03", "Car04", "Car05"}) cars += s ? s->countWithTag(t) : 0;
       state.counters[h + "rss_MB"] = residentMB();
       state.counters[h + "objects"] = static_cast<double>(s ? s->objects().size() : 0);
+      state.counters[h + "cars"] = cars;
       state.counters[h + "routines"] = static_cast<double>(engine->routines().pendingCount());
       state.counters[h + "tweens"] = static_cast<double>(engine->tweens().liveCount());
-      state.counters[h + "save_KB"] = static_cast<double>(fs::file_size(file)) / 1024.0;
+      state.counters[h + "save_KB"] = saveFileKB(store, file);
       state.counters[h + "scene"] = engine->scenes().activeIndex();
+      state.counters[h + "wall_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      std::fprintf(stderr, "soak: %d h of play after %.0f s: scene %d, %d cars, %zu objects, money %d\n", hour,
+                   state.counters[h + "wall_s"].value, engine->scenes().activeIndex(), cars,
+                   s ? s->objects().size() : size_t{0}, store.getInt("Money"));
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(wall);
     state.counters["wall_s"] = wall;
     state.counters["min_money"] = minMoney;
+    state.counters["max_money"] = maxMoney;
   }
-  fs::remove(file);
 }
 BENCHMARK(BM_IdleSoak24Hours)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -4,8 +4,8 @@
 // pending timed waits, triggers crossed by a moving body, and the delivery
 // level's own frame over its demo.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
-#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -40,7 +40,9 @@ class Counter : public Component {
   void update() override { ++n; }
 };
 HAUL_REGISTER_COMPONENT(Counter)
-void Counter::describe(TypeBuilder<Counter>& t) { t.field("n", &Counter::n); }
+void Counter::describe(TypeBuilder<Counter>& t) {
+  t.field("n", &Counter::n);
+}
 
 // Starts one timed wait per frame; each fires `pending` frames later.
 class Timers : public Component {
@@ -55,7 +57,9 @@ class Timers : public Component {
   }
 };
 HAUL_REGISTER_COMPONENT(Timers)
-void Timers::describe(TypeBuilder<Timers>& t) { t.field("pending", &Timers::pending); }
+void Timers::describe(TypeBuilder<Timers>& t) {
+  t.field("pending", &Timers::pending);
+}
 
 // Counts the trigger reports it receives (on the moving body).
 class Crossings : public Component {
@@ -65,7 +69,9 @@ class Crossings : public Component {
   void onTriggerEnter(Shape&) override { ++enters; }
 };
 HAUL_REGISTER_COMPONENT(Crossings)
-void Crossings::describe(TypeBuilder<Crossings>& t) { t.field("enters", &Crossings::enters); }
+void Crossings::describe(TypeBuilder<Crossings>& t) {
+  t.field("enters", &Crossings::enters);
+}
 
 struct World {
   Store store;
@@ -100,8 +106,7 @@ void BM_PeerFollowers1000(benchmark::State& state) {
   auto& path = road.addComponent<RoadPath>();
   // One open curve of about 200 units.
   std::vector<Vec3> anchors;
-  for (int i = 0; i <= 8; ++i)
-    anchors.push_back({i % 2 ? 6.0f : -6.0f, 0, 25.0f * static_cast<float>(i)});
+  for (int i = 0; i <= 8; ++i) anchors.push_back({i % 2 ? 6.0f : -6.0f, 0, 25.0f * static_cast<float>(i)});
   path.setAnchors(anchors);
   for (int i = 0; i < 1000; ++i) {
     SceneObject& o = w.scene().createObject("follower");
@@ -136,8 +141,8 @@ void BM_PeerTrain1200(benchmark::State& state) {
     add();
     w.engine.frame(kDt);
   }
-  state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(bench::allocations() - before) /
-                                                      static_cast<double>(state.iterations()));
+  state.counters["allocs/frame"] =
+      benchmark::Counter(static_cast<double>(bench::allocations() - before) / static_cast<double>(state.iterations()));
   state.counters["live"] = static_cast<double>(tw.liveCount());
 }
 BENCHMARK(BM_PeerTrain1200)->Unit(benchmark::kMicrosecond);
@@ -203,14 +208,21 @@ void BM_PeerTriggers96(benchmark::State& state) {
   for (int i = 0; i < 100; ++i) frame();
   size_t before = bench::allocations();
   for (auto _ : state) frame();
-  state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(bench::allocations() - before) /
-                                                      static_cast<double>(state.iterations()));
+  state.counters["allocs/frame"] =
+      benchmark::Counter(static_cast<double>(bench::allocations() - before) / static_cast<double>(state.iterations()));
   state.counters["enters"] = static_cast<double>(crossings.enters);
 }
 BENCHMARK(BM_PeerTriggers96)->Unit(benchmark::kMicrosecond);
 
 // Delivery level 1 played by its demo (launch screen to level 2) with drawing
-// data on; the time is the average level frame, the physics share apart.
+// data on; the time is the average level frame in this thread's CPU time (on
+// a shared machine wall time counts the other programs' turns too).
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 void BM_DeliveryLevelFrame(benchmark::State& state) {
   registerGameComponents();
   const std::string assets = std::string(HAUL_SOURCE_DIR) + "/assets";
@@ -235,12 +247,12 @@ void BM_DeliveryLevelFrame(benchmark::State& state) {
     for (int f = 0; f < 100 * 60 && engine.scenes().activeIndex() != 2; ++f) {
       if (!player.feed(engine, problem)) throw std::runtime_error(problem);
       const bool level = engine.scenes().activeIndex() == 1;
-      auto t0 = std::chrono::steady_clock::now();
+      const double t0 = threadSeconds();
       engine.frame(kDt);
-      auto t1 = std::chrono::steady_clock::now();
+      const double t1 = threadSeconds();
       if (level && engine.scenes().activeIndex() == 1) {
         ++levelFrames;
-        levelSeconds += std::chrono::duration<double>(t1 - t0).count();
+        levelSeconds += t1 - t0;
       }
     }
     if (levelFrames == 0) throw std::runtime_error("the demo never reached level 1");

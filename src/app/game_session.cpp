@@ -34,9 +34,38 @@ std::string findAssetsDir(const std::string& fromOption) {
   return HAUL_ASSETS_INSTALL_DIR;
 }
 
+namespace {
+
+EngineConfig configOf(const SessionOptions& options) {
+  EngineConfig config;
+  config.game = options.game;
+  config.assetsDir = options.assetsDir;
+  config.seed = options.seed;
+  return config;
+}
+
+}  // namespace
+
+bool GameSession::checkBuild(std::vector<std::string>& problems, GameInfo* out) const {
+  // A scratch engine, so that a bad file stops things before the player's
+  // store or the running scene is touched.
+  size_t before = problems.size();
+  Store scratchStore;
+  Engine scratch(configOf(options_), scratchStore);
+  scratch.log().setQuiet(true);
+  GameInfo info;
+  if (!scratch.assets().loadGame(options_.game, info, problems)) return false;
+  for (const std::string& name : info.scenes) {
+    LoadReport r = checkAssetFile(scratch.assets().scenePath(name), scratch.assets());
+    problems.insert(problems.end(), r.problems.begin(), r.problems.end());
+  }
+  if (out) *out = info;
+  return problems.size() == before;
+}
+
 bool GameSession::open(const SessionOptions& options, std::vector<std::string>& problems) {
   registerGameComponents();
-  size_t before = problems.size();
+  options_ = options;
   if (!fs::is_directory(options.assetsDir)) {
     problems.push_back(options.assetsDir + ": no assets folder here (use --assets DIR or HAUL_ASSETS)");
     return false;
@@ -45,25 +74,7 @@ bool GameSession::open(const SessionOptions& options, std::vector<std::string>& 
     problems.push_back("--game: \"" + options.game + "\" is not a game name (delivery, idle or walker)");
     return false;
   }
-  EngineConfig config;
-  config.game = options.game;
-  config.assetsDir = options.assetsDir;
-  config.seed = options.seed;
-
-  // Check the whole build list first, on a scratch engine, so that a bad
-  // file stops the run before the player's store is touched.
-  {
-    Store scratchStore;
-    Engine scratch(config, scratchStore);
-    scratch.log().setQuiet(true);
-    GameInfo info;
-    if (!scratch.assets().loadGame(options.game, info, problems)) return false;
-    for (const std::string& name : info.scenes) {
-      LoadReport r = checkAssetFile(scratch.assets().scenePath(name), scratch.assets());
-      problems.insert(problems.end(), r.problems.begin(), r.problems.end());
-    }
-    if (problems.size() > before) return false;
-  }
+  if (!checkBuild(problems)) return false;
 
   store_ = std::make_unique<Store>();
   std::string path = options.storePath;
@@ -80,7 +91,9 @@ bool GameSession::open(const SessionOptions& options, std::vector<std::string>& 
       store_->commit();
     }
   }
-  engine_ = std::make_unique<Engine>(config, *store_);
+  applyStoreSettings(options.storeSettings, *store_);
+  store_->commit();
+  engine_ = std::make_unique<Engine>(configOf(options), *store_);
   if (options.beforeFirstScene) options.beforeFirstScene(*engine_, *store_);
   if (!engine_->scenes().loadGame(options.game, problems)) return false;
   int index = 0;
@@ -98,6 +111,24 @@ bool GameSession::open(const SessionOptions& options, std::vector<std::string>& 
     }
   }
   return engine_->scenes().loadNow(index, problems);
+}
+
+bool GameSession::restart(int buildIndex, std::vector<std::string>& problems) {
+  GameInfo info;
+  if (!engine_ || !checkBuild(problems, &info)) return false;
+  if (buildIndex < 0 || static_cast<size_t>(buildIndex) >= info.scenes.size()) {
+    problems.push_back(engine_->assets().gamePath(options_.game) + ": /scenes: the build list has no scene at index " +
+                       std::to_string(buildIndex) + " (it holds " + std::to_string(info.scenes.size()) + ")");
+    return false;
+  }
+  store_->commit();
+  // The old scene goes first: the new one's managers register as the live
+  // instances only once the old ones are gone.
+  engine_.reset();
+  engine_ = std::make_unique<Engine>(configOf(options_), *store_);
+  if (options_.beforeFirstScene) options_.beforeFirstScene(*engine_, *store_);
+  if (!engine_->scenes().loadGame(options_.game, problems)) return false;
+  return engine_->scenes().loadNow(buildIndex, problems);
 }
 
 std::vector<std::string> checkAssets(const std::string& assetsDir, const std::vector<std::string>& files, int& checked) {

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/store_setting.h"
 #include "platform/frame/engine.h"
+#include "platform/scenefile/asset_library.h"
 #include "platform/store/store.h"
 
 namespace haul {
@@ -23,6 +25,9 @@ struct SessionOptions {
   bool fresh = false;     // start from an empty store
   uint64_t seed = 1;
   std::string scene;      // build index or name; empty: 0
+  // Written after the store opens (and after --fresh empties it), before
+  // the first scene loads.
+  std::vector<StoreSetting> storeSettings;
   // Runs on the engine before its first scene loads (to hook event sinks).
   std::function<void(Engine&, Store&)> beforeFirstScene;
 };
@@ -33,6 +38,16 @@ class GameSession {
   // the first scene. False with one sentence per problem; nothing is
   // written to the store then.
   bool open(const SessionOptions& options, std::vector<std::string>& problems);
+  // Checks the build list again and, when it checks, replaces the engine
+  // with a new one that starts at `buildIndex` on the same store, as a new
+  // launch with --scene would (a fresh game clock; beforeFirstScene runs
+  // again). When a file does not check, the running engine is kept and the
+  // problems are appended. References to the old engine end either way on
+  // success.
+  bool restart(int buildIndex, std::vector<std::string>& problems);
+  // Checks every scene of the game's build list on a scratch engine.
+  // `info` (optional) receives the build list as the files now have it.
+  bool checkBuild(std::vector<std::string>& problems, GameInfo* info = nullptr) const;
   Engine& engine() { return *engine_; }
   Store& store() { return *store_; }
   // The message the store gave when it opened (a file kept aside), if any.
@@ -42,6 +57,7 @@ class GameSession {
   std::unique_ptr<Store> store_;
   std::unique_ptr<Engine> engine_;
   std::string storeMessage_;
+  SessionOptions options_;
 };
 
 // Validates files (all assets when `files` is empty). Returns the problems.

@@ -11,7 +11,8 @@
 namespace {
 const char* kUsage =
     "usage: haul <command> [options]\n"
-    "  play   [--game delivery|idle|walker] [--store FILE] [--scene N]   the desktop window\n"
+    "  play   [--game delivery|idle|walker] [--store FILE] [--scene N] [--record FILE] [--watch-assets]\n"
+    "         [--store-set KEY=int:VALUE]...                               the desktop window\n"
     "  sim    --game G (--seconds S | --frames F) [options]                 a headless run (haul sim --help)\n"
     "  check  [FILE...]                                                     validate game, scene and prefab files\n"
     "  store  --store FILE (list | get KEY | set KEY int|float VALUE | delete-all)\n";

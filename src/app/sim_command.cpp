@@ -8,8 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/event_log.h"
 #include "app/game_session.h"
 #include "app/input_script.h"
+#include "app/store_setting.h"
 #include "game/register_game.h"
 #include "platform/audio/audio_system.h"
 #include "platform/object/component_type.h"
@@ -38,7 +40,8 @@ struct SimOptions {
 
 const char* kUsage =
     "usage: haul sim --game G [--scene N|NAME] [--store FILE] [--fresh] (--seconds S | --frames F) [--dt DT] "
-    "[--input FILE] [--seed N] [--watch OBJECT:Component.field]... [--report FILE] [--assets DIR] [--progress] [--quiet]";
+    "[--input FILE] [--seed N] [--store-set KEY=int:VALUE|KEY=float:VALUE]... [--watch OBJECT:Component.field]... "
+    "[--report FILE] [--assets DIR] [--progress] [--quiet]";
 
 bool parseArgs(const std::vector<std::string>& args, SimOptions& o, std::string& problem) {
   std::string assets;
@@ -97,6 +100,11 @@ bool parseArgs(const std::vector<std::string>& args, SimOptions& o, std::string&
           dot + 1 == v.size())
         return problem = "--watch takes OBJECT:Component.field, not \"" + v + "\"", false;
       o.watches.push_back(v);
+    } else if (a == "--store-set") {
+      StoreSetting setting;
+      if (!value(v)) return false;
+      if (!parseStoreSetting(v, setting, problem)) return problem = "--store-set " + problem, false;
+      o.session.storeSettings.push_back(setting);
     } else if (a == "--report") {
       if (!value(o.reportPath)) return false;
     } else if (a == "--assets") {
@@ -156,35 +164,15 @@ int runSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
   }
   GameSession session;
   std::vector<std::string> problems;
-  Json events = Json::array();
-  double clock = 0;
+  SessionEventLog log;
   bool loadFailed = false;
+  log.onLoadFailed = [&](const std::vector<std::string>& ps) {
+    for (auto& p : ps) err << p << "\n";
+    loadFailed = true;
+  };
   o.session.beforeFirstScene = [&](Engine& engine, Store& store) {
     engine.log().setQuiet(o.quiet);
-    store.onChange = [&](const std::string& key, const StoreValue& v) {
-      Json e = {{"t", clock}, {"kind", "store"}, {"key", key}};
-      if (v.kind == StoreValue::Kind::Int)
-        e["int"] = v.i;
-      else
-        e["float"] = v.f;
-      events.push_back(std::move(e));
-    };
-    engine.audio().onPlay = [&](const SoundEvent& s) {
-      events.push_back({{"t", clock}, {"kind", "sound"}, {"clip", s.clip}, {"volume", s.volume}});
-    };
-    engine.log().sink = [&](Log::Level level, const std::string& line) {
-      Json e = {{"t", clock}, {"kind", "log"}, {"text", line}};
-      if (level == Log::Level::Warn) e["level"] = "warning";
-      if (level == Log::Level::Error) e["level"] = "error";
-      events.push_back(std::move(e));
-    };
-    engine.scenes().onLoadFailed = [&](const std::vector<std::string>& ps) {
-      for (auto& p : ps) err << p << "\n";
-      loadFailed = true;
-    };
-    engine.scenes().onSceneActivated = [&](int index, const std::string& name) {
-      events.push_back({{"t", clock}, {"kind", "scene"}, {"index", index}, {"name", name}});
-    };
+    log.attach(engine, store);
   };
   for (const std::string& w : o.watches) {
     std::string type = w.substr(w.find(':') + 1, w.rfind('.') - w.find(':') - 1);
@@ -216,11 +204,11 @@ int runSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
       err << o.inputPath << ": " << problem << ".\n";
       return 1;
     }
-    clock = static_cast<double>(f + 1) * o.dt;
+    log.setClock(static_cast<double>(f + 1) * o.dt);
     engine.frame(static_cast<float>(o.dt));
     if (loadFailed) return 1;
     if (o.progress) {
-      int second = static_cast<int>(clock);
+      int second = static_cast<int>(static_cast<double>(f + 1) * o.dt);
       if (second != lastProgress && second % 5 == 0) {
         lastProgress = second;
         out << "t=" << second << "s scene " << engine.scenes().activeIndex() << " \"" << engine.scenes().activeName()
@@ -234,7 +222,7 @@ int runSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
   Json report;
   report["game"] = o.session.game;
   report["scene"] = {{"index", engine.scenes().activeIndex()}, {"name", engine.scenes().activeName()}};
-  report["time"] = clock;
+  report["time"] = static_cast<double>(frames) * o.dt;
   report["frames"] = frames;
   Json store = Json::object();
   for (auto& [k, v] : session.store().all()) store[k] = storeValueJson(v);
@@ -242,7 +230,7 @@ int runSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
   Json watch = Json::object();
   for (auto& w : o.watches) watch[w] = readWatch(engine, w);
   report["watch"] = watch;
-  report["events"] = events;
+  report["events"] = log.events();
   std::string text = report.dump(1);
   if (o.reportPath.empty() || o.reportPath == "-") {
     if (!o.progress) out << text << "\n";

@@ -40,6 +40,7 @@ void GameManager::describe(TypeBuilder<GameManager>& t) {
       .field("MoneyValues", &GameManager::MoneyValues)
       .field("hitSmoke", &GameManager::hitSmoke)
       .field("TrailEffect", &GameManager::TrailEffect)
+      .field("gameOverReasonTxt", &GameManager::gameOverReasonTxt)
       .op("settingShow", &GameManager::settingShow)
       .op("addPower", &GameManager::addPower)
       .op("LevelSliderFill", &GameManager::LevelSliderFill);
@@ -105,6 +106,10 @@ void GameManager::update() {
   if (began && !ignoreUI() && p->playerstate == S::Prepare) {
     p->playerstate = S::Playing;
     if (SceneObject* h = HomeUI.get()) h->setActive(false);
+  } else if (began && p->playerstate == S::Playing && !ignoreUI()) {
+    // The loading area starts the run without a tap; the start panel
+    // ("hold to drive") then goes when the player first holds to drive.
+    if (SceneObject* h = HomeUI.get()) h->setActive(false);
   }
   if (p->playerstate == S::Died) {
     if (ViewrigSwitcher* v = ViewrigSwitcher::intance.get()) v->SwitchPriority(true);
@@ -130,6 +135,8 @@ void GameManager::update() {
 Routine GameManager::waitGameOverUI() {
   co_await WaitSeconds{3.5f};
   if (SceneObject* g = gameOverUI.get()) g->setActive(true);
+  PlayerController* p = player.get();
+  setText(gameOverReasonTxt, p && p->caughtSpeeding ? "TOO FAST" : "CRASHED");
 }
 
 Routine GameManager::waitFinishUI() {

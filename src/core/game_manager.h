@@ -33,6 +33,8 @@ class GameManager : public Component {
   std::vector<Handle<SceneObject>> MoneyValues;
   Handle<SceneObject> hitSmoke;
   Handle<SceneObject> TrailEffect;
+  // Label of the game-over panel that says why the run ended.
+  Handle<SceneObject> gameOverReasonTxt;
 
   void LevelSliderFill(float fillAmount);
   // True when the pointer is over an interface element not marked IgnoreGameUI.

@@ -60,6 +60,10 @@ void PlayerController::start() {
 }
 
 void PlayerController::fixedUpdate() {
+  // The read-out follows the truck in every state, so a truck held at the
+  // store or stopped by a crash reads 0, not its last speed while playing.
+  if (SceneObject* m = mValue.get())
+    if (Text* t = m->getComponent<Text>()) t->text = std::to_string(static_cast<int>(vMil));
   if (playerstate != PlayerState::Playing) return;
   if (PhysicsBody* body = rb.get()) {
     Vec3 v = body->velocity();
@@ -67,8 +71,6 @@ void PlayerController::fixedUpdate() {
     if (v.z < kMinForwardSpeed) v.z = kMinForwardSpeed;
     body->setVelocity(v);
   }
-  if (SceneObject* m = mValue.get())
-    if (Text* t = m->getComponent<Text>()) t->text = std::to_string(static_cast<int>(vMil));
 }
 
 void PlayerController::update() {
@@ -133,6 +135,7 @@ void PlayerController::onTriggerEnter(Shape& other) {
 
 Routine PlayerController::dieAfter(float seconds) {
   co_await WaitSeconds{seconds};
+  if (playerstate != PlayerState::Died) caughtSpeeding = true;
   playerstate = PlayerState::Died;
 }
 

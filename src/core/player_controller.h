@@ -28,6 +28,9 @@ class PlayerController : public Component {
   Handle<SceneObject> CargoPoint;
   Handle<SceneObject> StackBalance;
   bool isHold = false;
+  // Set when a speed radar ended the run (before anything else did), so the
+  // game-over panel can say why the run ended.
+  bool caughtSpeeding = false;
 
   // Miles per hour per path unit per second (one unit is one metre).
   static constexpr float kMphPerMetrePerSecond = 2.23694f;

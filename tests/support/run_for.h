@@ -13,6 +13,8 @@ inline void runUntil(Engine& engine, double t, float dt = kFrameDt) {
   while (engine.time() + 1e-9 < t) engine.frame(dt);
 }
 
-inline void runFor(Engine& engine, double seconds, float dt = kFrameDt) { runUntil(engine, engine.time() + seconds, dt); }
+inline void runFor(Engine& engine, double seconds, float dt = kFrameDt) {
+  runUntil(engine, engine.time() + seconds, dt);
+}
 
 }  // namespace haul::testing

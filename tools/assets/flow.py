@@ -77,6 +77,7 @@ def level_managers(scene_hud="hud", extra_fields=None, include_player=True):
         "LevelTxt": h + "finishLevel", "Multiply3xTxt": h + "finish3x", "LvlTxt": h + "LvlTxt",
         "Slider": h + "gauge", "soundONBTN": h + "soundOn", "soundOFFBTN": h + "soundOff",
         "allBTN": h + "settingsPanel", "GetPower2000": h + "powerOffer", "backSong": "music",
+        "gameOverReasonTxt": h + "gameOverTitle",
     }
     gm_fields.update(extra_fields or {})
     objs = [

@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
 
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <ostream>
@@ -17,8 +18,11 @@
 #include "app/desktop/screenshot.h"
 #include "app/desktop/ui_painter.h"
 #include "app/desktop/window.h"
+#include "app/desktop/overlay_gate.h"
 #include "app/game_session.h"
 #include "app/input_script.h"
+#include "app/play_session.h"
+#include "app/store_setting.h"
 #include "platform/audio/audio_system.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/ui/ui_system.h"
@@ -28,18 +32,23 @@ namespace haul {
 namespace {
 
 struct PlayOptions {
-  SessionOptions session;
+  PlaySessionOptions play;
   double screenshotAt = -1;
   std::string screenshotPath;
   double quitAfter = -1;
-  double fixedDt = 0;  // 0: wall clock, clamped to 1/3 s
   std::string inputPath;
   bool inspector = false;
 };
 
+const char* kUsage =
+    "usage: haul play [--game delivery|idle|walker] [--store FILE] [--scene N] [--fresh] [--store-set KEY=int:VALUE]... "
+    "[--record FILE] [--watch-assets] [--screenshot SECONDS FILE] [--quit-after SECONDS] [--fixed-dt DT] "
+    "[--input FILE] [--inspector] [--assets DIR]";
+
 bool parse(const std::vector<std::string>& args, PlayOptions& o, std::string& problem) {
   std::string assets;
-  o.session.game = "delivery";
+  SessionOptions& session = o.play.session;
+  session.game = "delivery";
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& v) {
@@ -55,22 +64,33 @@ bool parse(const std::vector<std::string>& args, PlayOptions& o, std::string& pr
       if (!end || *end || !std::isfinite(d) || d < 0) return problem = a + " takes a number of seconds, not \"" + v + "\"", false;
       return true;
     };
+    std::string v;
     if (a == "--game") {
-      if (!value(o.session.game)) return false;
+      if (!value(session.game)) return false;
     } else if (a == "--store") {
-      if (!value(o.session.storePath)) return false;
+      if (!value(session.storePath)) return false;
     } else if (a == "--scene") {
-      if (!value(o.session.scene)) return false;
+      if (!value(session.scene)) return false;
     } else if (a == "--assets") {
       if (!value(assets)) return false;
     } else if (a == "--fresh") {
-      o.session.fresh = true;
+      session.fresh = true;
+    } else if (a == "--store-set") {
+      StoreSetting setting;
+      if (!value(v)) return false;
+      if (!parseStoreSetting(v, setting, problem)) return problem = "--store-set " + problem, false;
+      session.storeSettings.push_back(setting);
+    } else if (a == "--record") {
+      if (!value(o.play.recordPath)) return false;
+    } else if (a == "--watch-assets") {
+      o.play.watchAssets = true;
     } else if (a == "--screenshot") {
       if (!number(o.screenshotAt) || !value(o.screenshotPath)) return false;
     } else if (a == "--quit-after") {
       if (!number(o.quitAfter)) return false;
     } else if (a == "--fixed-dt") {
-      if (!number(o.fixedDt) || o.fixedDt <= 0 || o.fixedDt > 1) return problem = "--fixed-dt takes seconds above 0 and at most 1", false;
+      if (!number(o.play.fixedDt) || o.play.fixedDt <= 0 || o.play.fixedDt > 1)
+        return problem = "--fixed-dt takes seconds above 0 and at most 1", false;
     } else if (a == "--input") {
       if (!value(o.inputPath)) return false;
     } else if (a == "--inspector") {
@@ -79,8 +99,20 @@ bool parse(const std::vector<std::string>& args, PlayOptions& o, std::string& pr
       return problem = "unknown option \"" + a + "\"", false;
     }
   }
-  o.session.assetsDir = findAssetsDir(assets);
+  session.assetsDir = findAssetsDir(assets);
   return true;
+}
+
+// The one-sentence problem with a watched file, over the top of the picture.
+void drawNotice(const std::string& text, float width) {
+  if (text.empty()) return;
+  ImDrawList* d = ImGui::GetForegroundDrawList();
+  ImFont* font = ImGui::GetFont();
+  float size = ImGui::GetFontSize() * 1.2f;
+  float wrap = width - 24;
+  ImVec2 box = font->CalcTextSizeA(size, FLT_MAX, wrap, text.c_str());
+  d->AddRectFilled(ImVec2(0, 0), ImVec2(width, box.y + 20), IM_COL32(150, 20, 20, 230));
+  d->AddText(font, size, ImVec2(12, 10), IM_COL32(255, 255, 255, 255), text.c_str(), nullptr, wrap);
 }
 
 }  // namespace
@@ -89,85 +121,106 @@ int runDesktopPlayer(const std::vector<std::string>& args, std::ostream& out, st
   PlayOptions o;
   std::string problem;
   if (!parse(args, o, problem)) {
-    err << "haul play: " << problem << ".\nusage: haul play [--game delivery|idle|walker] [--store FILE] [--scene N] "
-           "[--screenshot SECONDS FILE] [--quit-after SECONDS] [--fixed-dt DT] [--input FILE] [--inspector] [--assets DIR]\n";
+    err << "haul play: " << problem << ".\n" << kUsage << "\n";
     return 2;
   }
-  std::vector<InputEvent> script;
-  if (!o.inputPath.empty() && !readInputScript(o.inputPath, script, problem)) {
+  if (!o.inputPath.empty() && !readInputScript(o.inputPath, o.play.script, problem)) {
     err << problem << "\n";
     return 2;
   }
-  GameSession session;
+  PlaySession play(err);
   std::vector<std::string> problems;
-  if (!session.open(o.session, problems)) {
+  if (!play.open(o.play, problems)) {
     for (auto& p : problems) err << p << "\n";
     return 1;
   }
-  if (!session.storeMessage().empty()) err << session.storeMessage() << "\n";
-  Engine& engine = session.engine();
+  if (!play.storeMessage().empty()) err << play.storeMessage() << "\n";
 
   DesktopWindow window;
   Renderer renderer;
   UiPainter painter;
   AudioPlayer audio;
   Inspector inspector;
+  OverlayGate gate;
   WindowOptions wo;
-  wo.title = "haul - " + o.session.game;
+  wo.title = "haul - " + o.play.session.game;
   std::string error;
   if (!window.open(wo, &error) || !renderer.init(&error) || !painter.init(window, &error)) {
     err << "haul play: the window could not be opened: " << error << "\n";
     return 1;
   }
-  audio.open(engine.assets().soundsDir());
+  audio.open(play.engine().assets().soundsDir());
   window.setEventHook([&](const SDL_Event& e) {
     if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F1 && !e.key.repeat) {
       inspector.toggle();
       return true;
     }
-    if (!inspector.isOpen()) return false;
+    if (!inspector.isOpen()) {
+      gate.release();
+      return false;
+    }
     ImGui_ImplSDL2_ProcessEvent(&e);
     const ImGuiIO& io = ImGui::GetIO();
-    bool mouse = e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEWHEEL;
-    bool keys = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT;
-    return (mouse && io.WantCaptureMouse) || (keys && io.WantCaptureKeyboard);
+    switch (e.type) {
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button != SDL_BUTTON_LEFT) return io.WantCaptureMouse;
+        return gate.press(float(e.button.x), float(e.button.y), io.WantCaptureMouse);
+      case SDL_FINGERDOWN:
+        return gate.press(e.tfinger.x * float(window.width()), e.tfinger.y * float(window.height()), io.WantCaptureMouse);
+      case SDL_MOUSEMOTION:
+      case SDL_FINGERMOTION: return gate.move(io.WantCaptureMouse);
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT) gate.release();
+        return false;
+      case SDL_FINGERUP: gate.release(); return false;
+      case SDL_MOUSEWHEEL: return io.WantCaptureMouse;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+      case SDL_TEXTINPUT: return io.WantCaptureKeyboard;
+      default: return false;
+    }
   });
 
   if (o.inspector) inspector.toggle();
-  out << "haul: playing " << o.session.game << " (hold the mouse button to drive, release to brake; F1 inspector)\n";
+  out << "haul: playing " << o.play.session.game << " (hold the mouse button to drive, release to brake; F1 inspector)\n";
+  if (!o.play.recordPath.empty()) out << "haul: recording the input to " << o.play.recordPath << "\n";
+  if (o.play.watchAssets) out << "haul: watching " << o.play.session.assetsDir << " for changes\n";
   using Clock = std::chrono::steady_clock;
-  auto last = Clock::now();
+  auto began = Clock::now();
+  auto last = began;
   bool paused = false, shot = false;
-  InputScriptPlayer player(script);
   float frameMs = 0, drawMs = 0;
   double drawTotal = 0, frameTotal = 0, drawWorst = 0, wallTotal = 0;
   long drawn = 0;
-  Input& in = engine.input();
   for (;;) {
-    WindowEvents ev = window.pollEvents(in);
+    WindowEvents ev = window.pollEvents(play.engine().input());
     if (ev.closeRequested) break;
     if (ev.focusLost && !paused) {
       paused = true;
-      in.releaseAll();
-      engine.store().commit();
+      play.engine().input().releaseAll();
+      play.store().commit();
     }
     if (ev.focusGained) paused = false;
     auto now = Clock::now();
     double wall = std::chrono::duration<double>(now - last).count();
     last = now;
-    if (paused && o.fixedDt == 0) {
+    play.watchTick(std::chrono::duration<double>(now - began).count());
+    if (paused && o.play.fixedDt == 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
       continue;
     }
-    float dt = o.fixedDt > 0 ? static_cast<float>(o.fixedDt) : static_cast<float>(std::min(wall, 1.0 / 3.0));
-    // Scripted input (tests, screenshots) on the game clock.
-    if (!player.feed(engine, problem)) {
-      err << o.inputPath << ": " << problem << ".\n";
+    auto t0 = Clock::now();
+    int ran = play.advance(wall);
+    auto t1 = Clock::now();
+    if (!play.scriptProblem().empty()) {
+      err << o.inputPath << ": " << play.scriptProblem() << ".\n";
       break;
     }
-    auto t0 = Clock::now();
-    engine.frame(dt);
-    auto t1 = Clock::now();
+    if (ran == 0) {  // a fast display: nothing new to draw until a game frame is due
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    Engine& engine = play.engine();
     for (const SoundEvent& s : engine.audio().drain()) audio.play(s.clip, s.volume);
 
     UiScale points = window.uiScale();
@@ -178,7 +231,9 @@ int runDesktopPlayer(const std::vector<std::string>& args, std::ostream& out, st
     painter.paintWorldTexts(engine.renderList(), points);
     painter.paint(engine.uiList(), points);
     inspector.draw(engine, frameMs, drawMs);
+    drawNotice(play.notice(), float(window.width()));
     painter.endFrame();
+    gate.setRects(inspector.windowRects());
     auto t2 = Clock::now();
     frameMs = std::chrono::duration<float, std::milli>(t1 - t0).count();
     drawMs = std::chrono::duration<float, std::milli>(t2 - t1).count();
@@ -199,12 +254,14 @@ int runDesktopPlayer(const std::vector<std::string>& args, std::ostream& out, st
     window.swap();
     if (engine.frameCount() > 1) wallTotal += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     if (o.quitAfter >= 0 && engine.time() >= o.quitAfter) break;
+    // A level picked in the inspector starts after the frame that drew the list.
+    if (int pick = inspector.takeLevelRequest(); pick >= 0) play.loadLevel(pick);
   }
-  engine.store().commit();
+  if (!play.finish(problem)) err << "haul play: " << problem << ".\n";
   if (drawn > 0) {
-    const auto frames = static_cast<double>(drawn);
-    out << "haul: " << drawn << " frames, game " << frameTotal / frames << " ms, drawing " << drawTotal / frames
-        << " ms on average (worst " << drawWorst << " ms), whole frame with the swap " << wallTotal / frames << " ms, at "
+    double n = static_cast<double>(drawn);
+    out << "haul: " << drawn << " frames, game " << frameTotal / n << " ms, drawing " << drawTotal / n
+        << " ms on average (worst " << drawWorst << " ms), whole frame with the swap " << wallTotal / n << " ms, at "
         << window.drawableWidth() << " x " << window.drawableHeight() << "\n";
   }
   return 0;

@@ -11,6 +11,7 @@
 #include "platform/frame/engine.h"
 #include "platform/object/component_type.h"
 #include "platform/object/scene.h"
+#include "platform/scene/scene_manager.h"
 #include "platform/store/store.h"
 
 namespace haul {
@@ -74,15 +75,35 @@ void fieldWidget(Component& c, const FieldDesc& f, Scene& scene) {
 void Inspector::draw(Engine& engine, float frameMs, float drawMs) {
   history_[historyAt_] = frameMs;
   historyAt_ = (historyAt_ + 1) % 120;
+  rects_.clear();
   if (!open_) return;
   Scene* scene = engine.activeScene();
+  auto keepRect = [&] {
+    ImVec2 p = ImGui::GetWindowPos(), z = ImGui::GetWindowSize();
+    rects_.push_back({p.x, p.y, z.x, z.y});
+  };
 
   ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSize(ImVec2(330, 420), ImGuiCond_FirstUseEver);
-  if (ImGui::Begin("Scene")) {
+  bool shown = ImGui::Begin("Scene");
+  keepRect();
+  if (shown) {
     ImGui::Text("%s (build index %d)", scene ? scene->name().c_str() : "-", scene ? scene->buildIndex() : -1);
     ImGui::Text("frame %.2f ms, draw %.2f ms", frameMs, drawMs);
     ImGui::PlotLines("##frames", history_, 120, historyAt_, nullptr, 0, 33, ImVec2(-1, 40));
+    // Any scene of the build list, started as a launch at it would be.
+    if (ImGui::CollapsingHeader("Levels", ImGuiTreeNodeFlags_DefaultOpen)) {
+      const std::vector<std::string>& names = engine.scenes().game().scenes;
+      for (size_t i = 0; i < names.size(); ++i) {
+        int index = static_cast<int>(i);
+        ImGui::PushID(index);
+        bool current = scene && scene->buildIndex() == index;
+        char label[160];
+        std::snprintf(label, sizeof label, "%2d  %s", index, names[i].c_str());
+        if (ImGui::Selectable(label, current)) levelRequest_ = index;
+        ImGui::PopID();
+      }
+    }
     ImGui::Separator();
     if (scene) {
       std::function<void(SceneObject&)> tree = [&](SceneObject& o) {
@@ -110,7 +131,9 @@ void Inspector::draw(Engine& engine, float frameMs, float drawMs) {
   if (selected && scene) {
     ImGui::SetNextWindowPos(ImVec2(8, 436), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(330, 380), ImGuiCond_FirstUseEver);
-    if (ImGui::Begin("Object")) {
+    bool objectShown = ImGui::Begin("Object");
+    keepRect();
+    if (objectShown) {
       ImGui::PushItemWidth(150);
       bool active = selected->activeSelf();
       if (ImGui::Checkbox("active", &active)) selected->setActive(active);
@@ -134,7 +157,9 @@ void Inspector::draw(Engine& engine, float frameMs, float drawMs) {
 
   ImGui::SetNextWindowPos(ImVec2(346, 8), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSize(ImVec2(260, 360), ImGuiCond_FirstUseEver);
-  if (ImGui::Begin("Store")) {
+  bool storeShown = ImGui::Begin("Store");
+  keepRect();
+  if (storeShown) {
     Store& st = engine.store();
     ImGui::PushItemWidth(100);
     for (auto& [key, v] : st.all()) {

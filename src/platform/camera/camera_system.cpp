@@ -11,6 +11,12 @@ namespace haul {
 
 VirtualCamera* CameraSystem::liveCamera() const { return live_.get(); }
 
+void CameraSystem::sceneChanged() {
+  live_ = nullptr;
+  hasView_ = false;
+  blendT_ = 1;
+}
+
 void CameraSystem::update(float dt) {
   Scene* s = engine_.activeScene();
   if (!s) return;

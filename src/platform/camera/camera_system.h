@@ -20,6 +20,9 @@ class CameraSystem {
   explicit CameraSystem(Engine& engine) : engine_(engine) {}
 
   void update(float dt);
+  // The active scene was replaced: its first view is a cut to its own live
+  // camera, never a blend from a camera of the scene that went away.
+  void sceneChanged();
   // Rigs and main cameras register while they are enabled and active, so
   // the per-frame choice does not search the scene.
   void add(VirtualCamera& rig);

@@ -48,6 +48,7 @@ void Engine::setActiveScene(std::unique_ptr<Scene> scene) {
   active_.reset();
   routines_->sweepDead();
   active_ = std::move(scene);
+  cameras_->sceneChanged();
 }
 
 void Engine::initialiseAnalytics() {
@@ -99,7 +100,22 @@ void Engine::frame(float dt) {
   if (buildDrawData_) {
     renderList_.clear();
     renderList_.camera = cameras_->view();
-    draw_->meshes.forEach([&](MeshRenderer& m) { renderList_.items.push_back({m.mesh, m.worldMatrix(), m.color}); });
+    // Nothing moves while the list is built, so a parent's world matrix is
+    // computed once for the renderers below it that come one after another.
+    const Node* lastParent = nullptr;
+    Mat4 lastParentWorld;
+    draw_->meshes.forEach([&](MeshRenderer& m) {
+      const Node* parent = m.node().parent();
+      if (!parent) {
+        renderList_.items.push_back({m.mesh, m.worldMatrix(), m.color});
+        return;
+      }
+      if (parent != lastParent) {
+        lastParent = parent;
+        lastParentWorld = parent->worldMatrix();
+      }
+      renderList_.items.push_back({m.mesh, m.worldMatrixUnder(lastParentWorld), m.color});
+    });
     draw_->particles.forEach([&](ParticleEmitter& p) { p.appendDrawData(renderList_); });
     draw_->texts.forEach([&](WorldText& t) { renderList_.texts.push_back({t.node().position(), t.text, t.color, t.size}); });
     ui_->buildList(uiList_);

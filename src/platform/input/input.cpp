@@ -1,26 +1,33 @@
 // Turns fed pointer and key state into per-frame touch phases.
 #include "platform/input/input.h"
 
+#include <vector>
+
 namespace haul {
 
 void Input::setPointerDown(bool down) {
   if (down && !fedDown_) pressedSinceFrame_ = true;
   if (!down && fedDown_) releasedSinceFrame_ = true;
+  bool changed = down != fedDown_;
   fedDown_ = down;
+  if (changed && onFeed) onFeed({down ? InputFeed::Kind::PointerDown : InputFeed::Kind::PointerUp, fedPointer_, {}});
 }
 
-void Input::setPointerPosition(Vec2 pos) { fedPointer_ = pos; }
+void Input::setPointerPosition(Vec2 pos) {
+  bool changed = pos.x != fedPointer_.x || pos.y != fedPointer_.y;
+  fedPointer_ = pos;
+  if (changed && onFeed) onFeed({InputFeed::Kind::PointerMove, pos, {}});
+}
 
 void Input::setKey(const std::string& name, bool down) {
-  if (down)
-    fedKeys_.insert(name);
-  else
-    fedKeys_.erase(name);
+  bool changed = down ? fedKeys_.insert(name).second : fedKeys_.erase(name) > 0;
+  if (changed && onFeed) onFeed({down ? InputFeed::Kind::KeyDown : InputFeed::Kind::KeyUp, fedPointer_, name});
 }
 
 void Input::releaseAll() {
   setPointerDown(false);
-  fedKeys_.clear();
+  std::vector<std::string> held(fedKeys_.begin(), fedKeys_.end());
+  for (const std::string& k : held) setKey(k, false);
 }
 
 void Input::beginFrame() {

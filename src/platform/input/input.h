@@ -8,6 +8,7 @@
 // frame's touch phase and movement. Readers see one consistent state per frame.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,13 +25,26 @@ struct Touch {
   Vec2 deltaPosition;  // movement since the last frame, in pixels
 };
 
+// One change a feeder made, in the order it made it (a session recorder
+// listens to these to write the input back out as a script).
+struct InputFeed {
+  enum class Kind { PointerDown, PointerUp, PointerMove, KeyDown, KeyUp };
+  Kind kind = Kind::PointerMove;
+  Vec2 position;     // PointerMove: the new position
+  std::string key;   // KeyDown, KeyUp
+};
+
 class Input {
  public:
   // --- feeding ---
   void setPointerDown(bool down);
   void setPointerPosition(Vec2 pos);
   void setKey(const std::string& name, bool down);
+  // Lifts the pointer and every key (reported to onFeed one by one).
   void releaseAll();
+  // Told of every feeding call that changes what was fed; calls that repeat
+  // the fed state are not reported.
+  std::function<void(const InputFeed&)> onFeed;
 
   // Called by the frame loop at the start of each frame.
   void beginFrame();

@@ -79,7 +79,8 @@ class TagList {
   }
   iterator end() const { return iterator(this, size()); }
   // A copy that stays valid.
-  operator std::vector<SceneObject*>() const {  // NOLINT: implicit, so that `std::vector<SceneObject*> v = ...` reads naturally
+  operator std::vector<SceneObject*>()
+      const {  // NOLINT: implicit, so that `std::vector<SceneObject*> v = ...` reads naturally
     check();
     return *items_;
   }
@@ -90,7 +91,8 @@ class TagList {
     return (*items_)[i];
   }
   void check() const {
-    HAUL_CONTRACT(*live_ == stamp_, "a findWithTag list is read after a later findWithTag call on its scene replaced it");
+    HAUL_CONTRACT(*live_ == stamp_,
+                  "a findWithTag list is read after a later findWithTag call on its scene replaced it");
   }
   const std::vector<SceneObject*>* items_;
   const uint64_t* live_;

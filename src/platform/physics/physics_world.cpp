@@ -128,6 +128,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o, Engine& e) : owner(o), engine(e) {
   world->setForceUpdateAllAabbs(false);
   filter.impl = this;
   world->getPairCache()->setOverlapFilterCallback(&filter);
+  dispatcher->setNearCallback(&Impl::nearCallback);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -182,6 +183,7 @@ void PhysicsWorld::Impl::addShape(Shape& shape) {
   rec->shape = &shape;
   rec->id = nextId_++;
   rec->mover = shape.isCharacterMover();
+  if (rec->mover) ++moverCount_;
   shape.rec_ = rec.get();
   shapes_.push_back(std::move(rec));
   structureDirty_ = true;
@@ -191,6 +193,7 @@ void PhysicsWorld::Impl::removeShape(Shape& shape) {
   ShapeRec* s = shape.rec_;
   if (!s) return;
   shape.rec_ = nullptr;
+  if (s->mover) --moverCount_;
   // Its pairs end now; trigger pairs that were entered report their exit.
   for (size_t i = 0; i < pairs_.size();) {
     PairState& p = pairs_[i];
@@ -712,16 +715,147 @@ void PhysicsWorld::Impl::syncShape(ShapeRec& s, bool stepping) {
   s.fresh = false;
 }
 
+// ---- trigger overlaps ---------------------------------------------------------------
+//
+// A pair of which one side holds only triggers needs no contact points, only
+// whether each two of its boxes overlap (a trigger pushes nothing). Bullet
+// would build full box-box manifolds for it (a loaded stack inside a loading
+// area: 96 of them every step); boxes are tested here instead with the
+// separating-axis test, and the other shape kinds still go through Bullet.
+
+namespace {
+
+PhysicsWorld::Impl* gDispatching = nullptr;  // the world whose step is dispatching pairs
+
+struct Obb {
+  btVector3 centre;
+  btMatrix3x3 axes;  // columns: the box's axes in the world
+  btVector3 half;
+};
+
+Obb obbOf(const btBoxShape& box, const btTransform& t) {
+  return {t.getOrigin(), t.getBasis(), box.getHalfExtentsWithMargin()};
+}
+
+// Strict overlap of two oriented boxes (touching faces do not overlap), by
+// the 15 separating axes.
+bool obbOverlap(const Obb& a, const Obb& b) {
+  constexpr float kParallel = 1e-6f;
+  const btMatrix3x3 r = a.axes.transposeTimes(b.axes);  // b's axes in a's frame
+  btMatrix3x3 absR;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) absR[i][j] = std::fabs(r[i][j]) + kParallel;
+  const btVector3 t = a.axes.transpose() * (b.centre - a.centre);  // in a's frame
+  const float ah[3] = {a.half.x(), a.half.y(), a.half.z()};
+  const float bh[3] = {b.half.x(), b.half.y(), b.half.z()};
+  const float tt[3] = {t.x(), t.y(), t.z()};
+  for (int i = 0; i < 3; ++i) {
+    const float rb = bh[0] * absR[i][0] + bh[1] * absR[i][1] + bh[2] * absR[i][2];
+    if (std::fabs(tt[i]) >= ah[i] + rb) return false;
+  }
+  for (int j = 0; j < 3; ++j) {
+    const float ra = ah[0] * absR[0][j] + ah[1] * absR[1][j] + ah[2] * absR[2][j];
+    const float d = tt[0] * r[0][j] + tt[1] * r[1][j] + tt[2] * r[2][j];
+    if (std::fabs(d) >= ra + bh[j]) return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    for (int j = 0; j < 3; ++j) {
+      const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+      const float ra = ah[i1] * absR[i2][j] + ah[i2] * absR[i1][j];
+      const float rb = bh[j1] * absR[i][j2] + bh[j2] * absR[i][j1];
+      const float d = tt[i2] * r[i1][j] - tt[i1] * r[i2][j];
+      if (std::fabs(d) >= ra + rb) return false;
+    }
+  }
+  return true;
+}
+
+// An object that holds only triggers: whatever it meets, the pair only
+// needs to know where boxes overlap.
+bool triggersOnly(const ObjRec& o) {
+  return o.kind == ObjRec::Kind::BodyTriggers || (o.kind == ObjRec::Kind::Static && o.single && o.single->trigger);
+}
+
+// The boxes of a body-less shape or of a body's compound; false when the
+// object holds anything but boxes (or is a character mover).
+bool boxesOf(const ObjRec& o, std::vector<TriggerBox>& out) {
+  out.clear();
+  if (o.kind == ObjRec::Kind::Static) {
+    ShapeRec* s = o.single;
+    if (!s || o.co->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    out.push_back({s, static_cast<const btBoxShape*>(o.co->getCollisionShape()), o.co->getWorldTransform()});
+    return true;
+  }
+  if (!o.isCompound() || !o.compound || o.dirty) return false;
+  const int n = o.compound->getNumChildShapes();
+  if (n != static_cast<int>(o.children.size())) return false;
+  for (int i = 0; i < n; ++i) {
+    ShapeRec* s = o.children[static_cast<size_t>(i)];
+    const btCollisionShape* c = o.compound->getChildShape(i);
+    if (!s || c->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    out.push_back({s, static_cast<const btBoxShape*>(c), o.co->getWorldTransform() * o.compound->getChildTransform(i)});
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PhysicsWorld::Impl::overlapTriggerPair(const ObjRec& a, const ObjRec& b) {
+  if (!triggersOnly(a) && !triggersOnly(b)) return false;
+  if (!boxesOf(a, boxesA_) || !boxesOf(b, boxesB_)) return false;
+  for (const TriggerBox& x : boxesA_) {
+    btVector3 xmin, xmax;
+    x.box->getAabb(x.world, xmin, xmax);
+    const Obb ox = obbOf(*x.box, x.world);
+    for (const TriggerBox& y : boxesB_) {
+      btVector3 ymin, ymax;
+      y.box->getAabb(y.world, ymin, ymax);
+      if (!TestAabbAgainstAabb2(xmin, xmax, ymin, ymax)) continue;
+      if (obbOverlap(ox, obbOf(*y.box, y.world))) triggerHits_.emplace_back(x.shape, y.shape);
+    }
+  }
+  return true;
+}
+
+void PhysicsWorld::Impl::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                                      const btDispatcherInfo& info) {
+  auto* co0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  auto* co1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  const ObjRec* a = recOf(co0);
+  const ObjRec* b = recOf(co1);
+  Impl* self = gDispatching;
+  if (self && a && b && dispatcher.needsCollision(co0, co1)) {
+    if (self->overlapTriggerPair(*a, *b)) {
+      if (pair.m_algorithm) {  // made before the pair held only triggers: drop its manifold
+        pair.m_algorithm->~btCollisionAlgorithm();
+        dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
+        pair.m_algorithm = nullptr;
+      }
+      return;
+    }
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 // ---- the step ----------------------------------------------------------------------
 
 void PhysicsWorld::Impl::step(float dt) {
   sync(true);
-  applyWheels(dt);
-  sweepFastMovers();
-  // maxSubSteps 0: exactly one internal step of dt, no interpolation.
-  world->stepSimulation(dt, 0);
-  writeBackBodies();
-  updateWheelSpin(dt);
+  // Without a body or a character mover nothing moves by physics and no pair
+  // can form (two body-less shapes never meet): Bullet's step would find
+  // nothing, so a scene without actors pays nothing for it.
+  if (!bodies_.empty() || moverCount_ > 0) {
+    applyWheels(dt);
+    sweepFastMovers();
+    // maxSubSteps 0: exactly one internal step of dt, no interpolation.
+    triggerHits_.clear();
+    gDispatching = this;
+    world->stepSimulation(dt, 0);
+    gDispatching = nullptr;
+    writeBackBodies();
+    updateWheelSpin(dt);
+  }
   gatherPairs();
   diffPairs();
   flushEvents();
@@ -841,6 +975,8 @@ void PhysicsWorld::Impl::gatherPairs() {
       addPair(sa, sb, trig);
     }
   }
+  for (auto& [a, b] : triggerHits_) addPair(a, b, true);
+  triggerHits_.clear();
   for (auto& [a, b] : swept_) addPair(a, b, true);
   std::sort(cur_.begin(), cur_.end(), [](const PairState& x, const PairState& y) { return x.key < y.key; });
   cur_.erase(std::unique(cur_.begin(), cur_.end(), [](const PairState& x, const PairState& y) { return x.key == y.key; }),

@@ -121,6 +121,13 @@ struct BodyRec {
   bool parentSeen = false;
 };
 
+// A box of a trigger-only object, placed in the world.
+struct TriggerBox {
+  ShapeRec* shape;
+  const btBoxShape* box;
+  btTransform world;
+};
+
 enum class ReportType : uint8_t { Enter, Stay, Exit, CollisionEnter };
 
 struct PairState {
@@ -200,6 +207,13 @@ struct PhysicsWorld::Impl {
   void updateWheelSpin(float dt);
   void gatherPairs();
   void addPair(ShapeRec* a, ShapeRec* b, bool trigger);
+  // Bullet's near callback: pairs of boxes with a trigger-only side by
+  // overlapTriggerPair, everything else by Bullet.
+  static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+  // Records the overlapping boxes of two objects, one of them trigger-only,
+  // in triggerHits_; false (nothing recorded) when neither holds only
+  // triggers or either holds another shape kind.
+  bool overlapTriggerPair(const ObjRec& a, const ObjRec& b);
   void diffPairs();
   void queue(ReportType t, const PairState& p);
   void flushEvents();
@@ -226,6 +240,7 @@ struct PhysicsWorld::Impl {
   std::vector<PhysicsWheel*> wheels_;
   std::unordered_map<const SceneObject*, BodyRec*> bodyByObject_;
   uint32_t nextId_ = 1;
+  int moverCount_ = 0;  // registered character movers
   bool structureDirty_ = true;
   bool ownersDirty_ = true;
   bool geometryChanged_ = true;
@@ -251,6 +266,8 @@ struct PhysicsWorld::Impl {
 
   std::vector<PairState> pairs_, cur_, next_;
   std::vector<std::pair<ShapeRec*, ShapeRec*>> swept_;
+  std::vector<std::pair<ShapeRec*, ShapeRec*>> triggerHits_;  // this step's overlapping trigger boxes
+  std::vector<TriggerBox> boxesA_, boxesB_;  // scratch of overlapTriggerPair
   std::vector<ReportEvent> events_;
   bool dispatching_ = false;
 };

@@ -18,6 +18,12 @@ Mat4 MeshRenderer::worldMatrix() const {
   return node().worldMatrix() * Mat4::trs(centre, Quat::identity(), size);
 }
 
+Mat4 MeshRenderer::worldMatrixUnder(const Mat4& parentWorld) const {
+  const Node& n = node();
+  return parentWorld * Mat4::trs(n.localPosition(), n.localRotation(), n.localScale()) *
+         Mat4::trs(centre, Quat::identity(), size);
+}
+
 void MeshRenderer::onEnable() { engine().drawRegistry().meshes.add(this, drawSlot); }
 void MeshRenderer::onDisable() { engine().drawRegistry().meshes.remove(drawSlot); }
 void WorldText::onEnable() { engine().drawRegistry().texts.add(this, drawSlot); }

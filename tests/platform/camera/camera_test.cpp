@@ -97,3 +97,27 @@ TEST_F(CameraTest, ScreenPointsRoundTripThroughTheView) {
 
 }  // namespace
 }  // namespace haul::coretest
+
+namespace haul::coretest {
+namespace {
+
+// A scene switch (a level load or a retry) cuts to the new scene's camera
+// on its first frame instead of blending from where the old scene's view was.
+TEST_F(CameraTest, TheFirstFrameOfANewSceneIsACutToItsOwnCamera) {
+  engine->cameras().blendSeconds = 1.0f;
+  b->priority = 20;  // the end-of-run view of the old scene is live
+  frames(90);
+  ASSERT_NEAR(engine->cameras().view().position.x, 100, 1e-3);
+
+  newScene("next", 1);
+  SceneObject& o = object("driving");
+  o.node().setPosition({-40, 0, 0});
+  o.addComponent<VirtualCamera>().priority = 10;
+  object("main").addComponent<Camera>();
+  frames(1);
+  EXPECT_FALSE(engine->cameras().blending());
+  EXPECT_NEAR(engine->cameras().view().position.x, -40, 1e-3);
+}
+
+}  // namespace
+}  // namespace haul::coretest

@@ -1,12 +1,11 @@
 // Field descriptions built without the JSON library read and write JSON:
 // every kind loads, saves back what it loaded, reports a wrong value, and
 // gives its default; operations take their arguments.
-#include <nlohmann/json.hpp>
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "platform/frame/engine.h"

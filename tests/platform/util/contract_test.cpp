@@ -1,5 +1,7 @@
 // The platform's contracts fire where they are broken (debug and sanitizer
 // builds; optimised builds compile the checks out and skip these tests).
+#include "platform/util/contract.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,7 +10,6 @@
 
 #include "platform/object/handle.h"
 #include "platform/object/scene.h"
-#include "platform/util/contract.h"
 #include "platform/physics_fixture.h"
 
 namespace haul {
@@ -51,9 +52,21 @@ TEST_F(ContractTest, PhysicsQueriesAndStepsFromInsideAReportAreRefused) {
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"raycast", [](PhysicsWorld& w) { w.raycast({0, 5, 0}, {0, -1, 0}, 10, ~0u); }, "physics query"},
-      {"overlapSphere", [](PhysicsWorld& w) { w.overlapSphere({0, 0, 0}, 1, ~0u); }, "physics query"},
-      {"checkSphere", [](PhysicsWorld& w) { w.checkSphere({0, 0, 0}, 1, ~0u); }, "physics query"},
+      {"raycast",
+       [](PhysicsWorld& w) {
+         w.raycast({0, 5, 0}, {0, -1, 0}, 10, ~0u);
+       },
+       "physics query"},
+      {"overlapSphere",
+       [](PhysicsWorld& w) {
+         w.overlapSphere({0, 0, 0}, 1, ~0u);
+       },
+       "physics query"},
+      {"checkSphere",
+       [](PhysicsWorld& w) {
+         w.checkSphere({0, 0, 0}, 1, ~0u);
+       },
+       "physics query"},
       {"step", [](PhysicsWorld& w) { w.step(0.02f); }, "stepped from inside"},
   };
   for (const Case& c : cases) {
@@ -62,7 +75,10 @@ TEST_F(ContractTest, PhysicsQueriesAndStepsFromInsideAReportAreRefused) {
   }
 }
 
-TEST_F(ContractTest, TheSameQueriesOutsideTheReportsAreFine) {
+// Outside the reports the same queries are fine (in every build).
+class QueriesOutsideReports : public PhysicsFixture {};
+
+TEST_F(QueriesOutsideReports, AreAnswered) {
   SceneObject& zone = make("zone", {0, 0, 0});
   box(zone, {4, 1, 4}, true);
   frames(1);

@@ -1,0 +1,75 @@
+// Trigger-only pairs of boxes are tested box against box (not by their
+// bounds): a turned box whose bounds overlap a trigger but whose faces do
+// not gets no report; one that reaches in does; a sphere trigger beside them
+// still meets them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/physics_fixture.h"
+
+namespace haul::phystest {
+namespace {
+
+class TriggerBoxesTest : public PhysicsFixture {};
+
+TEST_F(TriggerBoxesTest, TurnedBoxesMeetOnlyWhereTheyOverlap) {
+  // A unit box turned 45 degrees about y at (d, 0, d) beside an upright unit
+  // box at the origin: the boxes overlap for d < 0.854, their bounds for d < 1.207.
+  struct Case {
+    float d;
+    bool overlaps;
+  };
+  const Case cases[] = {{0.4f, true}, {0.8f, true}, {0.9f, false}, {1.1f, false}, {1.3f, false}};
+  // The turned box: a trigger on a kinematic body, a solid box on a
+  // kinematic body, or a body-less trigger (then the upright one has the body).
+  enum class Turned { TriggerOnBody, SolidOnBody, BodyLess };
+  for (Turned kind : {Turned::TriggerOnBody, Turned::SolidOnBody, Turned::BodyLess}) {
+    const bool onBody = kind != Turned::BodyLess;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind == Turned::TriggerOnBody ? "trigger on a body"
+                               : kind == Turned::SolidOnBody ? "solid on a body"
+                                                             : "body-less") +
+                   " at d = " + std::to_string(c.d));
+      resetScene();
+      SceneObject& fixed = make("fixed", {0, 0, 0});
+      box(fixed, {1, 1, 1}, true);
+      if (!onBody) body(fixed, true, false);  // one side must be a body
+      auto fixedLog = log(fixed);
+      SceneObject& turned = make("turned", {c.d, 0, c.d});
+      turned.node().setRotation(Quat::euler({0, 45, 0}));
+      box(turned, {1, 1, 1}, kind != Turned::SolidOnBody);
+      if (onBody) body(turned, true, false);
+      frames(2);
+      EXPECT_EQ(!fixedLog->empty(), c.overlaps);
+    }
+  }
+}
+
+TEST_F(TriggerBoxesTest, BoxesOfACompoundMeetOneByOneAndSpheresStillMeet) {
+  // A kinematic body with three trigger boxes in a row, one sphere trigger
+  // and a gate box that only the middle box reaches.
+  SceneObject& rack = make("rack", {0, 0, 0});
+  body(rack, true, false);
+  for (int i = 0; i < 3; ++i)
+    box(make("slot" + std::to_string(i), {2.0f * static_cast<float>(i), 0, 0}, &rack), {1, 1, 1}, true);
+  SceneObject& ball = make("ball", {0, 0, 3}, &rack);
+  ball.addComponent<SphereShape>().radius = 0.5f;
+  ball.getComponent<SphereShape>()->isTrigger = true;
+  SceneObject& gate = make("gate", {2, 0, 0.6f});
+  box(gate, {0.8f, 0.8f, 0.5f}, true);
+  auto gateLog = log(gate);
+  SceneObject& post = make("post", {0, 0, 3.6f});
+  box(post, {0.5f, 0.5f, 0.5f}, true);
+  auto postLog = log(post);
+  frames(3);
+  EXPECT_EQ(*gateLog, (Lines{line(1, "enter", "slot1"), line(2, "stay", "slot1"), line(3, "stay", "slot1")}));
+  EXPECT_EQ(*postLog, (Lines{line(1, "enter", "ball"), line(2, "stay", "ball"), line(3, "stay", "ball")}));
+  rack.node().setPosition({0, 0, 30});  // far away (a teleport, not swept): both leave
+  frames(1);
+  EXPECT_EQ(gateLog->back(), line(4, "exit", "slot1"));
+  EXPECT_EQ(postLog->back(), line(4, "exit", "ball"));
+}
+
+}  // namespace
+}  // namespace haul::phystest

@@ -77,6 +77,14 @@ TEST(GateRoadTiers, EveryPassPaysTheTierValueAndIncomePointsPayTiersOneToThree) 
   }
 }
 
+TEST_F(GateRoad, PaymentsAtTheTopOfTheBalanceStopThereInsteadOfWrappingNegative) {
+  m.g.store().setInt(keys::Money, 2147483000);
+  m.g.frame();
+  m.cm()->placeCar(5, m.g.get<RoadPath>("path0"));
+  m.runFor(3);
+  EXPECT_EQ(m.key(keys::Money), 2147483647);
+}
+
 TEST_F(GateRoad, AnIncomePointShowsItsPopupOneUnitBeyondItselfAlongZ) {
   m.g.frame();
   m.cm()->placeCar(2, m.g.get<RoadPath>("path0"));

@@ -2,6 +2,8 @@
 #include "app/play_command.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "app/game_session.h"

@@ -20,7 +20,9 @@ using Stage = PlayerController::StageLevel;
 HAUL_REGISTER_COMPONENT(CarManager)
 void CarManager::describe(TypeBuilder<CarManager>& t) {
   describeShared(t);
-  t.field("elapsed3", &CarManager::elapsed3);
+  t.field("elapsed3", &CarManager::elapsed3).check([](const CarManager& m, CheckContext& sink) {
+    validateShared(m, {2, 3, 3, 7}, sink);
+  });
 }
 
 const RoadManager::RestoreTiming& CarManager::restoreTiming() const {

@@ -19,7 +19,16 @@ void CarManager2::describe(TypeBuilder<CarManager2>& t) {
   describeShared(t);
   t.field("cam01", &CarManager2::cam01)
       .field("Level01Obj", &CarManager2::Level01Obj)
-      .field("Level02Obj", &CarManager2::Level02Obj);
+      .field("Level02Obj", &CarManager2::Level02Obj)
+      .check([](const CarManager2& m, CheckContext& sink) {
+        validateShared(m, {4, 5, 5, 15}, sink);
+        // The gate caps count money gates by their tag.
+        for (size_t i = 0; i < m.MoneyPoints.size(); ++i)
+          if (const SceneObject* g = m.MoneyPoints[i].get(); g && g->tag() != tags::Income)
+            sink.problem("MoneyPoints/" + std::to_string(i),
+                         std::string("a money gate here must bear the tag \"") + tags::Income + "\"");
+        if (!m.cam01) sink.problem("cam01", "missing: the camera rig whose field of view follows the stage");
+      });
 }
 
 const RoadManager::RestoreTiming& CarManager2::restoreTiming() const {

@@ -11,7 +11,15 @@ namespace haul {
 
 HAUL_REGISTER_COMPONENT(MoneyCol)
 void MoneyCol::describe(TypeBuilder<MoneyCol>& t) {
-  t.field("MoneyValue", &MoneyCol::MoneyValue).field("starManager", &MoneyCol::starManager);
+  t.field("MoneyValue", &MoneyCol::MoneyValue)
+      .field("starManager", &MoneyCol::starManager)
+      .check([](const MoneyCol& g, CheckContext& sink) {
+        if (g.MoneyValue.size() != 5)
+          sink.problem("MoneyValue", "has " + std::to_string(g.MoneyValue.size()) +
+                                         " entries; a money gate needs 5 (a popup per tier)");
+        for (size_t i = 0; i < g.MoneyValue.size(); ++i)
+          if (!g.MoneyValue[i]) sink.problem("MoneyValue/" + std::to_string(i), "missing: the popup of a tier");
+      });
 }
 
 Animator* MoneyCol::moneyIcon() {

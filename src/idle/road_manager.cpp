@@ -47,6 +47,40 @@ bool& RoadManager::restoring(int tier) {
   return this->*m[tier - 1];
 }
 
+namespace {
+
+template <class H>
+void checkArray(const std::vector<H>& v, size_t want, const char* field, const char* what, CheckContext& sink) {
+  if (v.size() != want) {
+    sink.problem(field, "has " + std::to_string(v.size()) + " entries; the road manager needs " + std::to_string(want) +
+                            " (" + what + ")");
+    return;
+  }
+  for (size_t i = 0; i < v.size(); ++i)
+    if (!v[i]) sink.problem(std::string(field) + "/" + std::to_string(i), std::string("missing: ") + what);
+}
+
+}  // namespace
+
+void RoadManager::validateShared(const RoadManager& m, const Layout& sizes, CheckContext& sink) {
+  checkArray(m.Menus, kMenus, "Menus", "add car, merge, income, add road, next map buttons", sink);
+  checkArray(m.CarPrefab, kCarTiers, "CarPrefab", "one car template per tier", sink);
+  checkArray(m.CarObjs, sizes.carObjs, "CarObjs", "body models of merged cars", sink);
+  checkArray(m.Paths, sizes.paths, "Paths", "road paths", sink);
+  checkArray(m.Levels, sizes.levels, "Levels", "road sections", sink);
+  checkArray(m.MoneyPoints, sizes.moneyPoints, "MoneyPoints", "money gates", sink);
+  if (!m.CarsParent) sink.problem("CarsParent", "missing: the parent node of every car");
+  for (size_t i = 0; i < m.CarPrefab.size(); ++i)
+    if (const SceneObject* t = m.CarPrefab[i].get(); t && t->tag() != carTag(static_cast<int>(i) + 1))
+      sink.problem("CarPrefab/" + std::to_string(i), "the tier-" + std::to_string(i + 1) + " template is tagged \"" +
+                                                         t->tag() + "\", not \"" + carTag(static_cast<int>(i) + 1) +
+                                                         "\"");
+  for (size_t i = 0; i < m.CarObjs.size(); ++i)
+    if (const SceneObject* t = m.CarObjs[i].get(); t && carTierOfTag(t->tag()) != 0)
+      sink.problem("CarObjs/" + std::to_string(i),
+                   "a body model must not bear a car tag (it would be counted as a car)");
+}
+
 bool RoadManager::ignoreUI() {
   return pointerOverUnmarkedUI(*this);
 }

@@ -83,6 +83,14 @@ class RoadManager : public Component {
   // The road path a restored car of `tier` drives on.
   virtual RoadPath* restorePath(int tier) = 0;
 
+  // The sizes a road manager's arrays must have.
+  struct Layout {
+    size_t carObjs, paths, levels, moneyPoints;
+  };
+  // Rules both managers share: the arrays the logic indexes are full and set,
+  // tier templates carry their car tag and body models none.
+  static void validateShared(const RoadManager& m, const Layout& sizes, CheckContext& sink);
+
   template <class Self>
   static void describeShared(TypeBuilder<Self>& t) {
     t.field("Menus", &Self::Menus)

@@ -127,11 +127,39 @@ def sample(pts, step):
 
 
 def road_section(id_, pts, colour, line_colour, y=0.0, active=True):
+    """The road under explicit Bezier points: one long slab per straight
+    segment, a few short ones round each corner (few objects: the road is
+    drawn every frame)."""
     tiles = []
-    for i, (x, z, yaw) in enumerate(sample(pts, 1.0)):
-        tiles.append(obj("%sT%03d" % (id_, i), [mesh("box", colour, size=[2.6, 0.08, 1.15]),
-                                                 mesh("box", line_colour, size=[0.12, 0.02, 0.5], centre=[0, 0.05, 0])],
-                         position=[round(x, 3), y, round(z, 3)], rotation=[0, round(yaw, 2), 0]))
+
+    def slab(a, b, length, centre_line=True):
+        x, z = (a[0] + b[0]) / 2, (a[2] + b[2]) / 2
+        yaw = math.degrees(math.atan2(b[0] - a[0], b[2] - a[2]))
+        parts = [mesh("box", colour, size=[2.6, 0.08, round(length + 0.1, 3)])]
+        if centre_line:
+            parts.append(mesh("box", line_colour, size=[0.12, 0.02, round(max(length - 0.6, 0.1), 3)], centre=[0, 0.05, 0]))
+        tiles.append(obj("%sT%03d" % (id_, len(tiles)), parts, position=[round(x, 3), y, round(z, 3)],
+                         rotation=[0, round(yaw, 2), 0]))
+
+    for i in range(0, len(pts) - 1, 3):
+        a, b, c, d = pts[i], pts[i + 1], pts[i + 2], pts[i + 3]
+        ax, az, dx, dz = a[0], a[2], d[0], d[2]
+        length = math.hypot(dx - ax, dz - az)
+        if length < 1e-6:
+            continue
+        # A straight segment has its control points on the chord.
+        off = max(abs((dx - ax) * (p[2] - az) - (dz - az) * (p[0] - ax)) / length for p in (b, c))
+        if off < 1e-3:
+            slab(a, d, length)
+            continue
+        n = 5
+        prev = a
+        for k in range(1, n + 1):
+            t = k / n
+            u = 1 - t
+            q = [u * u * u * a[j] + 3 * u * u * t * b[j] + 3 * u * t * t * c[j] + t * t * t * d[j] for j in range(3)]
+            slab(prev, q, math.hypot(q[0] - prev[0], q[2] - prev[2]) + 0.15, centre_line=False)
+            prev = q
     return obj(id_, [], tiles, active=active)
 
 
@@ -191,7 +219,7 @@ def shop_ui(manager, dollar):
     soon = image("comingSoon", 540, 1000, 900, 360, [0.08, 0.09, 0.12, 0.9], active=False, children=[
         label("comingSoonTitle", 0, 60, 860, 120, "COMING SOON", size=96, color=flow.GOLD),
         label("comingSoonHint", 0, -70, 860, 70, "new maps are on their way", size=46)])
-    income = label("incomeText", 925, 1760, 330, 60, (" 0 / sec" if not dollar else "$ 0 / lap"), size=40,
+    income = label("incomeText", 870, 1760, 360, 60, (" 0 / sec" if not dollar else "$ 0 / lap"), size=40,
                    color="#c8f7c5", align=1)
     bar = image("shopBar", 540, SHOP_Y, 1080, 260, [0.08, 0.09, 0.12, 0.7], raycast=True)
     return obj("shop", [comp("Canvas", sortOrder=1)], [bar] + buttons + [hand, soon, income])
@@ -208,7 +236,8 @@ def hud(title, hint):
 def managers(popups_income, extra_scene_fields=None):
     objs = flow.level_managers(extra_fields={
         "hitSmoke": "prefab:idle_smoke", "TrailEffect": "prefab:idle_trail",
-        "MoneyValues": ["prefab:idle_popup1", "prefab:idle_popup5", "prefab:idle_popup25"] + popups_income,
+        # [0..2]: the drop points' 10, 30, 90; [3..5]: the income points' popups.
+        "MoneyValues": ["prefab:money_popup_10", "prefab:money_popup_30", "prefab:money_popup_90"] + popups_income,
     })
     for o in objs:
         if o["id"] == "scoreManager":
@@ -358,14 +387,21 @@ def map3():
         objects.append(obj("path%d" % k, [comp("RoadPath", points=p, spacing=0.2)]))
     objects.append(obj("ground", [mesh("plane", "#5fa8a0", size=[8, 1, 8])], position=[0, -0.05, 14]))
     shades = ["#4a4d57", "#505563", "#585d6d", "#606678", "#6a7084"]
-    sections = []
+    # Every tier's loop is drawn all the time (the cars of lower tiers keep
+    # driving theirs); the stage sections are the stage's sign and flags.
     for k, p in enumerate(paths):
-        sec = road_section("roads%d" % k, p, shades[k], "#ffffff", y=-0.003 * k, active=(k == 0))
-        # Each stage shows its own loop and the smaller ones, so that every car's road is drawn.
-        for j in range(k):
-            sub = road_section("roads%d_%d" % (k, j), paths[j], shades[j], "#ffffff", y=-0.003 * j)
-            sec["children"].append(sub)
-        sections.append(sec)
+        objects.append(road_section("loopRoad%d" % k, p, shades[k], "#ffffff", y=-0.003 * k))
+    flag_colours = ["#3a8ee6", "#3cb85c", "#f39c12", "#e74c3c", "#9b59b6"]
+    sections = []
+    for k in range(5):
+        z = tops[k] + 2.5
+        flags = [obj("stage%dFlag%d" % (k, i), [mesh("cylinder", "#dddddd", size=[0.12, 2.4, 0.12], centre=[0, 1.2, 0]),
+                                                 mesh("box", flag_colours[k], size=[0.9, 0.55, 0.05], centre=[0.45, 2.1, 0])],
+                     position=[x, 0, z]) for i, x in enumerate((-10, -5, 5, 10))]
+        sign = obj("stage%dSign" % k, [mesh("box", flag_colours[k], size=[5.5, 1.4, 0.2]),
+                                       comp("WorldText", text="STAGE %d" % (k + 1), color="#ffffff", size=0.9)],
+                   position=[0, 3.0, z])
+        sections.append(obj("roads%d" % k, [], flags + [sign], active=(k == 0)))
     objects.extend(sections)
     # Fifteen gates on the shared bottom straight and lower sides: [0..6] and
     # [11..14] switched on by income, [7..10] by the stage.
@@ -439,4 +475,5 @@ def build():
     demo("idle_map3", "Map 3", 60, ["merge", "add", "income", "last"])
     write("games", "idle", {"game": "idle", "title": "Idle road",
                             "scenes": ["idle_launch", "idle_map1", "idle_map2", "idle_map3"],
-                            "demo": {"input": "idle_map1.txt", "seconds": 2415}})
+                            # Map 1 from the launch screen until map 2 has loaded.
+                            "demo": {"input": "idle_map1.txt", "seconds": 1500}})

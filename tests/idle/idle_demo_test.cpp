@@ -123,7 +123,7 @@ TEST_P(IdleDemo, ReachesItsEndWithTheShopArithmeticAndReloadsRestoreTheRoad) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, IdleDemo, ::testing::Values(1, 2, 3),
-                         [](const auto& info) { return "Map" + std::to_string(info.param); });
+                         [](const auto& param) { return "Map" + std::to_string(param.param); });
 
 }  // namespace
 }  // namespace haul::testing

@@ -476,8 +476,9 @@ LoadReport checkAssetFile(const std::string& path, AssetLibrary& assets) {
   fs::path p(path);
   std::string folder = p.parent_path().filename().string();
   if (folder == "games") {
+    // A check also wants the demo the game file names to be there.
     GameInfo info;
-    assets.loadGameFile(path, info, report.problems);
+    readGameFile(assets.dir(), path, info, report.problems, true);
     return report;
   }
   if (folder == "prefabs") {

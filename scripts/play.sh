@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds haul and plays it: a desktop window where a display exists,
-# otherwise the delivery demo headless with progress lines.
+# otherwise the game's demo headless with progress lines (it saves nothing).
 #   scripts/play.sh [--game delivery|idle|walker] [haul play options]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -130,6 +130,7 @@ bool GameSession::open(const SessionOptions& options, std::vector<std::string>& 
   store_->commit();
   engine_ = std::make_unique<Engine>(configOf(options), *store_);
   if (options.beforeFirstScene) options.beforeFirstScene(*engine_, *store_);
+  engine_->loadApplicationModules();
   if (!engine_->scenes().loadGame(options.game, problems)) return false;
   if (index < 0) {
     index = engine_->scenes().indexOf(options.scene);

@@ -44,7 +44,7 @@ bool parseInputScript(const std::string& text, const std::string& file, std::vec
     if (!parseNumber(w[0], e.time) || e.time < 0) return fail("\"" + escapeForDisplay(w[0]) + "\" is not a time in seconds");
     if (e.time + 1e-9 < last) return fail("events must be in time order (" + escapeForDisplay(w[0]) + " comes after " + std::to_string(last) + ")");
     last = e.time;
-    if (w.size() < 2) return fail("a time needs a verb (down, move, up, tap, press or key)");
+    if (w.size() < 2) return fail("a time needs a verb (down, move, up, tap, press, key, pause or resume)");
     const std::string& verb = w[1];
     auto needXY = [&](InputEvent::Verb v) -> bool {
       double x, y;
@@ -76,8 +76,11 @@ bool parseInputScript(const std::string& text, const std::string& file, std::vec
       e.verb = InputEvent::Verb::Key;
       e.name = w[2];
       e.keyDown = w[3] == "down";
+    } else if (verb == "pause" || verb == "resume") {
+      if (w.size() != 2) return fail("\"" + verb + "\" takes no arguments");
+      e.verb = verb == "pause" ? InputEvent::Verb::Pause : InputEvent::Verb::Resume;
     } else {
-      return fail("unknown verb \"" + escapeForDisplay(verb) + "\" (use down, move, up, tap, press or key)");
+      return fail("unknown verb \"" + escapeForDisplay(verb) + "\" (use down, move, up, tap, press, key, pause or resume)");
     }
     out.push_back(e);
   }
@@ -122,6 +125,11 @@ bool InputScriptPlayer::feed(Engine& engine, std::string& problem) {
         upNext_ = true;
         break;
       case InputEvent::Verb::Key: in.setKey(e.name, e.keyDown); break;
+      case InputEvent::Verb::Pause:
+        in.releaseAll();
+        engine.setApplicationPaused(true);
+        break;
+      case InputEvent::Verb::Resume: engine.setApplicationPaused(false); break;
     }
   }
   return true;

@@ -1,6 +1,7 @@
 // Input scripts for the headless runner: one event per line,
 //   TIME VERB ARGS     with TIME in seconds of game time
 //   down X Y | move X Y | up | tap X Y | press OBJECT | key NAME down|up
+//   pause | resume      (the application loses / regains focus)
 // '#' starts a comment; blank lines are skipped. Coordinates are reference
 // pixels (1080 x 1920, origin bottom left). Events must be in time order.
 #pragma once
@@ -11,7 +12,7 @@
 namespace haul {
 
 struct InputEvent {
-  enum class Verb { Down, Move, Up, Tap, Press, Key };
+  enum class Verb { Down, Move, Up, Tap, Press, Key, Pause, Resume };
   double time = 0;
   Verb verb = Verb::Down;
   float x = 0, y = 0;

@@ -2,10 +2,13 @@
 #include "app/play_command.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "app/game_session.h"
 #include "app/sim_command.h"
+#include "platform/scenefile/asset_library.h"
 
 #ifdef HAUL_HAS_DESKTOP
 #include "app/desktop/desktop_player.h"
@@ -21,22 +24,38 @@ bool displayAvailable() {
   return (d && *d) || (w && *w);
 }
 
-// The headless demo: the delivery game from the launch screen through level
-// 1, driven by the demo input script, with a progress line every 5 s.
+// The headless demo: the game's demo input script (named in its game file)
+// from the launch screen, with a progress line every 5 s of game time. It
+// plays on an empty store in memory and saves nothing. A game file that names
+// no demo plays its launch screen and first level for kNoDemoSeconds without input.
+constexpr double kNoDemoSeconds = 30;
+
 int runHeadlessDemo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::string assets, store;
+  std::string assets, game = "delivery";
+  bool store = false;
   for (size_t i = 0; i + 1 < args.size(); ++i) {
     if (args[i] == "--assets") assets = args[i + 1];
-    if (args[i] == "--store") store = args[i + 1];
+    if (args[i] == "--game") game = args[i + 1];
+    if (args[i] == "--store") store = true;
   }
   std::string dir = findAssetsDir(assets);
-  out << "haul: no display here, so the delivery demo plays headless (" << dir << "/demos/delivery_level1.txt)\n";
-  std::vector<std::string> sim = {"--game", "delivery", "--seconds", "48", "--input", dir + "/demos/delivery_level1.txt",
-                                  "--progress", "--quiet", "--assets", dir, "--report", "-"};
-  if (store.empty())
-    sim.push_back("--fresh");
-  else
-    sim.insert(sim.end(), {"--store", store});
+  GameInfo info;
+  std::vector<std::string> problems;
+  if (!readGameFile(dir, dir + "/games/" + game + ".json", info, problems)) {
+    for (auto& p : problems) err << p << ".\n";
+    return 1;
+  }
+  if (store) out << "haul: the headless demo saves nothing, so --store is not used\n";
+  std::vector<std::string> sim = {"--game", game, "--fresh", "--progress", "--quiet", "--assets", dir, "--report", "-"};
+  if (info.demoInput.empty()) {
+    out << "haul: no display here, and the " << game << " game names no demo: it plays " << kNoDemoSeconds
+        << " s headless without input\n";
+    sim.insert(sim.end(), {"--seconds", std::to_string(kNoDemoSeconds)});
+  } else {
+    out << "haul: no display here, so the " << game << " demo plays headless (" << info.demoPath(dir) << ", "
+        << info.demoSeconds << " s of game time; nothing is saved)\n";
+    sim.insert(sim.end(), {"--seconds", std::to_string(info.demoSeconds), "--input", info.demoPath(dir)});
+  }
   int rc = runSimCommand(sim, out, err);
   if (rc == 0) out << "haul: demo finished\n";
   return rc;

@@ -1,6 +1,6 @@
 // `haul play`: the desktop window where a display exists; without one (or
-// without the desktop build) it plays the delivery demo headless with
-// progress lines.
+// without the desktop build) it plays the chosen game's demo (named in its
+// game file) headless with progress lines, on an empty store in memory.
 #pragma once
 
 #include <iosfwd>

@@ -54,6 +54,14 @@ inline constexpr const char* CurrentLevelP = "CurrentLevelP";
 inline constexpr std::array<const char*, 3> CustomerCapacity = {"CustomerCapacity01", "CustomerCapacity02",
                                                                 "CustomerCapacity03"};
 
+// ---- the walker map ---------------------------------------------------------
+// Unlock points keep their remaining price under their own key; these three
+// have rules of their own ("Level1"/"Level2" take no money, "Store1" opens
+// only at the next level start).
+inline constexpr const char* Level1 = "Level1";
+inline constexpr const char* Level2 = "Level2";
+inline constexpr const char* Store1 = "Store1";
+
 }  // namespace haul::keys
 
 namespace haul::tags {

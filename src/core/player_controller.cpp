@@ -50,13 +50,10 @@ void PlayerController::describe(TypeBuilder<PlayerController>& t) {
 void PlayerController::start() {
   rb = getComponent<PhysicsBody>();
   pathFollower = getComponent<PathFollower>();
-  // Only a truck scene has these; the idle road and walker levels hold the
-  // controller for its states alone.
-  if (pathFollower) {
-    store().setInt(keys::FinishScore, 0);
-    store().setInt(keys::FinishScore3X, 0);
-    store().setInt(keys::Profit, 0);
-  }
+  // Every level starts without a result: a finish panel never shows the last run's numbers.
+  store().setInt(keys::FinishScore, 0);
+  store().setInt(keys::FinishScore3X, 0);
+  store().setInt(keys::Profit, 0);
   cargoCount = kStartCargoCount;
 }
 

@@ -1,11 +1,13 @@
 // The game flow component types of this folder.
 #include "core/register_core.h"
 
+#include "core/ardenvale.h"
 #include "core/coins_manager_finish.h"
 #include "core/game_manager.h"
 #include "core/level_spawner.h"
 #include "core/load_scene.h"
 #include "core/main_scene_manager.h"
+#include "core/money_popup.h"
 #include "core/path_follower.h"
 #include "core/player_controller.h"
 #include "core/radar_value.h"
@@ -34,6 +36,9 @@ void registerCoreComponents() {
   CoinsManagerFinish::staticType();
   RadarValue::staticType();
   WallValue::staticType();
+  MoneyPopup::staticType();
+  // Not a component: the application module made when the application loads.
+  registerOnLoadEntry(&Ardenvale::initializeOnLoad);
 }
 
 }  // namespace haul

@@ -2,12 +2,14 @@
 #include "core/score_manager.h"
 #include "core/saturating.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
+#include "core/keys.h"
 #include "core/singleton.h"
 #include "core/text_format.h"
 #include "platform/store/store.h"
-#include "core/keys.h"
 
 namespace haul {
 
@@ -26,7 +28,9 @@ void ScoreManager::describe(TypeBuilder<ScoreManager>& t) {
       .op("decreaseMoney", &ScoreManager::decreaseMoney);
 }
 
-void ScoreManager::awake() { makeSingleton(*this, intance); }
+void ScoreManager::awake() {
+  makeSingleton(*this, intance);
+}
 
 void ScoreManager::setCounter(const std::string& text) {
   if (Text* t = scoreText.get()) t->text = text;
@@ -39,7 +43,10 @@ void ScoreManager::start() {
 }
 
 void ScoreManager::inreaseMoney(int value) {
-  int m = saturatingAdd(store().getInt(keys::Money), value);
+  // The balance is a 32-bit store value: a long idle session must stop at
+  // its top instead of wrapping round to a negative balance.
+  long long sum = static_cast<long long>(store().getInt(keys::Money)) + value;
+  int m = static_cast<int>(std::clamp<long long>(sum, INT32_MIN, INT32_MAX));
   store().setInt(keys::Money, m);
   setCounter(std::to_string(m));
 }

@@ -9,6 +9,7 @@
 #include "effects/particle_collector.h"
 #include "effects/ps_control.h"
 #include "effects/ragdoll.h"
+#include "effects/smoke_puff.h"
 
 namespace haul {
 
@@ -21,6 +22,7 @@ void registerEffectsComponents() {
   ColorLerp::staticType();
   ColorLerpTrailer::staticType();
   Ragdoll::staticType();
+  SmokePuff::staticType();
 }
 
 }  // namespace haul

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/keys.h"
 #include "core/player_controller.h"
 #include "core/score_manager.h"
 #include "core/sound_manager.h"
@@ -38,11 +39,17 @@ void MoneyPoint::describe(TypeBuilder<MoneyPoint>& t) {
 
 void MoneyPoint::start() {
   player = scene().findObjectOfType<PlayerController>();
+  // First sight of a point: its price was never stored, so it starts at the
+  // authored PValue. A point paid down to 0 has 0 stored and stays open; the
+  // "Level1"/"Level2" points take no money and keep whatever others store.
+  if (takesMoney() && PValue > 0 && !store().hasKey(ObjName)) store().setInt(ObjName, PValue);
   int value = store().getInt(ObjName);
   showPrice(value);
   // Paid in an earlier run (or never priced): the area is open already.
   if (value <= 0) open();
 }
+
+bool MoneyPoint::takesMoney() const { return ObjName != keys::Level1 && ObjName != keys::Level2; }
 
 void MoneyPoint::showPrice(int value) {
   SceneObject* o = MoneyCountObj.get();
@@ -106,7 +113,7 @@ void MoneyPoint::payTick() {
       store().setInt(keys::Money, saturatingAdd(store().getInt(keys::Money), -static_cast<int64_t>(part)));
   }
   showPrice(value);
-  if (value == 0 && ObjName != "Store1") {
+  if (value == 0 && ObjName != keys::Store1) {
     open();
     if (SoundManager* sm = SoundManager::instance.get()) sm->playSoundFX(sm->audio7, 0.2f);
   }

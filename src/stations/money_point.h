@@ -48,7 +48,7 @@ class MoneyPoint : public Component {
   void payTick();
   void showPrice(int value);
   void open();
-  bool takesMoney() const { return ObjName != "Level1" && ObjName != "Level2"; }
+  bool takesMoney() const;
 };
 
 }  // namespace haul

@@ -218,10 +218,9 @@ class PlaySessionWatch : public ::testing::Test {
   }
   std::string withRadarLimit(int limit) {
     Json j = Json::parse(original);
+    // Level 1's radar is an instance of the radar prefab; its limit is an override.
     for (Json& obj : j["objects"])
-      if (obj["id"] == "radar")
-        for (Json& c : obj["components"])
-          if (c["type"] == "RadarValue") c["fields"]["Limit"] = limit;
+      if (obj["id"] == "radar") obj["overrides"][""]["components"]["RadarValue"]["Limit"] = limit;
     return j.dump(1);
   }
   int radarLimit() {
@@ -244,7 +243,7 @@ class PlaySessionWatch : public ::testing::Test {
 };
 
 TEST_F(PlaySessionWatch, AnEditedSceneFileReloadsTheRunningSceneWithinASecondWithTheStoreKept) {
-  ASSERT_EQ(radarLimit(), 60);
+  ASSERT_EQ(radarLimit(), 50);
   play.store().setInt("Marker", 7);  // something the session wrote while playing
   Handle<SceneObject> before = play.engine().activeScene()->findByFileId("truck");
   write(scenePath, withRadarLimit(45));
@@ -289,7 +288,7 @@ TEST_F(PlaySessionWatch, AnEditThatNoLongerChecksLeavesTheSceneRunningAndSaysWhy
     std::string text;
     const char* says;
   };
-  std::string unknownField = withRadarLimit(60);
+  std::string unknownField = withRadarLimit(50);
   unknownField.replace(unknownField.find("\"Limit\""), 7, "\"Limitt\"");
   for (const Case& c : {Case{"broken JSON", original.substr(0, original.size() / 2), "line"},
                         Case{"an unknown field", unknownField, "Limitt"}}) {

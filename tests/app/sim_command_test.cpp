@@ -83,6 +83,34 @@ TEST_F(SimCommand, ReportHoldsStoreWatchesAndEventsInTimeOrder) {
   EXPECT_TRUE(level);
 }
 
+// The publisher module is made once when the application loads, lives on
+// through the scene switch and writes one line per pause and per resume.
+TEST_F(SimCommand, ThePublisherModuleLogsPausesAndResumesAcrossSceneLoads) {
+  write(dir / "focus.txt", "1 pause\n2 resume\n2 resume\n6 tap 540 960\n7 pause\n8 resume\n");
+  ASSERT_EQ(run({"--game", "walker", "--fresh", "--seconds", "9", "--input", (dir / "focus.txt").string(), "--quiet"}), 0)
+      << err.str();
+  Json r = Json::parse(out.str());
+  std::vector<std::pair<std::string, double>> lines;
+  double sceneAt = -1;
+  for (auto& e : r["events"]) {
+    if (e["kind"] == "scene" && e["index"] == 1) sceneAt = e["t"];
+    if (e["kind"] != "log") continue;
+    std::string text = e["text"];
+    if (text.rfind("Ardenvale:", 0) == 0) lines.emplace_back(text, e["t"].get<double>());
+  }
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0].first, "Ardenvale: started (no social service is contacted)");
+  EXPECT_EQ(lines[0].second, 0.0);
+  const char* want[] = {"paused", "resumed", "paused", "resumed"};
+  const double at[] = {1, 2, 7, 8};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(lines[static_cast<size_t>(i) + 1].first, std::string("Ardenvale: application ") + want[i]);
+    EXPECT_NEAR(lines[static_cast<size_t>(i) + 1].second, at[i], 0.05);
+  }
+  EXPECT_GT(sceneAt, 2.0) << "the level loaded between the two pauses";
+  EXPECT_LT(sceneAt, 7.0);
+}
+
 TEST_F(SimCommand, SameInputsGiveTheSameReport) {
   write(dir / "tap.txt", "6 tap 540 960\n6.5 down 540 1500\n6.9 move 600 1500\n7.2 up\n");
   std::vector<std::string> args = {"--game", "delivery", "--fresh", "--seconds", "8", "--input", (dir / "tap.txt").string(), "--quiet"};

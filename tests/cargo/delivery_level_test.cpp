@@ -2,8 +2,8 @@
 // input script: loading, unloading, coins, the finish and the tripled reward.
 #include <fstream>
 #include <set>
-#include <tuple>
 #include <sstream>
+#include <tuple>
 
 #include "app/input_script.h"
 #include "cargo/cargo_point.h"
@@ -48,7 +48,7 @@ TEST_F(DeliveryDemo, PlaysFromLaunchToTheNextLevel) {
 
   // Loading: the truck waits while the pile empties; then the area keeps the run Playing.
   Vec3 start = g.find("truck")->node().position();
-  SceneObject* pile = g.find("pile");
+  SceneObject* pile = g.find("depot/pile");
   while (pile->node().childCount() > 0 && g.engine->time() < 25) {
     step();
     if (pile->node().childCount() > 0) {
@@ -76,9 +76,9 @@ TEST_F(DeliveryDemo, PlaysFromLaunchToTheNextLevel) {
     step();
     if (player()->playerstate == S::Playing) break;
   }
-  SceneObject* store = g.find("storeStack");
+  SceneObject* store = g.find("store/storeStack");
   EXPECT_EQ(store->node().childCount(), 96);
-  EXPECT_EQ(g.get<StoreCargos>("storeStack")->itemHoldingNo, 96);
+  EXPECT_EQ(g.get<StoreCargos>("store/storeStack")->itemHoldingNo, 96);
   EXPECT_EQ(stack->node().childCount(), 1);
   StarCoinManager* coins = g.get<StarCoinManager>("starManager");
   EXPECT_EQ(coins->flightsStarted(), 96);

@@ -51,8 +51,9 @@ TEST_F(LevelFlow, CrashShowsGameOverAfterThreeAndAHalfSecondsAndATapReloads) {
   EXPECT_EQ(g.get<VirtualCamera>("vcam2")->priority, 1);
   EXPECT_EQ(g.get<VirtualCamera>("vcam1")->priority, 0);
 
-  SceneObject* before = g.find("player");
-  Handle<SceneObject> old = before;
+  // The truck of the loaded scene: a reload replaces it with a new one.
+  Handle<SceneObject> old = g.find("truck");
+  ASSERT_TRUE(old);
   g.tap(540, 1400);
   EXPECT_FALSE(old) << "the level scene was reloaded";
   EXPECT_EQ(g.engine->scenes().activeIndex(), 1);
@@ -63,18 +64,25 @@ TEST_F(LevelFlow, CrashShowsGameOverAfterThreeAndAHalfSecondsAndATapReloads) {
 TEST_F(LevelFlow, CrashReloadsAtOnceEvenOnAButtonBeforeThePanel) {
   player().playerstate = S::Died;
   g.frames(3);
-  Handle<SceneObject> old = g.find("player");
+  Handle<SceneObject> old = g.find("truck");
+  ASSERT_TRUE(old);
   g.press("hud/settingsButton");
   EXPECT_FALSE(old);
+  ASSERT_TRUE(g.find("truck"));
+  EXPECT_EQ(g.engine->scenes().activeIndex(), 1);
+  EXPECT_EQ(player().playerstate, S::Prepare);
 }
 
 TEST_F(LevelFlow, FinalShowsItsPanelAndATapReplaysTheLevel) {
   player().playerstate = S::Final;
   g.frame();
   EXPECT_TRUE(g.find("hud/finalPanel")->activeInHierarchy());
-  Handle<SceneObject> old = g.find("player");
+  Handle<SceneObject> old = g.find("truck");
+  ASSERT_TRUE(old);
   g.tap(540, 1400);
   EXPECT_FALSE(old);
+  ASSERT_TRUE(g.find("truck"));
+  EXPECT_EQ(player().playerstate, S::Prepare);
   EXPECT_EQ(g.engine->scenes().activeName(), "delivery_level1");
 }
 
@@ -125,7 +133,9 @@ TEST_F(LevelFlow, SoundButtonsToggleTheEffects) {
   EXPECT_TRUE(sm->sound);
 }
 
-TEST_F(LevelFlow, LevelLabelShowsTheStoredLevel) { EXPECT_EQ(g.get<Text>("hud/LvlTxt")->text, "1"); }
+TEST_F(LevelFlow, LevelLabelShowsTheStoredLevel) {
+  EXPECT_EQ(g.get<Text>("hud/LvlTxt")->text, "1");
+}
 
 TEST_F(LevelFlow, NextLevelShowsLoadingThenRaisesTheLevelAndLoadsIt) {
   g.scene().findObjectOfType<LevelSpawner>()->NextLevel();

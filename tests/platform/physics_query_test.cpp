@@ -90,6 +90,26 @@ TEST_F(PhysicsQueries, SphereOverlapFindsShapesOnTheMaskedLayersOnly) {
   EXPECT_FALSE(physics().checkSphere({0, 0, 30}, 0.1f, 1u << 5));
 }
 
+// Bodiless shapes on children of parents placed apart: each sits under its
+// own parent, whatever order the sync meets them in.
+TEST_F(PhysicsQueries, ShapesUnderDifferentParentsSitWhereTheirParentsAre) {
+  SceneObject& p1 = make("P1", {0, 0, 0});
+  SceneObject& p2 = make("P2", {20, 0, 0});
+  SceneObject& p3 = make("P3", {0, 0, 20});
+  box(make("A", {1, 0, 0}, &p1), {0.5f, 0.5f, 0.5f});
+  box(make("B", {1, 0, 0}, &p2), {0.5f, 0.5f, 0.5f});
+  box(make("C", {1, 0, 0}, &p2), {0.5f, 0.5f, 0.5f});
+  box(make("D", {0, 0, 1}, &p3), {0.5f, 0.5f, 0.5f});
+  frames(1);
+  EXPECT_EQ(names(physics().overlapSphere({1, 0, 0}, 0.3f, ~0u)), std::vector<std::string>{"A"});
+  EXPECT_EQ(names(physics().overlapSphere({21, 0, 0}, 0.3f, ~0u)), (std::vector<std::string>{"B", "C"}));
+  EXPECT_EQ(names(physics().overlapSphere({0, 0, 21}, 0.3f, ~0u)), std::vector<std::string>{"D"});
+  p2.node().setPosition({-20, 0, 0});
+  frames(1);
+  EXPECT_EQ(names(physics().overlapSphere({-19, 0, 0}, 0.3f, ~0u)), (std::vector<std::string>{"B", "C"}));
+  EXPECT_TRUE(physics().overlapSphere({21, 0, 0}, 0.3f, ~0u).empty());
+}
+
 // ---------------------------------------------------------------- character mover
 
 TEST_F(PhysicsMover, SlidesAlongAWallAndEntersATrigger) {

@@ -249,5 +249,70 @@ TEST_F(UnlockPoint, APriceThatIsNotAMultipleOfAHundredEndsOnItsRemainder) {
   EXPECT_EQ(money(), 750);
 }
 
+// The starting price: a point seen for the first time takes its PValue as
+// its price; a point whose price is stored (part paid, or paid to 0) keeps it.
+TEST_F(UnlockPoint, AStartingPriceComesFromPValueOnlyWhenNoPriceIsStored) {
+  struct Case {
+    const char* what;
+    bool stored;
+    int storedValue;
+    int wantValue;
+    bool wantOpen;
+  };
+  const Case cases[] = {
+      {"fresh store: the PValue is the price", false, 0, 800, false},
+      {"part paid: the stored remainder wins", true, 300, 300, false},
+      {"paid to 0: stays open, not re-priced", true, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store.deleteAll();
+    if (c.stored) store.setInt("Gate8", c.storedValue);
+    store.setInt("Money", 1000);
+    newLevel();
+    MoneyPoint& m = point("Gate8");
+    m.PValue = 800;
+    scene().findByName("label")->node().setParent(nullptr);
+    Handle<SceneObject> p = pointObj;
+    frame();
+    EXPECT_EQ(store.getInt("Gate8", -1), c.wantValue);
+    EXPECT_EQ(*labelText, "$" + std::to_string(c.wantValue));
+    EXPECT_EQ(static_cast<bool>(p), !c.wantOpen);
+    EXPECT_EQ(area->activeSelf(), c.wantOpen);
+    EXPECT_EQ(money(), 1000);
+  }
+}
+
+TEST_F(UnlockPoint, APricedPointIsPaidFromItsPValueAndStaysOpenNextLevel) {
+  store.setInt("Money", 1000);
+  MoneyPoint& m = point("Gate9");
+  m.PValue = 200;
+  Handle<SceneObject> p = pointObj;
+  frame();
+  standUntilFull(m);
+  run(0.5);
+  EXPECT_FALSE(p);
+  EXPECT_EQ(money(), 800);
+  EXPECT_EQ(store.getInt("Gate9", -1), 0);
+  newLevel();
+  MoneyPoint& again = point("Gate9");
+  again.PValue = 200;
+  Handle<SceneObject> q = pointObj;
+  frames(2);
+  EXPECT_FALSE(q) << "a paid point is not priced again";
+  EXPECT_EQ(money(), 800);
+}
+
+TEST_F(UnlockPoint, LevelKeysAreNeverPricedFromPValue) {
+  for (const char* key : {"Level1", "Level2"}) {
+    SCOPED_TRACE(key);
+    newLevel();
+    MoneyPoint& m = point(key);
+    m.PValue = 500;
+    frame();
+    EXPECT_FALSE(store.hasKey(key));
+  }
+}
+
 }  // namespace
 }  // namespace haul::testing

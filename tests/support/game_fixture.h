@@ -35,6 +35,7 @@ class GameFixture {
     engine->log().setQuiet(true);
     engine->setBuildDrawData(false);
     engine->log().sink = [this](Log::Level, const std::string& line) { logLines.push_back(line); };
+    engine->loadApplicationModules();
     std::vector<std::string> problems;
     EXPECT_TRUE(engine->scenes().loadGame(game, problems)) << (problems.empty() ? "" : problems[0]);
   }

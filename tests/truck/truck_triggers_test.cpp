@@ -2,7 +2,9 @@
 // velocity cap, the speed reading and the end-of-run stop.
 #include "core/path_follower.h"
 #include "core/player_controller.h"
+#include "core/radar_value.h"
 #include "core/score_manager.h"
+#include "platform/input/input.h"
 #include "platform/path/road_path.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/physics_body.h"
@@ -12,7 +14,6 @@
 #include "support/run_for.h"
 #include "support/truck_scene.h"
 #include "truck/finish_col.h"
-#include "core/radar_value.h"
 
 namespace haul::testing {
 namespace {
@@ -163,6 +164,66 @@ TEST_F(TruckRoad, VelocityIsCappedWhilePlayingAndTweensDieWithTheRun) {
   EXPECT_EQ(engine.tweens().countFor(child), 0);
   EXPECT_EQ(engine.tweens().countFor(*truck), 0);
   EXPECT_EQ(body->velocity(), Vec3::zero());
+}
+
+// In the finish area a held finger keeps the truck within x in [-1.6, 1.6] and a
+// swipe moves it sideways by the clamped movement x 0.2 x frame time.
+TEST_F(TruckRoad, FinishAreaSteeringSnapsIntoTheLaneAndFollowsTheSwipe) {
+  SceneObject& side = scene().createObject("sideRoad");
+  side.addComponent<RoadPath>().setAnchors({{2.0f, 0, 0}, {2.0f, 0, 500}});
+  follower->roadPath = side.getComponent<RoadPath>();
+  engine.frame(1.0f / 60);
+  player->playerstate = S::PreFinish;
+  follower->speed = 0;
+  Input& in = engine.input();
+  in.setPointerPosition({500, 900});
+  in.setPointerDown(true);
+  engine.frame(1.0f / 60);  // touch begins
+  engine.frame(1.0f / 60);  // held still: snapped into the lane
+  EXPECT_NEAR(truck->node().position().x, 1.6f, 1e-4);
+
+  // Each frame the path puts the truck back on x = 2 first; the steering then snaps and moves it.
+  struct Swipe {
+    float dx;
+    float expectedX;
+  } swipes[] = {{-40, 1.6f - 40 * 0.2f / 60}, {-200, 1.6f - 60 * 0.2f / 60}, {30, 1.6f + 30 * 0.2f / 60}};
+  float x = 500;
+  for (Swipe sw : swipes) {
+    x += sw.dx;
+    in.setPointerPosition({x, 900});
+    engine.frame(1.0f / 60);
+    EXPECT_NEAR(truck->node().position().x, sw.expectedX, 1e-4) << "swipe " << sw.dx;
+  }
+  in.setPointerDown(false);
+  engine.frame(1.0f / 60);  // the touch ends
+  engine.frame(1.0f / 60);
+  EXPECT_NEAR(truck->node().position().x, 2.0f, 1e-4) << "without a finger the lane is not kept";
+}
+
+// Every PlayerController clears the run's results on its first frame, with or
+// without a path follower (the idle road and walker levels hold one too).
+TEST(PlayerControllerFirstFrame, ClearsTheRunsResultsWithOrWithoutAPathFollower) {
+  for (bool withFollower : {true, false}) {
+    registerGameComponents();
+    Store store;
+    Engine engine{EngineConfig{}, store};
+    engine.setActiveScene(std::make_unique<Scene>(engine, "level", 1));
+    store.setInt("FinishScore", 120);
+    store.setInt("FinishScore3X", 360);
+    store.setInt("Profit", 75);
+    store.setInt("TotalScore", 900);
+    SceneObject& o = engine.activeScene()->createObject("player");
+    if (withFollower) o.addComponent<PathFollower>();
+    PlayerController& p = o.addComponent<PlayerController>();
+    p.cargoCount = 3;
+    engine.frame(1.0f / 60);
+    SCOPED_TRACE(withFollower ? "with a path follower" : "without one");
+    EXPECT_EQ(store.getInt("FinishScore"), 0);
+    EXPECT_EQ(store.getInt("FinishScore3X"), 0);
+    EXPECT_EQ(store.getInt("Profit"), 0);
+    EXPECT_EQ(store.getInt("TotalScore"), 900) << "the lifetime total stays";
+    EXPECT_EQ(p.cargoCount, 12);
+  }
 }
 
 }  // namespace

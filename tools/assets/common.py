@@ -69,10 +69,48 @@ def mesh(kind, color, size=None, centre=None):
     return comp("MeshRenderer", **f)
 
 
+def _short(value):
+    """Arrays of plain values (vectors, colours, id lists) stay on one line when short."""
+    return isinstance(value, list) and all(not isinstance(v, (list, dict)) for v in value) and \
+        len(json.dumps(value)) <= 72
+
+
+def _dumps(value, indent=0):
+    if isinstance(value, dict):
+        if not value:
+            return "{}"
+        pad = " " * (indent + 1)
+        items = ["%s%s: %s" % (pad, json.dumps(k), _dumps(v, indent + 1)) for k, v in value.items()]
+        return "{\n" + ",\n".join(items) + "\n" + " " * indent + "}"
+    if isinstance(value, list):
+        if not value:
+            return "[]"
+        if _short(value):
+            return "[" + ", ".join(json.dumps(v) for v in value) + "]"
+        pad = " " * (indent + 1)
+        return "[\n" + ",\n".join(pad + _dumps(v, indent + 1) for v in value) + "\n" + " " * indent + "]"
+    if isinstance(value, float):
+        # Millimetre precision: enough for placement, and a diff shows only real moves.
+        r = round(value, 4)
+        return json.dumps(r if r != 0 else 0.0)
+    return json.dumps(value)
+
+
+def dumps(data):
+    return _dumps(data) + "\n"
+
+
 def write(kind, name, data):
     path = os.path.join(ASSETS, kind, name + ".json")
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as f:
-        json.dump(data, f, indent=1)
-        f.write("\n")
+        f.write(dumps(data))
+    return path
+
+
+def write_text(rel, text):
+    path = os.path.join(ASSETS, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
     return path

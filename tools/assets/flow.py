@@ -41,7 +41,10 @@ def hud_prefab():
     ])
     finish = image("finishPanel", 540, 960, W, H, SHADE, active=False,
                    extra=[comp("CoinsManagerFinish", CoinPrefab2="prefab:reward_coin")], children=[
-        label("finishTitle", 0, 560, 900, 130, "LEVEL COMPLETE", size=96, color=GOLD),
+        # The card the results sit on, so they read against any scene behind the shade.
+        image("finishCard", 0, 200, 960, 1000, [0.1, 0.12, 0.17, 0.94], raycast=False, children=[
+            image("finishCardBand", 0, 440, 960, 120, [0.85, 0.62, 0.12, 1], raycast=False)]),
+        label("finishTitle", 0, 640, 900, 130, "LEVEL COMPLETE", size=88, color="#ffffff"),
         label("finishLevel", 0, 440, 900, 80, "Level 1", size=60),
         label("finishScoreCaption", -200, 300, 400, 60, "SCORE", size=44, color="#b8c4d6"),
         label("finishScore", -200, 230, 400, 90, "0", size=80),
@@ -118,16 +121,51 @@ def cameras(follow=None, offset=(0, 9, -13), look=(0, 1, 6), end_offset=(7, 6, 9
     ]
 
 
-def launch_scene(game, title, subtitle):
-    """Build index 0: splash for 5 s, then the start screen whose first tap loads the stored level."""
+# What each game's start screen says: its name, what it is, how to play, and its colours.
+LAUNCH = {
+    "delivery": ("DELIVERY", "Drive a truck down the road and\ndeliver 96 boxes to the store.",
+                 ["HOLD anywhere to drive", "LIFT your finger to brake", "slow down at the speed radar",
+                  "a crash ends the run"], "#23395b", "#3a7bd5"),
+    "idle": ("IDLE ROAD", "Cars loop the road and earn money\nat every gate they pass.",
+             ["BUY cars with the shop buttons", "MERGE three equal cars into one",
+              "TAP the road to speed them up", "add roads, then the next map"], "#1e4d3a", "#27ae60"),
+    "walker": ("WALKER", "Walk around a small town and\nbuy its areas one by one.",
+               ["DRAG anywhere to walk", "STAND on a $ price to pay it", "open roads earn more money",
+                "open all five areas"], "#4a2c5a", "#e94f37"),
+}
+
+
+def launch_scene(game, title=None, subtitle=None):
+    """Build index 0: splash for 5 s, then the start screen whose first tap
+    loads the stored level. The start screen says what the game is and how
+    it is played; both screens keep their text in the middle 900 px, so they
+    read the same in a tall phone and a wide window."""
+    name, what, how, dark, accent = LAUNCH[game]
+    title = title or name
+    subtitle = subtitle or what
     splash = image("splash", 540, 960, W, H, "#1d2433", raycast=False, children=[
-        image("splashLogo", 0, 150, 360, 360, GOLD, round_=True, raycast=False),
-        label("splashTitle", 0, -120, 900, 160, "haul", size=150, color="#ffffff"),
-        label("splashSub", 0, -260, 900, 70, subtitle, size=48, color="#b8c4d6"),
+        image("splashLogo", 0, 230, 300, 300, GOLD, round_=True, raycast=False, children=[
+            label("splashLogoText", 0, 0, 300, 120, "h", size=200, color="#1d2433")]),
+        label("splashTitle", 0, -20, 900, 160, "haul", size=150, color="#ffffff"),
+        label("splashGame", 0, -170, 900, 90, title, size=72, color=GOLD),
+        label("splashSub", 0, -270, 900, 70, "three small games, one finger", size=44, color="#b8c4d6"),
     ])
-    main = image("mainMenu", 540, 960, W, H, "#2d6a4f", active=False, extra=[comp("TaptoStart")], children=[
-        label("menuTitle", 0, 420, 960, 160, title, size=130, color="#ffffff"),
-        label("menuHint", 0, -300, 900, 90, "TAP TO START", size=72, color=GOLD),
+    steps = []
+    for i, line in enumerate(how):
+        y = 110 - i * 120
+        steps.append(image("menuStep%d" % i, 0, y, 860, 100, [1, 1, 1, 0.10], raycast=False, children=[
+            image("menuStepDot%d" % i, -380, 0, 56, 56, accent, round_=True, raycast=False, children=[
+                label("menuStepNo%d" % i, 0, 0, 56, 56, str(i + 1), size=36)]),
+            label("menuStepText%d" % i, 50, 0, 740, 90, line, size=44, align=-1),
+        ]))
+    main = image("mainMenu", 540, 960, W, H, dark, active=False, extra=[comp("TaptoStart")], children=[
+        label("menuTitle", 0, 640, 960, 170, title, size=140, color="#ffffff"),
+        label("menuWhat", 0, 470, 900, 150, subtitle, size=50, color="#dfe6f0"),
+        label("menuHowCaption", 0, 260, 900, 70, "HOW TO PLAY", size=44, color=GOLD),
+        *steps,
+        image("menuStart", 0, -560, 700, 150, accent, raycast=False, children=[
+            label("menuHint", 0, 0, 700, 150, "TAP TO START", size=76, color="#ffffff")]),
+        label("menuSaved", 0, -700, 900, 60, "your progress is saved on this device", size=36, color="#b8c4d6"),
     ])
     ui = obj("ui", [comp("Canvas")], [splash, main])
     write("scenes", game + "_launch", {"name": game + "_launch", "objects": [

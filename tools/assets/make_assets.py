@@ -11,14 +11,14 @@ import flow  # noqa: E402
 import delivery  # noqa: E402
 import idle  # noqa: E402
 import walker  # noqa: E402
+import stations  # noqa: E402
 
 
 def main():
     flow.hud_prefab()
-    for game, title, sub in (("delivery", "DELIVERY", "a truck, a road, 96 boxes"),
-                             ("idle", "IDLE ROAD", "cars that earn as they loop"),
-                             ("walker", "WALKER", "pay to open the map")):
-        flow.launch_scene(game, title, sub)
+    for game in ("delivery", "idle", "walker"):
+        flow.launch_scene(game)
+    stations.build()
     delivery.build()
     idle.build()
     walker.build()

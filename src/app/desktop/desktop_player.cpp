@@ -2,6 +2,7 @@
 // events to the mixer, the scene and interface drawn, screenshots.
 #include "app/desktop/desktop_player.h"
 
+#include <cstdio>
 #include <SDL2/SDL.h>
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
@@ -38,12 +39,13 @@ struct PlayOptions {
   double quitAfter = -1;
   std::string inputPath;
   bool inspector = false;
+  int windowWidth = 540, windowHeight = 960;  // points
 };
 
 const char* kUsage =
     "usage: haul play [--game delivery|idle|walker] [--store FILE] [--scene N] [--fresh] [--store-set KEY=int:VALUE]... "
     "[--record FILE] [--watch-assets] [--screenshot SECONDS FILE] [--quit-after SECONDS] [--fixed-dt DT] "
-    "[--input FILE] [--inspector] [--assets DIR]";
+    "[--input FILE] [--inspector] [--window WxH] [--assets DIR]";
 
 bool parse(const std::vector<std::string>& args, PlayOptions& o, std::string& problem) {
   std::string assets;
@@ -95,12 +97,29 @@ bool parse(const std::vector<std::string>& args, PlayOptions& o, std::string& pr
       if (!value(o.inputPath)) return false;
     } else if (a == "--inspector") {
       o.inspector = true;
+    } else if (a == "--window") {
+      std::string size;
+      if (!value(size)) return false;
+      int w = 0, h = 0;
+      char x = 0, rest = 0;
+      if (std::sscanf(size.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w < 200 || h < 200 || w > 8192 ||
+          h > 8192)
+        return problem = "--window takes WIDTHxHEIGHT in points (200 to 8192 each), not \"" + size + "\"", false;
+      o.windowWidth = w;
+      o.windowHeight = h;
     } else {
       return problem = "unknown option \"" + a + "\"", false;
     }
   }
   session.assetsDir = findAssetsDir(assets);
   return true;
+}
+
+// What the mouse does in each game, for the start-up line.
+const char* controlsHint(const std::string& game) {
+  if (game == "idle") return "click the shop buttons to buy, click anywhere to speed the cars up";
+  if (game == "walker") return "drag with the mouse button held to walk, stand on a $ price to pay it";
+  return "hold the mouse button to drive, release to brake";
 }
 
 // The one-sentence problem with a watched file, over the top of the picture.
@@ -144,6 +163,8 @@ int runDesktopPlayer(const std::vector<std::string>& args, std::ostream& out, st
   OverlayGate gate;
   WindowOptions wo;
   wo.title = "haul - " + o.play.session.game;
+  wo.width = o.windowWidth;
+  wo.height = o.windowHeight;
   std::string error;
   if (!window.open(wo, &error) || !renderer.init(&error) || !painter.init(window, &error)) {
     err << "haul play: the window could not be opened: " << error << "\n";
@@ -182,7 +203,7 @@ int runDesktopPlayer(const std::vector<std::string>& args, std::ostream& out, st
   });
 
   if (o.inspector) inspector.toggle();
-  out << "haul: playing " << o.play.session.game << " (hold the mouse button to drive, release to brake; F1 inspector)\n";
+  out << "haul: playing " << o.play.session.game << " (" << controlsHint(o.play.session.game) << "; F1 inspector)\n";
   if (!o.play.recordPath.empty()) out << "haul: recording the input to " << o.play.recordPath << "\n";
   if (o.play.watchAssets) out << "haul: watching " << o.play.session.assetsDir << " for changes\n";
   using Clock = std::chrono::steady_clock;
@@ -198,9 +219,12 @@ int runDesktopPlayer(const std::vector<std::string>& args, std::ostream& out, st
     if (ev.focusLost && !paused) {
       paused = true;
       play.engine().input().releaseAll();
-      play.store().commit();
+      play.engine().setApplicationPaused(true);  // writes the store; the modules log it
     }
-    if (ev.focusGained) paused = false;
+    if (ev.focusGained && paused) {
+      paused = false;
+      play.engine().setApplicationPaused(false);
+    }
     auto now = Clock::now();
     double wall = std::chrono::duration<double>(now - last).count();
     last = now;

@@ -196,11 +196,16 @@ void UiPainter::paintWorldTexts(const RenderList& list, const UiScale& s) {
   }
   std::stable_sort(placed.begin(), placed.end(),
                    [](const Placed& a, const Placed& b) { return a.depth > b.depth; });
+  // Labels belong to the 3D view: one near its edge is cut there, not drawn
+  // over the bars beside a portrait view in a wide window.
+  ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  dl->PushClipRect(ImVec2(s.offsetX, s.offsetY), ImVec2(s.offsetX + vw, s.offsetY + vh), true);
   for (const Placed& p : placed) {
     const float big = 1e5f;  // wide enough that centring never clips
     drawText(p.item->text, p.centre.x - big, p.centre.y - p.sizePx * 0.5f, 2 * big, p.sizePx,
              p.sizePx, 0, toImColor(p.item->color, 1), shadowFor(p.item->color, 1));
   }
+  dl->PopClipRect();
 }
 
 }  // namespace haul

@@ -39,6 +39,7 @@ Engine::Engine(EngineConfig config, Store& store)
 Engine::~Engine() {
   // Scene objects go first: their components may still reach the services.
   active_.reset();
+  modules_.clear();
   routines_->sweepDead();
   assets_.reset();
 }
@@ -54,6 +55,20 @@ void Engine::setActiveScene(std::unique_ptr<Scene> scene) {
 void Engine::initialiseAnalytics() {
   ++analyticsInits_;
   log_->info("analytics: initialised (nothing is sent)");
+}
+
+void Engine::loadApplicationModules() {
+  if (modulesLoaded_) return;
+  modulesLoaded_ = true;
+  for (OnLoadEntry entry : onLoadEntries())
+    if (auto m = entry(*this)) modules_.push_back(std::move(m));
+}
+
+void Engine::setApplicationPaused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  if (paused) store_->commit();
+  for (auto& m : modules_) m->onApplicationPause(paused);
 }
 
 void Engine::frame(float dt) {

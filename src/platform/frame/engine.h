@@ -22,7 +22,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/frame/app_module.h"
 #include "platform/input/input.h"
 #include "platform/render/render_list.h"
 
@@ -97,6 +99,16 @@ class Engine {
   void initialiseAnalytics();
   int analyticsInitCount() const { return analyticsInits_; }
 
+  // Runs every registered on-load entry (app_module.h) once; later calls do
+  // nothing. The modules live until the engine is destroyed, across scenes.
+  void loadApplicationModules();
+  size_t applicationModuleCount() const { return modules_.size(); }
+  // The application lost (true) or regained (false) focus: the store is
+  // written on a pause, and every module hears of it. Repeats of the same
+  // state are ignored.
+  void setApplicationPaused(bool paused);
+  bool applicationPaused() const { return paused_; }
+
  private:
   EngineConfig config_;
   Store* store_;
@@ -123,6 +135,9 @@ class Engine {
   uint64_t frameCount_ = 0;
   bool inFixedStep_ = false;
   int analyticsInits_ = 0;
+  std::vector<std::unique_ptr<AppModule>> modules_;
+  bool modulesLoaded_ = false;
+  bool paused_ = false;
 };
 
 }  // namespace haul

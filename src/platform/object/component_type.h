@@ -88,6 +88,29 @@ struct FieldDesc {
   std::function<void(Json&)> saveDefaultFn;
 };
 
+// Rules a component type adds to what the loader checks: what it indexes or
+// follows (array entries, references, numbers in range). The loader runs them
+// once a whole file is loaded (fields and overrides applied) and reports
+// each problem like its own, at the component's place in the file.
+class Scene;
+class CheckContext {
+ public:
+  struct Issue {
+    std::string field;  // "Order", "Order/2" or "" (the component as a whole)
+    std::string what;
+  };
+  explicit CheckContext(Scene& scene) : scene_(scene) {}
+  // The scene (or template scene) the file was loaded into.
+  Scene& scene() const { return scene_; }
+  void problem(std::string field, std::string what) { issues_.push_back({std::move(field), std::move(what)}); }
+  const std::vector<Issue>& issues() const { return issues_; }
+  void clear() { issues_.clear(); }
+
+ private:
+  Scene& scene_;
+  std::vector<Issue> issues_;
+};
+
 struct OpDesc {
   std::string name;
   std::string argType;  // "" (none), "bool", "int", "float", "string"
@@ -102,6 +125,7 @@ struct ComponentType {
   std::vector<OpDesc> ops;
   std::function<std::unique_ptr<Component>()> create;
   const std::type_info* cppType = nullptr;
+  std::function<void(const Component&, CheckContext&)> check;  // optional
   bool hasUpdate = false, hasFixedUpdate = false, hasLateUpdate = false;
 
   const FieldDesc* field(std::string_view n) const {
@@ -338,6 +362,11 @@ class TypeBuilder {
     return *this;
   }
 
+  // A load-time rule (see CheckContext); one per type.
+  TypeBuilder& check(void (*fn)(const T&, CheckContext&)) {
+    t_.check = [fn](const Component& c, CheckContext& ctx) { fn(static_cast<const T&>(c), ctx); };
+    return *this;
+  }
   TypeBuilder& op(const char* name, void (T::*fn)()) {
     OpDesc d;
     d.name = name;

@@ -48,8 +48,16 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
   std::vector<const ShapeRec*> found;
   OverlapCollector(const btCollisionObject* p, uint32_t m) : probe(p), mask(m) {}
 
+  // Objects with no shape on the mask are skipped before the narrow phase:
+  // they could add nothing, and the contact test against a large trigger
+  // the probe sits in is the expensive part of a query.
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return recOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)) != nullptr;
+    const ObjRec* o = recOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    if (!o) return false;
+    if (!o->isCompound()) return o->single && onLayers(*o->single, mask);
+    for (const ShapeRec* s : o->children)
+      if (s && onLayers(*s, mask)) return true;
+    return false;
   }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
                            const btCollisionObjectWrapper* w1, int, int index1) override {

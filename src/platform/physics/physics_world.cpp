@@ -630,9 +630,10 @@ void PhysicsWorld::Impl::shapePose(const Shape& sh, const BodyRec* bodyOwner, Po
     out.s = ks;
     return;
   }
-  if (memo_.posePass != syncPass_ || memo_.parent != parent || memo_.poseOwner != bodyOwner) {
+  if (memo_.posePass != syncPass_ || memo_.poseParent != parent || memo_.poseOwner != bodyOwner) {
     memoParent(parent);
     memo_.posePass = syncPass_;
+    memo_.poseParent = parent;
     memo_.poseOwner = bodyOwner;
     composeUp(parent, stop, Vec3{}, memo_.pose);
   }

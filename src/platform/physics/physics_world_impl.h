@@ -259,6 +259,7 @@ struct PhysicsWorld::Impl {
     uint64_t chainSig = 0;
     BodyRec* ownerAbove = nullptr;
     uint64_t posePass = 0;
+    const Node* poseParent = nullptr;  // the parent `pose` was composed for (memoParent moves `parent` on)
     const BodyRec* poseOwner = nullptr;
     Pose pose;
   } memo_;

@@ -55,27 +55,59 @@ SceneObject* AssetLibrary::prefab(const std::string& name, std::vector<std::stri
 }
 
 bool AssetLibrary::loadGameFile(const std::string& path, GameInfo& out, std::vector<std::string>& problems) const {
+  return readGameFile(dir_, path, out, problems, false);
+}
+
+bool readGameFile(const std::string& assetsDir, const std::string& path, GameInfo& out, std::vector<std::string>& problems,
+                  bool demoMustExist) {
   size_t before = problems.size();
   auto j = readJsonFile(path, problems);
   if (problems.size() > before) return false;
-  return loadGameDocument(j, path, out, problems);
+  return readGameDocument(assetsDir, j, path, out, problems, demoMustExist);
 }
 
 bool AssetLibrary::loadGameDocument(const nlohmann::json& j, const std::string& path, GameInfo& out,
                                     std::vector<std::string>& problems) const {
+  return readGameDocument(dir_, j, path, out, problems, false);
+}
+
+bool readGameDocument(const std::string& assetsDir, const nlohmann::json& j, const std::string& path, GameInfo& out,
+                      std::vector<std::string>& problems, bool demoMustExist) {
+  auto scenePath = [&](const std::string& scene) { return assetsDir + "/scenes/" + scene + ".json"; };
   size_t before = problems.size();
   if (!j.is_object()) {
     problems.push_back(path + ": /: a game file is an object with \"game\" and \"scenes\"");
     return false;
   }
   for (auto& [k, _] : j.items())
-    if (k != "game" && k != "scenes" && k != "title") problems.push_back(path + ": /" + k + ": unknown key \"" + k + "\"");
+    if (k != "game" && k != "scenes" && k != "title" && k != "demo") problems.push_back(path + ": /" + k + ": unknown key \"" + k + "\"");
   if (!j.contains("game") || !j["game"].is_string()) problems.push_back(path + ": /game: expected the game's name");
   if (!j.contains("scenes") || !j["scenes"].is_array() || j["scenes"].empty()) {
     problems.push_back(path + ": /scenes: expected a non-empty array of scene names (the build list)");
     return false;
   }
   out.name = j.contains("game") && j["game"].is_string() ? j["game"].get<std::string>() : std::string();
+  out.demoInput.clear();
+  out.demoSeconds = 0;
+  if (j.contains("demo")) {
+    const auto& d = j["demo"];
+    const std::string ptr = path + ": /demo";
+    if (!d.is_object()) {
+      problems.push_back(ptr + ": expected an object with \"input\" and \"seconds\"");
+    } else {
+      for (auto& [k, _] : d.items())
+        if (k != "input" && k != "seconds") problems.push_back(ptr + "/" + k + ": unknown key \"" + k + "\"");
+      std::string in = d.contains("input") && d["input"].is_string() ? d["input"].get<std::string>() : "";
+      if (in.empty() || in.find('/') != std::string::npos || in.find("..") != std::string::npos)
+        problems.push_back(ptr + "/input: expected the name of a file in demos/");
+      else if (std::error_code ec; demoMustExist && !fs::exists(assetsDir + "/demos/" + in, ec))
+        problems.push_back(ptr + "/input: no demo file " + assetsDir + "/demos/" + in);
+      if (!d.contains("seconds") || !d["seconds"].is_number() || d["seconds"].get<double>() <= 0)
+        problems.push_back(ptr + "/seconds: expected the demo's length in seconds of game time (above 0)");
+      out.demoInput = in;
+      out.demoSeconds = d.contains("seconds") && d["seconds"].is_number() ? d["seconds"].get<double>() : 0.0;
+    }
+  }
   out.scenes.clear();
   for (size_t i = 0; i < j["scenes"].size(); ++i) {
     const auto& s = j["scenes"][i];

@@ -21,11 +21,25 @@ class SceneObject;
 struct GameInfo {
   std::string name;
   std::vector<std::string> scenes;  // build list: scene file names without .json
+  // The headless demo, when the game file names one ("demo": {"input":
+  // FILE under demos/, "seconds": game time to play}).
+  std::string demoInput;
+  double demoSeconds = 0;
+  std::string demoPath(const std::string& assetsDir) const { return assetsDir + "/demos/" + demoInput; }
 };
 
 // Why `name` cannot name a scene or prefab file (empty, NUL, "/" or "..",
 // over-long, not UTF-8); empty when it can.
 std::string assetNameProblem(const std::string& name);
+// Reads and checks a game file (the build list, and the demo when named);
+// false with problems appended. `assetsDir` is where its scenes and demos
+// are. The demo file itself must exist only when `demoMustExist` (the
+// headless demo is about to play it); loading a game for play does not need it.
+bool readGameFile(const std::string& assetsDir, const std::string& path, GameInfo& out,
+                  std::vector<std::string>& problems, bool demoMustExist = true);
+// The same for a document already parsed (`path` names it in problems).
+bool readGameDocument(const std::string& assetsDir, const nlohmann::json& j, const std::string& path, GameInfo& out,
+                      std::vector<std::string>& problems, bool demoMustExist = true);
 
 class AssetLibrary {
  public:

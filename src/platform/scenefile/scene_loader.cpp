@@ -207,6 +207,7 @@ class Loader : public RefResolver {
     for (auto& job : fields_) loadFields(*job.component, *job.fields, job.ptr);
     for (auto& ov : overrides_) applyOverrides(ov);
     scene_.recomputeActive();
+    runChecks();
   }
 
   std::vector<SceneObject*> created;  // roots and plain objects in file order
@@ -223,6 +224,42 @@ class Loader : public RefResolver {
     const Json* fields;
     std::string ptr;
   };
+  // A component whose type has load-time rules, and where it sits in the file:
+  // its "fields" object (rules name fields below it), or a prefab instance
+  // that does not override it (rules are named in the sentence instead).
+  struct CheckJob {
+    Component* component;
+    std::string ptr;
+    bool atFields;
+  };
+  std::vector<CheckJob> checks_;
+
+  void addCheck(Component& c, const std::string& ptr, bool atFields) {
+    if (!c.type().check) return;
+    for (auto& job : checks_)
+      if (job.component == &c) {
+        job.ptr = ptr;
+        job.atFields = atFields;
+        return;
+      }
+    checks_.push_back({&c, ptr, atFields});
+  }
+
+  void runChecks() {
+    CheckContext ctx(scene_);
+    for (auto& job : checks_) {
+      ctx.clear();
+      const ComponentType& type = job.component->type();
+      type.check(*job.component, ctx);
+      for (auto& issue : ctx.issues()) {
+        if (job.atFields)
+          problem(job.ptr + (issue.field.empty() ? "" : "/" + issue.field), issue.what);
+        else
+          problem(job.ptr, type.name + (issue.field.empty() ? "" : "." + issue.field) + ": " + issue.what);
+      }
+    }
+  }
+
   struct OverrideJob {
     SceneObject* root;
     std::string instanceId;
@@ -348,6 +385,11 @@ class Loader : public RefResolver {
           name_ids(copy.node().child(c)->object(), orig.node().child(c)->object());
       };
       name_ids(*obj, *root);
+      std::function<void(SceneObject&)> add_checks = [&](SceneObject& o) {
+        for (auto& c : o.components()) addCheck(*c, ptr, false);
+        for (Node* ch : o.node().children()) add_checks(ch->object());
+      };
+      add_checks(*obj);
       if (!j.contains("name")) obj->setName(root->name());
       if (j.contains("components")) problem(ptr + "/components", "a prefab instance changes its components through \"overrides\"");
       if (j.contains("overrides")) overrides_.push_back({obj, id, &j["overrides"], ptr + "/overrides"});
@@ -389,6 +431,7 @@ class Loader : public RefResolver {
               problem(cp + "/enabled", "expected true or false");
           }
           if (c.contains("fields")) fields_.push_back({&comp, &c["fields"], cp + "/fields"});
+          addCheck(comp, cp + "/fields", true);
         }
       }
     }
@@ -468,6 +511,7 @@ class Loader : public RefResolver {
             continue;
           }
           loadFields(*c, fields, cp);
+          addCheck(*c, cp, true);
         }
       }
     }
@@ -659,8 +703,9 @@ LoadReport checkAssetFile(const std::string& path, AssetLibrary& assets) {
     game = j.is_object() && j.contains("scenes") && !j.contains("objects");
   }
   if (game) {
+    // A check also wants the demo the game file names to be there.
     GameInfo info;
-    assets.loadGameFile(path, info, report.problems);
+    readGameFile(assets.dir(), path, info, report.problems, true);
     return report;
   }
   Scene scratch(assets.templates().engine(), p.stem().string(), -1, folder == "prefabs");

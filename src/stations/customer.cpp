@@ -1,0 +1,165 @@
+// Customers: walking, queueing, waiting, being served or giving up, paying.
+#include "stations/customer.h"
+
+#include <cmath>
+
+#include "core/game_manager.h"
+#include "core/keys.h"
+#include "core/path_follower.h"
+#include "effects/color_lerp.h"
+#include "platform/animation/animator.h"
+#include "platform/frame/engine.h"
+#include "platform/object/scene.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/shape.h"
+#include "platform/store/store.h"
+#include "stations/order_point.h"
+#include "stations/payout.h"
+
+namespace haul {
+
+namespace {
+
+SceneObject* entry(const std::vector<Handle<SceneObject>>& list, int tier) {
+  if (tier < 1 || static_cast<size_t>(tier) > list.size()) return nullptr;
+  return list[static_cast<size_t>(tier - 1)].get();
+}
+
+void checkCustomer(const Customer& c, CheckContext& ctx) {
+  if (!c.holdPoint) ctx.problem("holdPoint", "a customer needs a hold point for the item it receives");
+  if (!c.pointCheck) ctx.problem("pointCheck", "a customer needs a queue probe point ahead of it");
+  if (c.CustomerCapacity < 1) ctx.problem("CustomerCapacity", "a customer needs at least 1 item (0 never waits)");
+  if (c.MoneyValue.size() < 3)
+    ctx.problem("MoneyValue",
+                "needs the money popups of tiers 1, 2 and 3 (it has " + std::to_string(c.MoneyValue.size()) + ")");
+  else
+    for (size_t i = 0; i < 3; ++i)
+      if (!c.MoneyValue[i]) ctx.problem("MoneyValue/" + std::to_string(i), "the money popup is missing");
+}
+
+}  // namespace
+
+HAUL_REGISTER_COMPONENT(Customer)
+void Customer::describe(TypeBuilder<Customer>& t) {
+  t.field("holdPoint", &Customer::holdPoint)
+      .field("CustomerCapacity", &Customer::CustomerCapacity)
+      .field("CustomerFull", &Customer::CustomerFull)
+      .field("CustomerFullCount", &Customer::CustomerFullCount)
+      .field("CustomerRequest", &Customer::CustomerRequest)
+      .field("CustomerWaitCount", &Customer::CustomerWaitCount)
+      .field("elapsed", &Customer::elapsed)
+      .field("MoneyValue", &Customer::MoneyValue)
+      .field("pointCheck", &Customer::pointCheck)
+      .field("checkDistance", &Customer::checkDistance)
+      .field("whatIsCustomer", &Customer::whatIsCustomer)
+      .field("isTouch", &Customer::isTouch)
+      .field("isWait", &Customer::isWait)
+      .field("itemHoldingNo", &Customer::itemHoldingNo)
+      .field("Orders", &Customer::Orders)
+      .field("CustomerOrder", &Customer::CustomerOrder)
+      .field("CustomerRequestStop", &Customer::CustomerRequestStop)
+      .check(&checkCustomer);
+}
+
+void Customer::start() {
+  isTouch = false;
+  CustomerOrder = 1;
+}
+
+void Customer::walk(bool on) {
+  if (PathFollower* f = getComponent<PathFollower>()) f->speed = on ? kWalkSpeed : 0;
+  if (Animator* a = getComponent<Animator>()) a->setBool("isWalk", on);
+}
+
+void Customer::update() {
+  const SceneObject* hold = holdPoint.get();
+  if (hold && hold->node().childCount() >= CustomerCapacity) CustomerFull = true;
+  if (const SceneObject* probe = pointCheck.get())
+    isTouch =
+        engine().physics().checkSphere(probe->node().position(), checkDistance, static_cast<uint32_t>(whatIsCustomer));
+  else
+    isTouch = false;
+  if (isTouch)
+    walk(false);  // queueing behind the customer ahead
+  else if (!isWait)
+    walk(true);
+  if (CustomerFull) isWait = false;
+  if (CustomerWaitCount >= kHeatSeconds)
+    if (ColorLerp* c = getComponent<ColorLerp>()) c->isHeat = true;
+  if (CustomerWaitCount >= kGiveUpSeconds) CustomerFull = true;
+}
+
+void Customer::onTriggerEnter(Shape& other) {
+  SceneObject& o = other.object();
+  if (o.compareTag(tags::CustomerEnd)) {
+    scene().destroy(object());
+    return;
+  }
+  if (o.compareTag(tags::OrderPoint))
+    if (OrderPoint* p = o.getComponent<OrderPoint>()) waitInside(*p);
+}
+
+void Customer::onTriggerStay(Shape& other) {
+  SceneObject& o = other.object();
+  if (o.compareTag(tags::OrderPoint))
+    if (OrderPoint* p = o.getComponent<OrderPoint>()) waitInside(*p);
+}
+
+void Customer::waitInside(OrderPoint& point) {
+  isWait = true;
+  if (CustomerFull) {
+    walk(true);
+  } else {
+    walk(false);
+    elapsed += deltaTime();
+    if (elapsed >= 1) {
+      elapsed = std::fmod(elapsed, 1.0f);
+      ++CustomerWaitCount;
+    }
+  }
+  GameManager* gm = GameManager::intance.get();
+  for (int k = 1; k <= 3; ++k) {
+    if (point.pending(k) <= 0) continue;
+    CustomerFull = true;
+    if (CustomerFullCount != 0) continue;
+    SceneObject* item = gm ? entry(gm->Orders, k) : nullptr;
+    SceneObject* hold = holdPoint.get();
+    if (item && hold) scene().instantiate(*item, hold->node().position(), Quat{}, &hold->node());
+    CustomerFullCount = 1;
+  }
+}
+
+void Customer::onTriggerExit(Shape& other) {
+  SceneObject& o = other.object();
+  if (o.compareTag(tags::OrderPoint))
+    if (OrderPoint* p = o.getComponent<OrderPoint>()) leave(*p);
+}
+
+void Customer::leave(OrderPoint& point) {
+  for (int k = 1; k <= 3; ++k) {
+    int* pending = point.orders(k);
+    if (*pending <= 0) continue;
+    payMoney(*this, kPay[k - 1]);
+    --*pending;
+    if (SceneObject* popup = clonePopup(scene(), entry(MoneyValue, k), point.node().position()))
+      startRoutine(removePopup(popup));
+  }
+  if (CustomerRequest < 1 || CustomerRequest > 3) return;
+  const char* key = keys::CustomerCapacity[static_cast<size_t>(CustomerRequest - 1)];
+  int limit = store().getInt(key);
+  if (CustomerFullCount != 0) {
+    if (limit <= kMaxLimit - 1) store().setInt(key, limit + 1);
+    return;
+  }
+  GameManager* gm = GameManager::intance.get();
+  if (SceneObject* smoke = gm ? gm->hitSmoke.get() : nullptr)
+    scene().instantiate(*smoke, node().position() + Vec3{0, 3, 0}, Quat{});
+  if (limit > kMinLimit) store().setInt(key, limit - 1);
+}
+
+Routine Customer::removePopup(Handle<SceneObject> popup) {
+  co_await WaitSeconds{1};
+  if (SceneObject* p = popup.get()) scene().destroy(*p);
+}
+
+}  // namespace haul

@@ -1,0 +1,58 @@
+// A customer of the idle road: walks its road to an order point, queues
+// behind the customer ahead, waits inside the point until an order of the
+// point's tier is pending, takes the item and walks on; leaving the point it
+// pays for the pending order and makes its type's customer limit rise (served)
+// or fall with a puff of smoke (gave up after 15 s). Removed at the road's end.
+#pragma once
+
+#include <vector>
+
+#include "platform/object/component_type.h"
+#include "platform/routine/routine.h"
+
+namespace haul {
+
+class OrderPoint;
+
+class Customer : public Component {
+  HAUL_COMPONENT(Customer)
+ public:
+  Handle<SceneObject> holdPoint;                // where the received item is attached
+  int CustomerCapacity = 1;                     // items needed (at least 1)
+  bool CustomerFull = false;                    // served or given up: walks on
+  int CustomerFullCount = 0;                    // 1 once an item was received
+  int CustomerRequest = 0;                      // order type 1..3, set at spawn
+  int CustomerWaitCount = 0;                    // whole seconds waited inside order points
+  float elapsed = 0;                            // the part of a second waited
+  std::vector<Handle<SceneObject>> MoneyValue;  // popup templates of tiers 1..3
+  Handle<SceneObject> pointCheck;               // queue probe just ahead
+  float checkDistance = 0.4f;
+  int whatIsCustomer = 0;  // layer mask of other customers
+  bool isTouch = false;    // a customer inside the probe
+  bool isWait = false;     // inside an order point and not yet full
+  // Carried as authored; nothing depends on them.
+  int itemHoldingNo = 0;
+  std::vector<Handle<SceneObject>> Orders;
+  int CustomerOrder = 0;
+  bool CustomerRequestStop = false;
+
+  static constexpr float kWalkSpeed = 3;
+  static constexpr int kHeatSeconds = 10;    // waited this long: impatience colouring
+  static constexpr int kGiveUpSeconds = 15;  // waited this long: walks on unserved
+  static constexpr int kMinLimit = 1, kMaxLimit = 7;
+  static constexpr int kPay[3] = {10, 30, 90};
+
+  void start() override;
+  void update() override;
+  void onTriggerEnter(Shape& other) override;
+  void onTriggerStay(Shape& other) override;
+  void onTriggerExit(Shape& other) override;
+
+ private:
+  void walk(bool on);
+  void waitInside(OrderPoint& point);
+  void leave(OrderPoint& point);
+  Routine removePopup(Handle<SceneObject> popup);
+};
+
+}  // namespace haul

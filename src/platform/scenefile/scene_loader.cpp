@@ -476,8 +476,10 @@ LoadReport checkAssetFile(const std::string& path, AssetLibrary& assets) {
   fs::path p(path);
   std::string folder = p.parent_path().filename().string();
   if (folder == "games") {
+    // Checking the assets also checks that a named demo file is there
+    // (loading the game for play does not need it).
     GameInfo info;
-    assets.loadGameFile(path, info, report.problems);
+    readGameFile(assets.dir(), path, info, report.problems, true);
     return report;
   }
   if (folder == "prefabs") {

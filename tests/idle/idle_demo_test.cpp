@@ -2,13 +2,17 @@
 // whose store holds only "Level", with every event shifted by up to 0.2 s:
 // it reaches its end with the keys the shop arithmetic gives, money is
 // never negative after a frame, and a reload during play restores the cars
-// that were on the road.
+// that were on the road. On map 1 the stations work during the demo: a
+// carrier picks an item and an order point's customer pays for one.
+#include <map>
 #include <random>
 
 #include "app/input_script.h"
 #include "idle_fixture.h"
 #include "platform/object/scene.h"
 #include "platform/scene/scene_manager.h"
+#include "stations/car_type.h"
+#include "stations/order_point.h"
 
 namespace haul::testing {
 namespace {
@@ -34,6 +38,22 @@ class IdleDemo : public ::testing::TestWithParam<int> {
     ASSERT_TRUE(feeder.feed(*g.engine, problem)) << problem;
     g.frame();
     ASSERT_GE(g.store().getInt(keys::Money), 0) << "at " << g.engine->time();
+    if (GetParam() == 1 && scene() == 1) watchStations();
+  }
+  // A road car (tagged with its tier) holding an item picked at a station,
+  // and an order point whose count of handed-over items drops: a customer
+  // left with the item and paid for it.
+  void watchStations() {
+    if (carrierPicked && customerPaid) return;
+    for (CarType* c : g.scene().findObjectsOfType<CarType>())
+      if (c->itemHoldingNo > 0 && c->carType >= 1 && c->carType <= 3 && c->object().compareTag(carTag(c->carType)))
+        carrierPicked = true;
+    for (OrderPoint* p : g.scene().findObjectsOfType<OrderPoint>()) {
+      int n = *p->orders(p->orderPointType);
+      auto it = handedOver.find(p);
+      if (it != handedOver.end() && n < it->second) customerPaid = true;
+      handedOver[p] = n;
+    }
   }
   int scene() { return g.engine->scenes().activeIndex(); }
   std::array<int, 5> cars() {
@@ -53,6 +73,7 @@ class IdleDemo : public ::testing::TestWithParam<int> {
     before[0] += m->AddCarCount;
     for (int t = 1; t <= 5; ++t) ASSERT_EQ(before[static_cast<size_t>(t - 1)], g.store().getInt(carKey(t))) << t;
     double pausedAt = g.engine->time();
+    handedOver.clear();
     g.load(scene());
     g.runUntil(pausedAt + 12);
     EXPECT_EQ(cars(), before) << "reload at " << pausedAt;
@@ -67,6 +88,8 @@ class IdleDemo : public ::testing::TestWithParam<int> {
   GameFixture g{"idle"};
   std::vector<InputEvent> script;
   InputScriptPlayer feeder;
+  bool carrierPicked = false, customerPaid = false;
+  std::map<const OrderPoint*, int> handedOver;
 };
 
 TEST_P(IdleDemo, ReachesItsEndWithTheShopArithmeticAndReloadsRestoreTheRoad) {
@@ -120,6 +143,10 @@ TEST_P(IdleDemo, ReachesItsEndWithTheShopArithmeticAndReloadsRestoreTheRoad) {
     EXPECT_EQ(g.store().getInt(keys::Level), 3);
   }
   EXPECT_TRUE(reloads.empty());
+  if (map == 1) {
+    EXPECT_TRUE(carrierPicked) << "no road car picked an item at a station";
+    EXPECT_TRUE(customerPaid) << "no order point's customer paid for an item";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, IdleDemo, ::testing::Values(1, 2, 3),

@@ -117,10 +117,11 @@ TEST(IdleMerge, ThreeOfFiveTierOneCarsMergeAndTheOtherTwoSurviveAReload) {
     // Charged the price before the raise.
     EXPECT_LE(m.key(keys::Money), before - 30 + 10);  // a gate may pay in those frames
     EXPECT_GE(m.key(keys::Money), before - 30);
-    // The merged car wears the tier-2 body and no car tag on its parts.
+    // The merged car wears the tier-2 body and no car tag on its parts: its
+    // hold and probe points, then one body (replaced, not added).
     SceneObject* merged = m.g.scene().findWithTag("Car02")[0];
     m.g.frame();
-    EXPECT_EQ(merged->node().childCount(), 1u);
+    EXPECT_EQ(merged->node().childCount(), 3u);
     copyStore(m.g.store(), saved);
   }
   IdleMap again(kMap1);

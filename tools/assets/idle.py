@@ -14,6 +14,7 @@ import os
 
 from common import ASSETS, comp, obj, rect, image, label, click, mesh, write
 import flow
+import stations
 
 # ---- look -------------------------------------------------------------------
 
@@ -50,12 +51,20 @@ def body_model(id_, tier, with_follower=False):
 def car_prefabs():
     for t in range(1, 6):
         _, length, width, height, _ = TIERS[t - 1]
-        root = obj("car", [
-            comp("PathFollower", speed=CAR_SPEED, endOfPathInstruction="Loop"),
-            comp("PhysicsBody", isKinematic=True, useGravity=False),
-            comp("BoxShape", size=[width, 1.2, length], centre=[0, 0.6, 0], isTrigger=True),
-            comp("Animator"),
-        ], [body_model("body", t)], tag="Car%02d" % t, position=[0, -50, 0])
+        follower = comp("PathFollower", speed=CAR_SPEED, endOfPathInstruction="Loop")
+        if t <= 3:
+            # Tiers 1..3 carry items from the stations: the carrier parts
+            # before the body, which stays the last child (merges replace it).
+            comps, kids, extra = stations.carrier(t, length=length, width=width, height=1.2)
+            root = obj("car", [follower] + comps + [comp("Animator")], kids + [body_model("body", t)],
+                       tag="Car%02d" % t, position=[0, -50, 0], **extra)
+        else:
+            root = obj("car", [
+                follower,
+                comp("PhysicsBody", isKinematic=True, useGravity=False),
+                comp("BoxShape", size=[width, 1.2, length], centre=[0, 0.6, 0], isTrigger=True),
+                comp("Animator"),
+            ], [body_model("body", t)], tag="Car%02d" % t, position=[0, -50, 0])
         write("prefabs", "idle_car%d" % t, {"objects": [root]})
         if t >= 2:
             write("prefabs", "idle_body%d" % t, {"objects": [body_model("body", t, with_follower=True)]})
@@ -233,12 +242,16 @@ def hud(title, hint):
     return h
 
 
-def managers(popups_income, extra_scene_fields=None):
-    objs = flow.level_managers(extra_fields={
+def managers(popups_income, goal_ids=()):
+    fields = {
         "hitSmoke": "prefab:idle_smoke", "TrailEffect": "prefab:idle_trail",
         # [0..2]: the drop points' 10, 30, 90; [3..5]: the income points' popups.
         "MoneyValues": ["prefab:money_popup_10", "prefab:money_popup_30", "prefab:money_popup_90"] + popups_income,
-    })
+    }
+    if goal_ids:
+        sf = stations.game_manager_fields(goal_ids)
+        fields.update(Orders=sf["Orders"], GoalPoints=sf["GoalPoints"], hitSmoke=sf["hitSmoke"])
+    objs = flow.level_managers(extra_fields=fields)
     for o in objs:
         if o["id"] == "scoreManager":
             o["components"][0]["fields"]["moneyinSecText"] = "incomeText"
@@ -275,14 +288,16 @@ CAR_POPUPS = ["prefab:idle_popup1", "prefab:idle_popup5", "prefab:idle_popup25",
 CARS = ["prefab:idle_car%d" % t for t in range(1, 6)]
 
 
-def car_manager_map(name, level, loops, gates, incomes, start, look, props, ground, road, line, title):
+def car_manager_map(name, level, loops, gates, incomes, start, look, props, ground, road, line, title, place):
     """A CarManager map. loops: three (x0, x1, z0, z1) road layouts sharing the start;
-    gates: seven groups of (x, z, yaw) money gates; incomes: (x, z, yaw) income points."""
+    gates: seven groups of (x, z, yaw) money gates; incomes: (x, z, yaw) income points;
+    place: (objects, goal_ids) of the stations, order points and drop point."""
     r = 3.0
     paths = [rounded_loop(x0, x1, z0, z1, r, start[0]) for (x0, x1, z0, z1) in loops]
+    placed, goal_ids = place
     objects = [
         obj("player", [comp("PlayerController")]),
-        *managers(["prefab:idle_popup1", "prefab:idle_popup3", "prefab:idle_popup9"]),
+        *managers(["prefab:idle_popup1", "prefab:idle_popup3", "prefab:idle_popup9"], goal_ids),
         *camera(look[0], look[1], look[2]),
         star_manager(),
         obj("carsParent", []),
@@ -313,6 +328,9 @@ def car_manager_map(name, level, loops, gates, incomes, start, look, props, grou
         "Paths": ["path0", "path1", "path2"], "Levels": ["roads0", "roads1", "roads2"],
         "MoneyPoints": ["moneyPoints%d" % g for g in range(7)],
     })]))
+    objects.extend(placed)
+    # After the road manager: its first run writes the keys the stations read.
+    objects += stations.managers("employeeManager", "employeeRoad")
     objects.append(hud(title, "tap to speed the cars up"))
     objects.append(shop_ui("CarManager", False))
     write("scenes", name, {"name": name, "objects": objects})
@@ -338,35 +356,69 @@ def steps(a, b, n):
     return [round(a + (b - a) * i / (n - 1), 2) for i in range(n)]
 
 
+def road_side_stations(bottom_xs, left_x, right_x, order_bottom_x, order_left_z, order_right_z, drop_z, emp_road):
+    """Stations, order points and the drop point on the parts of the road every
+    layout drives. The loop runs +x along the bottom (z = 0), +z up the right
+    side, -z down the left side. Production stations stand across the bottom
+    straight, their kiosks inside the loop; order points follow (type 3 on the
+    bottom with its customers south of the road, type 2 on the right side with
+    its customers east, type 1 on the left side with its customers west); the
+    drop point comes last on the left side, so carriers reach it only with
+    items no order point of their tier took. Its goal crates stand west of the
+    road between the order point's customers and the road."""
+    out = []
+    for kind, x in zip((1, 2, 3), bottom_xs):
+        out += stations.station("station%d" % kind, kind, [x, 0, 0], yaw=90, flip=True)
+    out += stations.order_point("orderPoint3", 3, [order_bottom_x, 0, 0], yaw=90)
+    out += stations.order_point("orderPoint2", 2, [right_x, 0, order_right_z], yaw=0)
+    out += stations.order_point("orderPoint1", 1, [left_x, 0, order_left_z], yaw=180)
+    drop_pos = [left_x, 0, drop_z]
+    drop, goal_ids = stations.drop_point("dropPoint", drop_pos, yaw=180)
+    for o in drop:
+        if o["id"] == "dropPoint":
+            # The platform beside the road on its outer side (the loop's inside holds the stations).
+            o["overrides"] = {"platform": {"position": [2.6, 0.3, 0]}}
+        elif o["id"] in goal_ids:
+            k = goal_ids.index(o["id"]) + 1
+            o["position"] = stations._at(drop_pos, 180, [2.6, 1.5, -2 + 2 * (k - 1)])
+    out += drop
+    out.append(obj("employeeRoad", [comp("RoadPath", anchors=emp_road, spacing=0.25)]))
+    return out, goal_ids
+
+
 def map1():
     loops = [(-8, 8, 0, 12), (-8, 8, 0, 20), (-8, 8, 0, 28)]
     slots = shared_slots(steps(-3.4, 4.6, 9), (8, steps(3.4, 8.6, 8)), (-8, steps(8.6, 3.4, 8)))
     gates, incomes = spread(slots, 7, 3, 4)
-    props = trees([(-12, 2, 1.0), (-11, 9, 1.2), (-12.5, 16, 0.9), (-11, 24, 1.1), (12, 3, 1.1), (11.5, 10, 0.9),
-                   (12.5, 18, 1.2), (11, 26, 1.0), (0, 6, 1.3), (-3, 16, 1.0), (3, 16, 1.0), (0, 24, 1.2),
-                   (-14, -4, 1.0), (14, -4, 1.0)])
+    # The stations' kiosks fill the small loop; the houses stand in the larger ones.
+    props = trees([(-12.5, 16, 0.9), (-11, 24, 1.1), (12.5, 18, 1.2), (11, 26, 1.0), (-3, 16, 1.0), (3, 16, 1.0),
+                   (0, 24, 1.2), (-12, 30, 1.0), (12, 32, 1.0)])
     props += [obj("house%d" % i, [mesh("box", c, size=[3, 2.4, 3], centre=[0, 1.2, 0]),
                                   mesh("box", "#7d4b3a", size=[3.3, 0.5, 3.3], centre=[0, 2.65, 0])], position=p)
-              for i, (p, c) in enumerate([([-4, 0, 6], "#f0c27b"), ([4, 0, 6], "#8fb3d9")])]
+              for i, (p, c) in enumerate([([-4, 0, 22], "#f0c27b"), ([4, 0, 22], "#8fb3d9")])]
+    place = road_side_stations((-3.5, 0, 3.5), -8, 8, 0, 7.5, 6, 4, [[-4.5, 0, 2.6], [4.5, 0, 2.6]])
     car_manager_map("idle_map1", 1, loops, gates, incomes, (-5.0, 0.0), ([0, 30, -12], 52, 60), props,
-                    "#79b95a", "#4a4d57", "#f2f2f2", "IDLE ROAD")
+                    "#79b95a", "#4a4d57", "#f2f2f2", "IDLE ROAD", place)
 
 
 def map2():
     loops = [(-7, 6, 0, 11), (-7, 13, 0, 11), (-7, 13, 0, 22)]
     slots = shared_slots(steps(-2.8, 2.8, 8), (6, []), (-7, steps(7.8, 3.2, 8)))
     gates, incomes = spread(slots, 7, 2, 2)
-    props = trees([(-10, 1, 1.0), (-10.5, 8, 1.3), (-10, 16, 0.9), (9, 5, 1.1), (16, 3, 1.2), (16, 12, 1.0),
-                   (16, 20, 1.2), (3, 16, 1.0), (-3, 18, 1.3), (0, 5, 1.0), (8, 26, 1.1), (-8, 26, 1.0)],
+    props = trees([(-10, 18, 0.9), (9, 17, 1.1), (3, 16, 1.0), (-3, 18, 1.3), (8, 26, 1.1), (-8, 26, 1.0),
+                   (-12, 30, 1.2), (14, 30, 1.0)],
                   leaf="#5a8f3c", kind="cactus")
     props += [obj("rock%d" % i, [mesh("sphere", "#b07a4f", size=[s * 1.6, s, s * 1.3], centre=[0, s / 3, 0])],
-                  position=[x, 0, z]) for i, (x, z, s) in enumerate([(-3, 5, 1.2), (2.5, 6, 0.8), (10, 16, 1.4),
-                                                                    (-12, 12, 1.1), (13, -3, 0.9)])]
+                  position=[x, 0, z]) for i, (x, z, s) in enumerate([(10, 16, 1.4), (-2, 13.5, 0.8),
+                                                                    (24, -3, 0.9)])]
     props.append(obj("tower", [mesh("cylinder", "#e8e3d0", size=[1.6, 5, 1.6], centre=[0, 2.5, 0]),
                                mesh("sphere", "#c0392b", size=[2.2, 1.6, 2.2], centre=[0, 5.3, 0])],
                      position=[-1, 0, 16]))
+    # Layout 0's right side is not driven by the larger layouts: the type-2
+    # order point stands on their shared right side (x = 13).
+    place = road_side_stations((-3.4, -0.4, 2.6), -7, 13, -0.4, 7, 5.5, 3.8, [[-4.4, 0, 2.6], [3.6, 0, 2.6]])
     car_manager_map("idle_map2", 2, loops, gates, incomes, (-4.0, 0.0), ([3, 30, -13], 52, 60), props,
-                    "#e3c07a", "#3b3f4a", "#ffd23f", "DESERT ROAD")
+                    "#e3c07a", "#3b3f4a", "#ffd23f", "DESERT ROAD", place)
 
 
 # ---- map 3: CarManager2 ---------------------------------------------------------

@@ -8,7 +8,9 @@
 
 namespace haul::bench {
 inline size_t g_allocations = 0;
-inline size_t allocations() { return g_allocations; }
+inline size_t allocations() {
+  return g_allocations;
+}
 }  // namespace haul::bench
 
 // GCC cannot see that these pair with the replaced operator new.
@@ -29,9 +31,17 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
   ++haul::bench::g_allocations;
   return std::malloc(n ? n : 1);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 #pragma GCC diagnostic pop

@@ -1,9 +1,8 @@
 // The delivery level's cost: the whole demo (launch screen to level 2,
 // about 90 s of game time) simulated headless at 60 frames per second, and
 // the average cost of one level frame. Peak memory is reported as a counter.
-#include <sys/resource.h>
-
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 
@@ -67,7 +66,8 @@ void BM_DeliveryDemo(benchmark::State& state) {
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   state.counters["level_frames"] = static_cast<double>(last.levelFrames);
-  state.counters["us_per_level_frame"] = last.levelFrames ? last.levelFrameSeconds / static_cast<double>(last.levelFrames) * 1e6 : 0;
+  state.counters["us_per_level_frame"] =
+      last.levelFrames ? last.levelFrameSeconds / static_cast<double>(last.levelFrames) * 1e6 : 0;
   state.counters["demo_seconds"] = last.seconds;
   state.counters["peak_rss_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
 }

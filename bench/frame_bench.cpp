@@ -22,7 +22,9 @@ class Idle : public Component {
   void update() override { ++n; }
 };
 HAUL_REGISTER_COMPONENT(Idle)
-void Idle::describe(TypeBuilder<Idle>& t) { t.field("n", &Idle::n); }
+void Idle::describe(TypeBuilder<Idle>& t) {
+  t.field("n", &Idle::n);
+}
 
 // Data only: no update, no physics, no drawing.
 class Passive : public Component {
@@ -31,7 +33,9 @@ class Passive : public Component {
   int value = 0;
 };
 HAUL_REGISTER_COMPONENT(Passive)
-void Passive::describe(TypeBuilder<Passive>& t) { t.field("value", &Passive::value); }
+void Passive::describe(TypeBuilder<Passive>& t) {
+  t.field("value", &Passive::value);
+}
 
 void runFrames(benchmark::State& state, int components) {
   registerPlatformComponents();
@@ -47,10 +51,14 @@ void runFrames(benchmark::State& state, int components) {
       benchmark::Counter(static_cast<double>(bench::allocations() - before) / static_cast<double>(state.iterations()));
 }
 
-void BM_EmptySceneFrame(benchmark::State& state) { runFrames(state, 0); }
+void BM_EmptySceneFrame(benchmark::State& state) {
+  runFrames(state, 0);
+}
 BENCHMARK(BM_EmptySceneFrame);
 
-void BM_IdleComponentsFrame(benchmark::State& state) { runFrames(state, static_cast<int>(state.range(0))); }
+void BM_IdleComponentsFrame(benchmark::State& state) {
+  runFrames(state, static_cast<int>(state.range(0)));
+}
 BENCHMARK(BM_IdleComponentsFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // One counting component beside N passive ones, drawing data on.

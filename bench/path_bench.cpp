@@ -44,9 +44,8 @@ void reportPath(benchmark::State& state, const VertexPath& path) {
   state.counters["path_length"] = path.length();
   state.counters["vertices"] = path.vertexCount();
   // Time per follower lookup pair.
-  state.counters["per_follower"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kFollowers,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_follower"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFollowers,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // What a follower does every frame: advance, then one point and one rotation lookup.
@@ -69,12 +68,7 @@ void BM_FollowersFrame(benchmark::State& state) {
   }
   reportPath(state, path);
 }
-BENCHMARK(BM_FollowersFrame)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->ArgName("mode")
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FollowersFrame)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Unit(benchmark::kMicrosecond);
 
 // The same frame with the combined lookup (one span search for both answers).
 void BM_FollowersFramePose(benchmark::State& state) {
@@ -85,8 +79,7 @@ void BM_FollowersFramePose(benchmark::State& state) {
     for (int i = 0; i < kFollowers; ++i) {
       Follower& f = followers[static_cast<size_t>(i)];
       f.distance += f.speed * kDt;
-      poses[static_cast<size_t>(i)] =
-          path.poseAtDistance(f.distance, EndOfPathInstruction::Loop, f.cursor);
+      poses[static_cast<size_t>(i)] = path.poseAtDistance(f.distance, EndOfPathInstruction::Loop, f.cursor);
     }
     benchmark::DoNotOptimize(poses.data());
     benchmark::ClobberMemory();
@@ -104,10 +97,8 @@ void BM_FollowersFrameNoCursor(benchmark::State& state) {
     for (int i = 0; i < kFollowers; ++i) {
       Follower& f = followers[static_cast<size_t>(i)];
       f.distance += f.speed * kDt;
-      poses[static_cast<size_t>(i)].position =
-          path.pointAtDistance(f.distance, EndOfPathInstruction::Loop);
-      poses[static_cast<size_t>(i)].rotation =
-          path.rotationAtDistance(f.distance, EndOfPathInstruction::Loop);
+      poses[static_cast<size_t>(i)].position = path.pointAtDistance(f.distance, EndOfPathInstruction::Loop);
+      poses[static_cast<size_t>(i)].rotation = path.rotationAtDistance(f.distance, EndOfPathInstruction::Loop);
     }
     benchmark::DoNotOptimize(poses.data());
     benchmark::ClobberMemory();

@@ -55,10 +55,10 @@ class DeliveryRun {
       o.node().setLocalPosition(at);
       return o;
     };
-    part({0, 1.5f, 3}).addComponent<BoxShape>().size = {2.4f, 1.5f, 1.5f};   // cab
-    part({0, 0.2f, -1}).addComponent<BoxShape>().size = {2.6f, 0.4f, 6};     // bed
+    part({0, 1.5f, 3}).addComponent<BoxShape>().size = {2.4f, 1.5f, 1.5f};      // cab
+    part({0, 0.2f, -1}).addComponent<BoxShape>().size = {2.6f, 0.4f, 6};        // bed
     part({0, -0.3f, 3.8f}).addComponent<BoxShape>().size = {2.6f, 0.5f, 0.3f};  // bumper
-    part({1.4f, 1.8f, 3.5f}).addComponent<SphereShape>().radius = 0.2f;      // mirrors
+    part({1.4f, 1.8f, 3.5f}).addComponent<SphereShape>().radius = 0.2f;         // mirrors
     part({-1.4f, 1.8f, 3.5f}).addComponent<SphereShape>().radius = 0.2f;
     // The stack: 16 layers of 3 rows of 2 trigger boxes.
     SceneObject& stack = part({-2.25f, 1, 2});

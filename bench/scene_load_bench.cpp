@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/frame/engine.h"
@@ -70,12 +69,13 @@ std::string makeScene(int plain, int instances) {
     objects.push_back(o);
   }
   for (int i = 0; i < instances; ++i) {
-    objects.push_back({{"id", "c" + std::to_string(i)},
-                       {"prefab", "benchcrate"},
-                       {"position", {i, 1, 0}},
-                       {"overrides",
-                        {{"", {{"name", "crate " + std::to_string(i)}}},
-                         {"lid", {{"components", {{"BenchPart", {{"count", i}, {"target", "o" + std::to_string(i)}}}}}}}}}});
+    objects.push_back(
+        {{"id", "c" + std::to_string(i)},
+         {"prefab", "benchcrate"},
+         {"position", {i, 1, 0}},
+         {"overrides",
+          {{"", {{"name", "crate " + std::to_string(i)}}},
+           {"lid", {{"components", {{"BenchPart", {{"count", i}, {"target", "o" + std::to_string(i)}}}}}}}}}});
   }
   return Json({{"name", "big"}, {"objects", objects}}).dump(1);
 }
@@ -120,8 +120,8 @@ void BM_LoadSceneFile(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["objects"] = static_cast<double>(objects);
-  state.counters["per_object"] = benchmark::Counter(static_cast<double>(objects),
-                                                    benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_object"] = benchmark::Counter(
+      static_cast<double>(objects), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   fs::remove_all(dir);
 }
 BENCHMARK(BM_LoadSceneFile)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);

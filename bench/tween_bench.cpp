@@ -37,10 +37,18 @@ void BM_LiveTweensAdvance(benchmark::State& state) {
     SceneObject& o = w.scene().createObject("t");
     // Long enough never to finish; a few kinds and eases mixed.
     switch (i % 4) {
-      case 0: tw.move(o, {10, 0, 0}, 1e6f).onComplete([&done] { ++done; }); break;
-      case 1: tw.localMove(o, {0, 10, 0}, 1e6f).setEase(Ease::Linear); break;
-      case 2: tw.scale(o, {2, 2, 2}, 1e6f).setEase(Ease::OutBounce); break;
-      case 3: tw.moveAxis(o, 0, 5, 1e6f); break;
+      case 0:
+        tw.move(o, {10, 0, 0}, 1e6f).onComplete([&done] { ++done; });
+        break;
+      case 1:
+        tw.localMove(o, {0, 10, 0}, 1e6f).setEase(Ease::Linear);
+        break;
+      case 2:
+        tw.scale(o, {2, 2, 2}, 1e6f).setEase(Ease::OutBounce);
+        break;
+      case 3:
+        tw.moveAxis(o, 0, 5, 1e6f);
+        break;
     }
   }
   for (int i = 0; i < 5; ++i) tw.update(kDt);

@@ -16,8 +16,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) {
-    std::fprintf(stderr, "haul_make_sounds: cannot create %s: %s\n", dir.c_str(),
-                 ec.message().c_str());
+    std::fprintf(stderr, "haul_make_sounds: cannot create %s: %s\n", dir.c_str(), ec.message().c_str());
     return 1;
   }
   for (const haul::synth::ClipSpec& spec : haul::synth::clipSpecs()) {
@@ -31,8 +30,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "haul_make_sounds: cannot write %s\n", path.c_str());
       return 1;
     }
-    std::printf("%s: %.2f s, %zu bytes\n", path.c_str(),
-                double(pcm.size()) / haul::synth::kSampleRate, bytes.size());
+    std::printf("%s: %.2f s, %zu bytes\n", path.c_str(), double(pcm.size()) / haul::synth::kSampleRate, bytes.size());
   }
   return 0;
 }

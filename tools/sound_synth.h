@@ -30,9 +30,13 @@ class Noise {
   std::uint32_t state_;
 };
 
-inline int sampleCount(double seconds) { return int(std::lround(seconds * kSampleRate)); }
+inline int sampleCount(double seconds) {
+  return int(std::lround(seconds * kSampleRate));
+}
 // A sample count or index as the vector's size type.
-inline size_t at(int i) { return static_cast<size_t>(i); }
+inline size_t at(int i) {
+  return static_cast<size_t>(i);
+}
 
 // Short linear fades at both ends so no clip starts or stops with a click.
 inline void fadeEnds(std::vector<double>& s, double inSeconds = 0.002, double outSeconds = 0.012) {
@@ -48,18 +52,14 @@ inline void addBellStrike(std::vector<double>& s, double start, double f0) {
   struct Partial {
     double ratio, amp, decay;
   };
-  const Partial partials[] = {{1.0, 1.0, 0.45},
-                              {2.0, 0.55, 0.3},
-                              {2.76, 0.4, 0.22},
-                              {5.40, 0.22, 0.12},
-                              {8.93, 0.12, 0.07}};
+  const Partial partials[] = {
+      {1.0, 1.0, 0.45}, {2.0, 0.55, 0.3}, {2.76, 0.4, 0.22}, {5.40, 0.22, 0.12}, {8.93, 0.12, 0.07}};
   const int first = sampleCount(start);
   for (int i = first; i < int(s.size()); ++i) {
     double t = double(i - first) / kSampleRate;
     double attack = std::min(1.0, t / 0.002);
     double v = 0;
-    for (const Partial& p : partials)
-      v += p.amp * std::exp(-t / p.decay) * std::sin(kTau * f0 * p.ratio * t);
+    for (const Partial& p : partials) v += p.amp * std::exp(-t / p.decay) * std::sin(kTau * f0 * p.ratio * t);
     s[at(i)] += attack * v;
   }
 }
@@ -197,9 +197,8 @@ struct ClipSpec {
 
 inline const std::vector<ClipSpec>& clipSpecs() {
   static const std::vector<ClipSpec> specs = {
-      {"audio1", 1.2, 0.85, trainBell},  {"audio2", 0.25, 0.8, carHorn},
-      {"audio3", 0.5, 0.7, brakeSqueal}, {"audio4", 0.4, 0.9, hitThud},
-      {"audio5", 0.12, 0.8, boxPop},     {"audio6", 0.12, 0.8, boxClick},
+      {"audio1", 1.2, 0.85, trainBell},  {"audio2", 0.25, 0.8, carHorn},  {"audio3", 0.5, 0.7, brakeSqueal},
+      {"audio4", 0.4, 0.9, hitThud},     {"audio5", 0.12, 0.8, boxPop},   {"audio6", 0.12, 0.8, boxClick},
       {"audio7", 0.8, 0.75, moneyChime}, {"audio8", 0.1, 0.45, softBlip},
   };
   return specs;
@@ -222,8 +221,7 @@ inline std::vector<std::int16_t> makeClip(const ClipSpec& spec) {
 }
 
 // A canonical 44-byte RIFF/WAVE header (PCM, mono, 16-bit) and the samples, little-endian.
-inline std::vector<std::uint8_t> encodeWav(const std::vector<std::int16_t>& pcm,
-                                           int sampleRate = kSampleRate) {
+inline std::vector<std::uint8_t> encodeWav(const std::vector<std::int16_t>& pcm, int sampleRate = kSampleRate) {
   const std::uint32_t dataBytes = std::uint32_t(pcm.size() * 2);
   std::vector<std::uint8_t> out(44 + size_t(dataBytes));
   size_t at = 0;

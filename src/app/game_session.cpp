@@ -1,20 +1,19 @@
 // Asset lookup, build-list checks, store opening and the first scene.
 #include "app/game_session.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 
 #include "game/register_game.h"
+#include "platform/object/scene.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scenefile/asset_library.h"
 #include "platform/scenefile/scene_loader.h"
-#include "platform/object/scene.h"
 #include "platform/ui/ui_components.h"
 #include "platform/util/file_read.h"
 #include "platform/util/log.h"
-
-#include <algorithm>
-#include <charconv>
 
 #ifndef HAUL_ASSETS_INSTALL_DIR
 #define HAUL_ASSETS_INSTALL_DIR "/usr/local/share/haul/assets"
@@ -90,7 +89,8 @@ bool GameSession::open(const SessionOptions& options, std::vector<std::string>& 
     return false;
   }
   if (!assetNameProblem(options.game).empty()) {
-    problems.push_back("--game: \"" + escapeForDisplay(options.game) + "\" is not a game name (delivery, idle or walker)");
+    problems.push_back("--game: \"" + escapeForDisplay(options.game) +
+                       "\" is not a game name (delivery, idle or walker)");
     return false;
   }
   int index = 0;
@@ -160,7 +160,8 @@ bool GameSession::restart(int buildIndex, std::vector<std::string>& problems) {
   return engine_->scenes().loadNow(buildIndex, problems);
 }
 
-std::vector<std::string> checkAssets(const std::string& assetsDir, const std::vector<std::string>& files, int& checked) {
+std::vector<std::string> checkAssets(const std::string& assetsDir, const std::vector<std::string>& files,
+                                     int& checked) {
   registerGameComponents();
   std::vector<std::string> problems;
   Store store;

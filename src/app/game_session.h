@@ -24,7 +24,7 @@ struct SessionOptions {
   std::string storePath;  // empty: the game's default file (or memory with fresh)
   bool fresh = false;     // start from an empty store
   uint64_t seed = 1;
-  std::string scene;      // build index or name; empty: 0
+  std::string scene;  // build index or name; empty: 0
   // Interface elements that must exist (by id or name) in some scene of the
   // build list, each with the place that names it ("FILE: line N"): checked
   // with the build list, before the store is opened.

@@ -41,8 +41,11 @@ bool parseInputScript(const std::string& text, const std::string& file, std::vec
     if (w.empty()) continue;
     InputEvent e;
     e.line = n;
-    if (!parseNumber(w[0], e.time) || e.time < 0) return fail("\"" + escapeForDisplay(w[0]) + "\" is not a time in seconds");
-    if (e.time + 1e-9 < last) return fail("events must be in time order (" + escapeForDisplay(w[0]) + " comes after " + std::to_string(last) + ")");
+    if (!parseNumber(w[0], e.time) || e.time < 0)
+      return fail("\"" + escapeForDisplay(w[0]) + "\" is not a time in seconds");
+    if (e.time + 1e-9 < last)
+      return fail("events must be in time order (" + escapeForDisplay(w[0]) + " comes after " + std::to_string(last) +
+                  ")");
     last = e.time;
     if (w.size() < 2) return fail("a time needs a verb (down, move, up, tap, press, key, pause or resume)");
     const std::string& verb = w[1];
@@ -80,7 +83,8 @@ bool parseInputScript(const std::string& text, const std::string& file, std::vec
       if (w.size() != 2) return fail("\"" + verb + "\" takes no arguments");
       e.verb = verb == "pause" ? InputEvent::Verb::Pause : InputEvent::Verb::Resume;
     } else {
-      return fail("unknown verb \"" + escapeForDisplay(verb) + "\" (use down, move, up, tap, press, key, pause or resume)");
+      return fail("unknown verb \"" + escapeForDisplay(verb) +
+                  "\" (use down, move, up, tap, press, key, pause or resume)");
     }
     out.push_back(e);
   }
@@ -110,8 +114,12 @@ bool InputScriptPlayer::feed(Engine& engine, std::string& problem) {
         in.setPointerPosition(at);
         in.setPointerDown(true);
         break;
-      case InputEvent::Verb::Move: in.setPointerPosition(at); break;
-      case InputEvent::Verb::Up: in.setPointerDown(false); break;
+      case InputEvent::Verb::Move:
+        in.setPointerPosition(at);
+        break;
+      case InputEvent::Verb::Up:
+        in.setPointerDown(false);
+        break;
       case InputEvent::Verb::Press:
         if (!engine.ui().elementCentre(e.name, at)) {
           problem = "line " + std::to_string(e.line) + ": at " + std::to_string(engine.time()) +
@@ -124,12 +132,16 @@ bool InputScriptPlayer::feed(Engine& engine, std::string& problem) {
         in.setPointerDown(true);
         upNext_ = true;
         break;
-      case InputEvent::Verb::Key: in.setKey(e.name, e.keyDown); break;
+      case InputEvent::Verb::Key:
+        in.setKey(e.name, e.keyDown);
+        break;
       case InputEvent::Verb::Pause:
         in.releaseAll();
         engine.setApplicationPaused(true);
         break;
-      case InputEvent::Verb::Resume: engine.setApplicationPaused(false); break;
+      case InputEvent::Verb::Resume:
+        engine.setApplicationPaused(false);
+        break;
     }
   }
   return true;

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "app/check_command.h"
+#include "app/play_command.h"
 #include "app/sim_command.h"
 #include "app/store_command.h"
-#include "app/play_command.h"
 
 namespace {
 const char* kUsage =

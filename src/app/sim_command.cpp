@@ -6,13 +6,13 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
-
 #include <nlohmann/json.hpp>
 
 #include "app/event_log.h"
 #include "app/game_session.h"
 #include "app/input_script.h"
 #include "app/store_setting.h"
+#include "core/keys.h"
 #include "game/register_game.h"
 #include "platform/audio/audio_system.h"
 #include "platform/object/component_type.h"
@@ -21,7 +21,6 @@
 #include "platform/ui/ui_system.h"
 #include "platform/util/file_read.h"
 #include "platform/util/log.h"
-#include "core/keys.h"
 
 namespace haul {
 namespace {
@@ -253,7 +252,8 @@ int runSimCommand(const std::vector<std::string>& args, std::ostream& out, std::
       if (second != lastProgress && second % 5 == 0) {
         lastProgress = second;
         out << "t=" << second << "s scene " << engine.scenes().activeIndex() << " \"" << engine.scenes().activeName()
-            << "\" Level " << session.store().getInt(keys::Level) << " Money " << session.store().getInt(keys::Money) << "\n"
+            << "\" Level " << session.store().getInt(keys::Level) << " Money " << session.store().getInt(keys::Money)
+            << "\n"
             << std::flush;
       }
     }

@@ -113,11 +113,9 @@ int runStoreCommand(const std::vector<std::string>& args, std::ostream& out, std
   } else if (command == "get") {
     if (operands != 1) return usageError(err, "get takes exactly one KEY.");
   } else if (command == "set") {
-    if (operands != 3)
-      return usageError(err, "set takes a KEY, a type (int or float) and a VALUE.");
+    if (operands != 3) return usageError(err, "set takes a KEY, a type (int or float) and a VALUE.");
   } else {
-    return usageError(
-        err, "Unknown store command \"" + command + "\"; use list, get, set or delete-all.");
+    return usageError(err, "Unknown store command \"" + command + "\"; use list, get, set or delete-all.");
   }
   if (operands >= 1 && words[1].empty()) return usageError(err, "The KEY is empty.");
   // Keys are text: a key that is not UTF-8 could not be shown or reported
@@ -150,8 +148,8 @@ int runStoreCommand(const std::vector<std::string>& args, std::ostream& out, std
 
   if (command == "list") {
     for (const auto& [key, value] : store.all()) {
-      out << escapeForDisplay(key) << (value.kind == StoreValue::Kind::Int ? " int " : " float ")
-          << formatValue(value) << "\n";
+      out << escapeForDisplay(key) << (value.kind == StoreValue::Kind::Int ? " int " : " float ") << formatValue(value)
+          << "\n";
     }
     return 0;
   }

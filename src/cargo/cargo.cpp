@@ -1,17 +1,19 @@
 // Boxes that fall to the ground.
 #include "cargo/cargo.h"
 
+#include "core/keys.h"
 #include "core/player_controller.h"
 #include "platform/object/scene.h"
 #include "platform/physics/shape.h"
-#include "core/keys.h"
 
 namespace haul {
 
 HAUL_REGISTER_COMPONENT(Cargo)
 void Cargo::describe(TypeBuilder<Cargo>&) {}
 
-void Cargo::start() { player_ = scene().findObjectOfType<PlayerController>(); }
+void Cargo::start() {
+  player_ = scene().findObjectOfType<PlayerController>();
+}
 
 void Cargo::onCollisionEnter(Shape& other) {
   if (isPendingDestroy() || !other.object().compareTag(tags::Ground)) return;

@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "cargo/cargo_point.h"
+#include "core/keys.h"
 #include "core/player_controller.h"
 #include "core/sound_manager.h"
 #include "platform/physics/physics_body.h"
 #include "platform/physics/shape.h"
 #include "platform/tween/tween_service.h"
-#include "core/keys.h"
 
 namespace haul {
 namespace {
@@ -79,17 +79,15 @@ void LoadingArea::OutputTime() {
   counter->itemHoldingNo += 1;
   int layer = (kPileSize - r) / 2 / kStackRows;
   Handle<SceneObject> b = &box, s = stack;
-  tweens()
-      .jump(box, stack->node().position(), jumpPower(layer), 1, kJumpSeconds)
-      .onComplete([b, s, r] {
-        SceneObject* bo = b.get();
-        SceneObject* so = s.get();
-        if (!bo || !so) return;
-        CargoPoint* cp = so->getComponent<CargoPoint>();
-        bo->node().setParent(&so->node(), true);
-        bo->node().setLocalPosition(slot(r, cp ? cp->itemHoldingNo : 0));
-        bo->node().setLocalRotation(Quat::identity());
-      });
+  tweens().jump(box, stack->node().position(), jumpPower(layer), 1, kJumpSeconds).onComplete([b, s, r] {
+    SceneObject* bo = b.get();
+    SceneObject* so = s.get();
+    if (!bo || !so) return;
+    CargoPoint* cp = so->getComponent<CargoPoint>();
+    bo->node().setParent(&so->node(), true);
+    bo->node().setLocalPosition(slot(r, cp ? cp->itemHoldingNo : 0));
+    bo->node().setLocalRotation(Quat::identity());
+  });
 }
 
 }  // namespace haul

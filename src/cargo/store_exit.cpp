@@ -2,11 +2,11 @@
 #include "cargo/store_exit.h"
 
 #include "cargo/cargo_point.h"
+#include "core/keys.h"
 #include "core/sound_manager.h"
 #include "platform/particles/particle_emitter.h"
 #include "platform/physics/shape.h"
 #include "platform/store/store.h"
-#include "core/keys.h"
 
 namespace haul {
 

@@ -1,35 +1,35 @@
 // Unloading boxes from the truck stack onto the store stack.
 #include "cargo/unloading_area.h"
-#include "core/saturating.h"
 
 #include <cmath>
 
 #include "cargo/cargo_point.h"
 #include "cargo/star_coin_manager.h"
+#include "core/keys.h"
 #include "core/path_follower.h"
 #include "core/player_controller.h"
+#include "core/saturating.h"
 #include "core/score_manager.h"
 #include "core/sound_manager.h"
 #include "platform/camera/camera_system.h"
 #include "platform/frame/engine.h"
 #include "platform/physics/shape.h"
 #include "platform/tween/tween_service.h"
-#include "core/keys.h"
 
 namespace haul {
 namespace {
 
-constexpr int kStackRows = 3;           // rows of a layer on the store stack
-constexpr float kLayerHeight = 0.75f;   // between layers of the store stack
-constexpr float kCadence = 0.1f;        // seconds between two boxes leaving the truck
-constexpr float kJumpSeconds = 0.05f;   // a box's jump onto the store stack
-constexpr float kHoldDelay = 0.5f;      // seconds in the store before the truck is held
-constexpr float kStarFlash = 0.2f;      // seconds the star icon shows a score
+constexpr int kStackRows = 3;          // rows of a layer on the store stack
+constexpr float kLayerHeight = 0.75f;  // between layers of the store stack
+constexpr float kCadence = 0.1f;       // seconds between two boxes leaving the truck
+constexpr float kJumpSeconds = 0.05f;  // a box's jump onto the store stack
+constexpr float kHoldDelay = 0.5f;     // seconds in the store before the truck is held
+constexpr float kStarFlash = 0.2f;     // seconds the star icon shows a score
 constexpr int kScorePerBox = 10;
 // The box counter starts at 2 and counts every box taken from the truck;
 // boxes 3..98 (96 of them) go onto the store stack.
 constexpr int kFirstBox = 3, kLastBox = 98;
-constexpr int kTweenCapacity = 5000;    // tweens and sequences the store's flights need
+constexpr int kTweenCapacity = 5000;  // tweens and sequences the store's flights need
 constexpr float kUnloadSoundVolume = 0.5f;
 
 }  // namespace

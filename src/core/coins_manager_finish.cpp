@@ -1,13 +1,13 @@
 // The tripled reward's coin and counter.
 #include "core/coins_manager_finish.h"
-#include "core/saturating.h"
 
 #include "core/game_manager.h"
+#include "core/keys.h"
+#include "core/saturating.h"
 #include "core/sound_manager.h"
 #include "platform/animation/animator.h"
 #include "platform/object/scene.h"
 #include "platform/store/store.h"
-#include "core/keys.h"
 
 namespace haul {
 

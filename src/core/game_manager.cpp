@@ -1,6 +1,7 @@
 // Run-state reactions of the interface: panels, restarts, camera switch.
 #include "core/game_manager.h"
 
+#include "core/keys.h"
 #include "core/level_spawner.h"
 #include "core/player_controller.h"
 #include "core/singleton.h"
@@ -10,7 +11,6 @@
 #include "platform/store/store.h"
 #include "platform/ui/ui_components.h"
 #include "platform/ui/ui_system.h"
-#include "core/keys.h"
 
 namespace haul {
 
@@ -46,7 +46,9 @@ void GameManager::describe(TypeBuilder<GameManager>& t) {
       .op("LevelSliderFill", &GameManager::LevelSliderFill);
 }
 
-void GameManager::makeSingleton() { haul::makeSingleton(*this, intance); }
+void GameManager::makeSingleton() {
+  haul::makeSingleton(*this, intance);
+}
 
 void GameManager::awake() {
   makeSingleton();
@@ -84,14 +86,18 @@ bool pointerOverUnmarkedUI(Component& from) {
   return false;
 }
 
-bool GameManager::ignoreUI() { return pointerOverUnmarkedUI(*this); }
+bool GameManager::ignoreUI() {
+  return pointerOverUnmarkedUI(*this);
+}
 
 void GameManager::settingShow() {
   buttonSettingBo = !buttonSettingBo;
   if (SceneObject* a = allBTN.get()) a->setActive(buttonSettingBo);
 }
 
-void GameManager::addPower() { store().setFloat(keys::Power, store().getFloat(keys::Power) + 35.0f); }
+void GameManager::addPower() {
+  store().setFloat(keys::Power, store().getFloat(keys::Power) + 35.0f);
+}
 
 void GameManager::update() {
   using S = PlayerController::PlayerState;

@@ -2,14 +2,14 @@
 // reset and the tripled reward.
 #include "core/level_spawner.h"
 
-#include "core/load_scene.h"
-#include "platform/object/scene.h"
-#include "core/score_manager.h"
-#include "platform/frame/engine.h"
-#include "platform/scene/scene_manager.h"
-#include "platform/store/store.h"
 #include "core/coins_manager_finish.h"
 #include "core/keys.h"
+#include "core/load_scene.h"
+#include "core/score_manager.h"
+#include "platform/frame/engine.h"
+#include "platform/object/scene.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/store/store.h"
 
 namespace haul {
 
@@ -28,7 +28,9 @@ void LevelSpawner::awake() {
   if (store().getInt(keys::Level) == 0) store().setInt(keys::Level, 1);
 }
 
-void LevelSpawner::CurrentLevel() { engine().scenes().loadScene(scene().name()); }
+void LevelSpawner::CurrentLevel() {
+  engine().scenes().loadScene(scene().name());
+}
 
 void LevelSpawner::CurrentFirstLevel() {
   (void)store().getInt(keys::Level);

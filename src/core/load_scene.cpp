@@ -1,12 +1,12 @@
 // Level loading through the scene manager's held-back asynchronous load.
 #include "core/load_scene.h"
-#include "core/saturating.h"
 
+#include "core/keys.h"
+#include "core/saturating.h"
 #include "core/singleton.h"
 #include "platform/frame/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/store/store.h"
-#include "core/keys.h"
 #include "platform/util/log.h"
 
 namespace haul {
@@ -21,7 +21,9 @@ void LoadScene::describe(TypeBuilder<LoadScene>& t) {
       .op("SaveScene", &LoadScene::SaveScene);
 }
 
-void LoadScene::awake() { makeSingleton(*this, intance); }
+void LoadScene::awake() {
+  makeSingleton(*this, intance);
+}
 
 void LoadScene::LoadNextScene() {
   int next = saturatingAdd(store().getInt(keys::Level), 1);
@@ -37,9 +39,15 @@ int LoadScene::playableLevel(Engine& engine, int level) {
   return count - 1;
 }
 
-void LoadScene::LoadScn() { startRoutine(LoadNewScene(playableLevel(engine(), store().getInt(keys::Level)))); }
-void LoadScene::LoadMainScn() { startRoutine(LoadNewScene(3)); }
-void LoadScene::SaveScene() { store().setInt(keys::ActiveScene, engine().scenes().activeIndex()); }
+void LoadScene::LoadScn() {
+  startRoutine(LoadNewScene(playableLevel(engine(), store().getInt(keys::Level))));
+}
+void LoadScene::LoadMainScn() {
+  startRoutine(LoadNewScene(3));
+}
+void LoadScene::SaveScene() {
+  store().setInt(keys::ActiveScene, engine().scenes().activeIndex());
+}
 
 Routine LoadScene::LoadNewScene(int sceneBuildIndex) {
   auto op = engine().scenes().loadSceneAsync(sceneBuildIndex);

@@ -10,11 +10,15 @@ void MainSceneManager::describe(TypeBuilder<MainSceneManager>& t) {
   t.field("vizuridi", &MainSceneManager::vizuridi).field("Canvas", &MainSceneManager::Canvas);
 }
 
-void MainSceneManager::awake() { engine().initialiseAnalytics(); }
+void MainSceneManager::awake() {
+  engine().initialiseAnalytics();
+}
 
 // A routine is started every frame; each fires once 5 s later, so the swap
 // is applied from 5 s after the first frame on.
-void MainSceneManager::update() { startRoutine(showGeneric()); }
+void MainSceneManager::update() {
+  startRoutine(showGeneric());
+}
 
 Routine MainSceneManager::showGeneric() {
   co_await WaitSeconds{5.0f};

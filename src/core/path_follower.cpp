@@ -10,7 +10,9 @@ void PathFollower::describe(TypeBuilder<PathFollower>& t) {
 }
 
 HAUL_REGISTER_COMPONENT(PathFollower2)
-void PathFollower2::describe(TypeBuilder<PathFollower2>& t) { describeBase(t); }
+void PathFollower2::describe(TypeBuilder<PathFollower2>& t) {
+  describeBase(t);
+}
 
 HAUL_REGISTER_COMPONENT(FollowBox)
 void FollowBox::describe(TypeBuilder<FollowBox>& t) {

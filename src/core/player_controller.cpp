@@ -1,12 +1,14 @@
 // Run states, and the truck's behaviour along its road.
 #include "core/player_controller.h"
-#include "core/saturating.h"
 
 #include <cmath>
 
 #include "core/game_manager.h"
+#include "core/keys.h"
 #include "core/load_scene.h"
 #include "core/path_follower.h"
+#include "core/radar_value.h"
+#include "core/saturating.h"
 #include "core/score_manager.h"
 #include "platform/input/input.h"
 #include "platform/object/scene.h"
@@ -17,8 +19,6 @@
 #include "platform/tween/tween_service.h"
 #include "platform/ui/ui_components.h"
 #include "platform/util/log.h"
-#include "core/radar_value.h"
-#include "core/keys.h"
 
 namespace haul {
 namespace {
@@ -95,7 +95,9 @@ void PlayerController::update() {
   }
 }
 
-void PlayerController::onDestroy() { killTruckTweens(); }
+void PlayerController::onDestroy() {
+  killTruckTweens();
+}
 
 void PlayerController::killTruckTweens() {
   if (!pathFollower && !rb) return;  // not a truck

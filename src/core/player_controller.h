@@ -15,7 +15,16 @@ class PhysicsBody;
 class PlayerController : public Component {
   HAUL_COMPONENT(PlayerController)
  public:
-  enum class PlayerState { Prepare = 0, Playing = 1, Died = 2, PreFinish = 3, AfterFinish = 4, Finish = 5, Final = 6, Ads = 7 };
+  enum class PlayerState {
+    Prepare = 0,
+    Playing = 1,
+    Died = 2,
+    PreFinish = 3,
+    AfterFinish = 4,
+    Finish = 5,
+    Final = 6,
+    Ads = 7
+  };
   enum class StageLevel { Level01 = 0, Level02 = 1, Level03 = 2, Level04 = 3, Level05 = 4 };
 
   PlayerState playerstate = PlayerState::Prepare;

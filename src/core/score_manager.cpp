@@ -1,12 +1,12 @@
 // Money through the store, the money counter and the 10 s snapshot.
 #include "core/score_manager.h"
-#include "core/saturating.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
 #include "core/keys.h"
+#include "core/saturating.h"
 #include "core/singleton.h"
 #include "core/text_format.h"
 #include "platform/store/store.h"

@@ -1,15 +1,17 @@
 // Counts launches; the first one grants the starting balance.
 #include "core/set_tallykeep.h"
-#include "core/saturating.h"
 
+#include "core/keys.h"
+#include "core/saturating.h"
 #include "platform/store/store.h"
 #include "platform/util/log.h"
-#include "core/keys.h"
 
 namespace haul {
 
 HAUL_REGISTER_COMPONENT(SetTallykeep)
-void SetTallykeep::describe(TypeBuilder<SetTallykeep>& t) { t.field("launchCount", &SetTallykeep::launchCount); }
+void SetTallykeep::describe(TypeBuilder<SetTallykeep>& t) {
+  t.field("launchCount", &SetTallykeep::launchCount);
+}
 
 void SetTallykeep::start() {
   if (store().getInt(keys::isRated) != 0) return;

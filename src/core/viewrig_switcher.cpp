@@ -9,10 +9,14 @@ Handle<ViewrigSwitcher> ViewrigSwitcher::intance;
 
 HAUL_REGISTER_COMPONENT(ViewrigSwitcher)
 void ViewrigSwitcher::describe(TypeBuilder<ViewrigSwitcher>& t) {
-  t.field("vcam1", &ViewrigSwitcher::vcam1).field("vcam2", &ViewrigSwitcher::vcam2).op("SwitchPriority", &ViewrigSwitcher::SwitchPriority);
+  t.field("vcam1", &ViewrigSwitcher::vcam1)
+      .field("vcam2", &ViewrigSwitcher::vcam2)
+      .op("SwitchPriority", &ViewrigSwitcher::SwitchPriority);
 }
 
-void ViewrigSwitcher::awake() { makeSingleton(*this, intance); }
+void ViewrigSwitcher::awake() {
+  makeSingleton(*this, intance);
+}
 
 void ViewrigSwitcher::SwitchPriority(bool maincam) {
   VirtualCamera* a = vcam1.get();

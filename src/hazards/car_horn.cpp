@@ -1,9 +1,9 @@
 // Honking ahead of the truck.
 #include "hazards/car_horn.h"
 
+#include "core/keys.h"
 #include "core/sound_manager.h"
 #include "platform/physics/shape.h"
-#include "core/keys.h"
 
 namespace haul {
 

@@ -1,9 +1,9 @@
 // Removing ambient cars at the end of their lane.
 #include "hazards/car_inst_exit.h"
 
+#include "core/keys.h"
 #include "platform/object/scene.h"
 #include "platform/physics/shape.h"
-#include "core/keys.h"
 
 namespace haul {
 

@@ -3,11 +3,11 @@
 
 #include <vector>
 
+#include "core/keys.h"
 #include "core/player_controller.h"
 #include "platform/object/scene.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/physics_body.h"
-#include "core/keys.h"
 
 namespace haul {
 

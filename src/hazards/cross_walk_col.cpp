@@ -1,8 +1,8 @@
 // Arming a crosswalk.
 #include "hazards/cross_walk_col.h"
 
-#include "platform/physics/shape.h"
 #include "core/keys.h"
+#include "platform/physics/shape.h"
 
 namespace haul {
 

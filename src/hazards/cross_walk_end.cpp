@@ -1,8 +1,8 @@
 // Removing pedestrians at the far side.
 #include "hazards/cross_walk_end.h"
 
-#include "platform/physics/shape.h"
 #include "core/keys.h"
+#include "platform/physics/shape.h"
 
 namespace haul {
 

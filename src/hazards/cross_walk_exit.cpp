@@ -1,11 +1,11 @@
 // Resetting a crosswalk behind the truck.
 #include "hazards/cross_walk_exit.h"
 
+#include "core/keys.h"
 #include "hazards/cross_walk.h"
 #include "hazards/human.h"
 #include "platform/physics/shape.h"
 #include "platform/store/store.h"
-#include "core/keys.h"
 
 namespace haul {
 

@@ -1,8 +1,8 @@
 // Arming a roadside machine.
 #include "hazards/env_car_collider.h"
 
-#include "platform/physics/shape.h"
 #include "core/keys.h"
+#include "platform/physics/shape.h"
 
 namespace haul {
 

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "core/keys.h"
 #include "core/player_controller.h"
 #include "core/sound_manager.h"
 #include "effects/ragdoll.h"
@@ -11,7 +12,6 @@
 #include "platform/object/scene.h"
 #include "platform/physics/physics_body.h"
 #include "platform/physics/shape.h"
-#include "core/keys.h"
 
 namespace haul {
 

@@ -1,6 +1,7 @@
 // An obstacle being struck.
 #include "hazards/obstacle.h"
 
+#include "core/keys.h"
 #include "core/player_controller.h"
 #include "core/sound_manager.h"
 #include "hazards/cargo_spill.h"
@@ -8,7 +9,6 @@
 #include "platform/object/scene.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/physics_body.h"
-#include "core/keys.h"
 
 namespace haul {
 

@@ -1,9 +1,9 @@
 // Ringing the crossing bell.
 #include "hazards/train_alert.h"
 
+#include "core/keys.h"
 #include "core/sound_manager.h"
 #include "platform/physics/shape.h"
-#include "core/keys.h"
 
 namespace haul {
 

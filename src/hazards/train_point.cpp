@@ -1,10 +1,10 @@
 // Starting the train.
 #include "hazards/train_point.h"
 
+#include "core/keys.h"
 #include "hazards/train.h"
 #include "platform/animation/animator.h"
 #include "platform/physics/shape.h"
-#include "core/keys.h"
 
 namespace haul {
 

@@ -1,12 +1,12 @@
 // Unlock points: the standing probe, payment ticks and opening.
 #include "stations/money_point.h"
-#include "core/saturating.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/keys.h"
 #include "core/player_controller.h"
+#include "core/saturating.h"
 #include "core/score_manager.h"
 #include "core/sound_manager.h"
 #include "platform/frame/engine.h"
@@ -17,7 +17,6 @@
 #include "platform/store/store.h"
 #include "platform/ui/ui_components.h"
 #include "platform/util/log.h"
-#include "core/keys.h"
 
 namespace haul {
 
@@ -49,7 +48,9 @@ void MoneyPoint::start() {
   if (value <= 0) open();
 }
 
-bool MoneyPoint::takesMoney() const { return ObjName != keys::Level1 && ObjName != keys::Level2; }
+bool MoneyPoint::takesMoney() const {
+  return ObjName != keys::Level1 && ObjName != keys::Level2;
+}
 
 void MoneyPoint::showPrice(int value) {
   SceneObject* o = MoneyCountObj.get();

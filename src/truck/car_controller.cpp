@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/game_manager.h"
+#include "core/keys.h"
 #include "core/path_follower.h"
 #include "core/player_controller.h"
 #include "core/sound_manager.h"
@@ -12,7 +13,6 @@
 #include "platform/physics/physics_wheel.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/store/store.h"
-#include "core/keys.h"
 
 namespace haul {
 namespace {

@@ -8,10 +8,14 @@ namespace haul {
 
 HAUL_REGISTER_COMPONENT(CarDrive)
 void CarDrive::describe(TypeBuilder<CarDrive>& t) {
-  t.field("speed", &CarDrive::speed).field("turnSpeed", &CarDrive::turnSpeed).field("gravityMultiplier", &CarDrive::gravityMultiplier);
+  t.field("speed", &CarDrive::speed)
+      .field("turnSpeed", &CarDrive::turnSpeed)
+      .field("gravityMultiplier", &CarDrive::gravityMultiplier);
 }
 
-void CarDrive::start() { rb = getComponent<PhysicsBody>(); }
+void CarDrive::start() {
+  rb = getComponent<PhysicsBody>();
+}
 
 void CarDrive::fixedUpdate() {
   PhysicsBody* body = rb.get();

@@ -1,20 +1,24 @@
 // The finish line.
 #include "truck/finish_col.h"
-#include "core/saturating.h"
 
+#include "core/keys.h"
 #include "core/player_controller.h"
+#include "core/saturating.h"
 #include "core/score_manager.h"
 #include "platform/object/scene.h"
 #include "platform/physics/shape.h"
 #include "platform/store/store.h"
-#include "core/keys.h"
 
 namespace haul {
 
 HAUL_REGISTER_COMPONENT(FinishCol)
-void FinishCol::describe(TypeBuilder<FinishCol>& t) { t.field("player", &FinishCol::player); }
+void FinishCol::describe(TypeBuilder<FinishCol>& t) {
+  t.field("player", &FinishCol::player);
+}
 
-void FinishCol::start() { player = scene().findObjectOfType<PlayerController>(); }
+void FinishCol::start() {
+  player = scene().findObjectOfType<PlayerController>();
+}
 
 void FinishCol::onTriggerEnter(Shape& other) {
   if (!other.object().compareTag(tags::Truck)) return;
@@ -23,7 +27,8 @@ void FinishCol::onTriggerEnter(Shape& other) {
   store().setInt(keys::FinishScore, score);
   store().setInt(keys::FinishScore3X, saturatingMul(3, score));
   if (PlayerController* p = player.get())
-    p->playerstate = store().getInt(keys::Level) >= 19 ? PlayerController::PlayerState::Final : PlayerController::PlayerState::Finish;
+    p->playerstate = store().getInt(keys::Level) >= 19 ? PlayerController::PlayerState::Final
+                                                       : PlayerController::PlayerState::Finish;
 }
 
 }  // namespace haul

@@ -12,7 +12,9 @@ void VehicleRotation::describe(TypeBuilder<VehicleRotation>& t) {
   t.field("player", &VehicleRotation::player).field("_rotationSpeed", &VehicleRotation::_rotationSpeed);
 }
 
-void VehicleRotation::start() { player = scene().findObjectOfType<PlayerController>(); }
+void VehicleRotation::start() {
+  player = scene().findObjectOfType<PlayerController>();
+}
 
 void VehicleRotation::update() {
   using S = PlayerController::PlayerState;

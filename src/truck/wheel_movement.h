@@ -15,7 +15,8 @@ class WheelMovement : public Component {
  public:
   std::vector<Handle<PhysicsWheel>> wheels;
   Handle<PhysicsWheel> frontLeftWheelCollider, frontRightWheelCollider, rearLeftWheelCollider, rearRightWheelCollider;
-  Handle<SceneObject> frontLeftWheelTransform, frontRightWheelTransform, rearLeftWheelTransform, rearRightWheelTransform;
+  Handle<SceneObject> frontLeftWheelTransform, frontRightWheelTransform, rearLeftWheelTransform,
+      rearRightWheelTransform;
   float maxSteeringAngle = 30;
   float motorForce = 50;
   float brakeForce = 0;

@@ -2,12 +2,12 @@
 // bad input (scene files, save files, command lines, input scripts).
 #include "app/sim_command.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 namespace haul {
 namespace {
@@ -87,7 +87,8 @@ TEST_F(SimCommand, ReportHoldsStoreWatchesAndEventsInTimeOrder) {
 // through the scene switch and writes one line per pause and per resume.
 TEST_F(SimCommand, ThePublisherModuleLogsPausesAndResumesAcrossSceneLoads) {
   write(dir / "focus.txt", "1 pause\n2 resume\n2 resume\n6 tap 540 960\n7 pause\n8 resume\n");
-  ASSERT_EQ(run({"--game", "walker", "--fresh", "--seconds", "9", "--input", (dir / "focus.txt").string(), "--quiet"}), 0)
+  ASSERT_EQ(run({"--game", "walker", "--fresh", "--seconds", "9", "--input", (dir / "focus.txt").string(), "--quiet"}),
+            0)
       << err.str();
   Json r = Json::parse(out.str());
   std::vector<std::pair<std::string, double>> lines;
@@ -113,7 +114,8 @@ TEST_F(SimCommand, ThePublisherModuleLogsPausesAndResumesAcrossSceneLoads) {
 
 TEST_F(SimCommand, SameInputsGiveTheSameReport) {
   write(dir / "tap.txt", "6 tap 540 960\n6.5 down 540 1500\n6.9 move 600 1500\n7.2 up\n");
-  std::vector<std::string> args = {"--game", "delivery", "--fresh", "--seconds", "8", "--input", (dir / "tap.txt").string(), "--quiet"};
+  std::vector<std::string> args = {
+      "--game", "delivery", "--fresh", "--seconds", "8", "--input", (dir / "tap.txt").string(), "--quiet"};
   ASSERT_EQ(run(args), 0) << err.str();
   std::string first = out.str();
   ASSERT_EQ(run(args), 0) << err.str();
@@ -147,7 +149,9 @@ TEST_F(SimCommand, BadSceneFilesNameTheFileAndPlaceAndLeaveTheSaveAlone) {
   };
   fs::path save = dir / "save.db";
   write(dir / "tap.txt", "6 tap 540 960\n");
-  ASSERT_EQ(run({"--game", "delivery", "--store", save.string(), "--seconds", "7", "--input", (dir / "tap.txt").string(), "--quiet"}), 0);
+  ASSERT_EQ(run({"--game", "delivery", "--store", save.string(), "--seconds", "7", "--input",
+                 (dir / "tap.txt").string(), "--quiet"}),
+            0);
   std::string saved = read(save);
   fs::path scene = dir / "assets" / "scenes" / "delivery_level1.json";
   std::string good = read(scene);
@@ -190,8 +194,12 @@ TEST_F(SimCommand, BadCommandLinesAndInputScripts) {
       {{"--game", "delivery", "--seconds", "1", "--watch", "nocolon"}, 2, "--watch takes OBJECT:Component.field"},
       {{"--game", "delivery", "--seconds", "1", "--watch", "a:Nope.x"}, 2, "no component type \"Nope\""},
       {{"--game", "delivery", "--seconds", "1", "--bogus"}, 2, "unknown option \"--bogus\""},
-      {{"--game", "delivery", "--seconds", "1", "--input", (dir / "bad.txt").string()}, 2, "bad.txt: line 2: unknown verb \"jump\""},
-      {{"--game", "delivery", "--seconds", "1", "--input", (dir / "late.txt").string()}, 2, "late.txt: line 2: events must be in time order"},
+      {{"--game", "delivery", "--seconds", "1", "--input", (dir / "bad.txt").string()},
+       2,
+       "bad.txt: line 2: unknown verb \"jump\""},
+      {{"--game", "delivery", "--seconds", "1", "--input", (dir / "late.txt").string()},
+       2,
+       "late.txt: line 2: events must be in time order"},
       {{"--game", "nosuchgame", "--fresh", "--seconds", "1"}, 1, "nosuchgame.json: cannot be opened"},
   };
   for (auto& c : cases) {

@@ -62,8 +62,7 @@ TEST_F(StoreCommandTest, SetGetListAndDeleteAllRoundTrip) {
 
   Outcome list = store({"list"});
   EXPECT_EQ(list.code, 0);
-  EXPECT_EQ(list.out,
-            "Fill float 0.5\nLow int -2147483648\nMoney int 1100\nPlus int 5\nZeta float 0.1\n");
+  EXPECT_EQ(list.out, "Fill float 0.5\nLow int -2147483648\nMoney int 1100\nPlus int 5\nZeta float 0.1\n");
   EXPECT_EQ(list.err, "");
 
   Outcome get = store({"get", "Money"});

@@ -34,7 +34,8 @@ class CargoScene : public ::testing::Test {
     sm.audio6 = "audio6";
     sm.audio7 = "audio7";
     s.createObject("score").addComponent<ScoreManager>();
-    TruckScene t = TruckSceneBuilder(s).at({0, 0, -50}).withFollower().withStack().withBalance({0, 0, 0}, false).build();
+    TruckScene t =
+        TruckSceneBuilder(s).at({0, 0, -50}).withFollower().withStack().withBalance({0, 0, 0}, false).build();
     truck = t.truck;
     player = t.player;
     follower = t.follower;

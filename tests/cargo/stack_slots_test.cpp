@@ -1,8 +1,8 @@
 // The slot arithmetic and jump powers of the truck stack and the store stack.
+#include <gtest/gtest.h>
+
 #include <set>
 #include <tuple>
-
-#include <gtest/gtest.h>
 
 #include "cargo/loading_area.h"
 #include "cargo/unloading_area.h"
@@ -15,7 +15,7 @@ TEST(TruckStackSlots, A96BoxPileFillsTheTwoByThreeBySixteenGrid) {
   struct Case {
     int n;
     Vec3 slot;
-  } cases[] = {{1, {1.5f, 0, 0}}, {2, {3, 0, 0}}, {3, {1.5f, 0, -3}}, {6, {3, 0, -6}},
+  } cases[] = {{1, {1.5f, 0, 0}},    {2, {3, 0, 0}},          {3, {1.5f, 0, -3}},  {6, {3, 0, -6}},
                {7, {1.5f, 1.5f, 0}}, {95, {1.5f, 22.5f, -6}}, {96, {3, 22.5f, -6}}};
   for (auto& c : cases) EXPECT_EQ(LoadingArea::slot(97 - c.n, c.n), c.slot) << "box " << c.n;
   // Every slot is used exactly once.
@@ -42,7 +42,7 @@ TEST(StoreStackSlots, BracketsLayersRowsAndColumns) {
     int c;
     float fark;
     Vec3 slot;
-  } cases[] = {{3, 1, {-1, 0, -3}},  {4, 0, {0, 0, -3}},    {5, 1, {-1, 0, -1.5f}}, {8, 0, {0, 0, 0}},
+  } cases[] = {{3, 1, {-1, 0, -3}},     {4, 0, {0, 0, -3}},      {5, 1, {-1, 0, -1.5f}}, {8, 0, {0, 0, 0}},
                {9, 1, {-1, 0.75f, -3}}, {98, 0, {0, 11.25f, 0}}, {4, 2, {-2, 0, -3}}};
   for (auto& c : cases) EXPECT_EQ(UnLoadingArea::slot(c.c, c.fark), c.slot) << "count " << c.c;
 }

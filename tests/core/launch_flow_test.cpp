@@ -102,7 +102,7 @@ TEST(LaunchFlow, StoredValuesAtTheirLimitsStillLaunch) {
     bool warned;
   } cases[] = {
       {INT32_MAX, 1, INT32_MAX, 1, false},
-      {4, 999, 5, -1, true},        // -1: the build's last level
+      {4, 999, 5, -1, true},  // -1: the build's last level
       {4, INT32_MAX, 5, -1, true},
   };
   for (const Case& c : cases) {
@@ -117,9 +117,10 @@ TEST(LaunchFlow, StoredValuesAtTheirLimitsStillLaunch) {
     int last = g.engine->scenes().sceneCount() - 1;
     EXPECT_EQ(s.getInt("TimesLaunched"), c.expectedTimes) << c.times;
     EXPECT_EQ(g.engine->scenes().activeIndex(), c.expectedScene < 0 ? last : c.expectedScene) << c.level;
-    EXPECT_EQ(g.logged("The saved level " + std::to_string(c.level) + " has no scene in this build (its last level is " +
-                       std::to_string(last) + "), so the last level is played."),
-              c.warned)
+    EXPECT_EQ(
+        g.logged("The saved level " + std::to_string(c.level) + " has no scene in this build (its last level is " +
+                 std::to_string(last) + "), so the last level is played."),
+        c.warned)
         << c.level;
     EXPECT_EQ(s.getInt("Level"), c.level) << "the stored level is kept as it is";
   }

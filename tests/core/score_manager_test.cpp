@@ -12,8 +12,8 @@ TEST(ScoreManagerText, DisplayRule) {
   struct Case {
     int money;
     const char* text;
-  } cases[] = {{0, "0"},         {9999, "9999"},     {10000, "10 K"}, {12345, "12.3 K"}, {12350, "12.4 K"},
-               {12250, "12.2 K"}, {20000, "20 K"},   {999999, "1000 K"}, {-20, "-20"},  {1000000, ""}};
+  } cases[] = {{0, "0"},          {9999, "9999"},  {10000, "10 K"},    {12345, "12.3 K"}, {12350, "12.4 K"},
+               {12250, "12.2 K"}, {20000, "20 K"}, {999999, "1000 K"}, {-20, "-20"},      {1000000, ""}};
   for (auto& c : cases) EXPECT_EQ(ScoreManager::counterText(c.money), c.text) << c.money;
 }
 

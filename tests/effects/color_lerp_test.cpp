@@ -1,11 +1,10 @@
 // Colour cycling: stepping through the list while heating and back while
 // cooling, the one-frame jump, the two kinds' cooling rates, and lists the
 // scene got wrong.
-#include <nlohmann/json.hpp>
-
 #include "effects/color_lerp.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "effects/color_lerp_trailer.h"
 #include "platform/render/mesh_renderer.h"

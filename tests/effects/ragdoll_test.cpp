@@ -1,9 +1,8 @@
 // The ragdoll switch: what the first frame collects and what each toggle
 // sequence leaves.
-#include <nlohmann/json.hpp>
-
 #include "effects/ragdoll.h"
 
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "platform/animation/animator.h"

@@ -20,8 +20,12 @@ void expectNear(Vec3 a, Vec3 b, float tol, const char* what = "") {
   EXPECT_NEAR(a.z, b.z, tol) << what;
 }
 
-Vec3 forwardOf(Quat q) { return q * Vec3::forward(); }
-Vec3 upOf(Quat q) { return q * Vec3::up(); }
+Vec3 forwardOf(Quat q) {
+  return q * Vec3::forward();
+}
+Vec3 upOf(Quat q) {
+  return q * Vec3::up();
+}
 
 BezierPath straightLine() {
   return BezierPath::fromAnchors(std::vector<Vec3>{{0, 0, 0}, {10, 0, 0}});
@@ -29,8 +33,7 @@ BezierPath straightLine() {
 
 // The corners of a 20 x 20 square as the anchors of a closed loop (it bulges out between them).
 BezierPath squareLoop() {
-  return BezierPath::fromAnchors(std::vector<Vec3>{{0, 0, 0}, {20, 0, 0}, {20, 0, 20}, {0, 0, 20}},
-                                 true);
+  return BezierPath::fromAnchors(std::vector<Vec3>{{0, 0, 0}, {20, 0, 0}, {20, 0, 20}, {0, 0, 20}}, true);
 }
 
 // A wavy closed road of roughly 500 units.
@@ -107,10 +110,8 @@ TEST(BezierPath, MovingAnAnchorInFreeModeDragsItsControls) {
   Vec3 delta{1, 2, 3};
   p.setAnchor(0, p.anchor(0) + delta);
   // Anchor 0 of a closed path: its in-control is the last point.
-  for (int i : {0, 1, p.numPoints() - 1})
-    expectNear(p.point(i), before[static_cast<size_t>(i)] + delta, 1e-6f);
-  for (int i = 2; i < p.numPoints() - 1; ++i)
-    EXPECT_EQ(p.point(i), before[static_cast<size_t>(i)]) << i;
+  for (int i : {0, 1, p.numPoints() - 1}) expectNear(p.point(i), before[static_cast<size_t>(i)] + delta, 1e-6f);
+  for (int i = 2; i < p.numPoints() - 1; ++i) EXPECT_EQ(p.point(i), before[static_cast<size_t>(i)]) << i;
 }
 
 TEST(BezierPath, EditingAControlInAutomaticModeSticks) {
@@ -201,8 +202,7 @@ TEST(VertexPath, DegeneratePathsAnswerWithoutFaults) {
   VertexPath single(BezierPath::fromAnchors(std::vector<Vec3>{{1, 2, 3}}));
   EXPECT_EQ(single.vertexCount(), 1);
   EXPECT_EQ(single.length(), 0.0f);
-  for (Mode m : {Mode::Loop, Mode::Reverse, Mode::Stop})
-    expectNear(single.pointAtDistance(7.0f, m), {1, 2, 3}, 0.0f);
+  for (Mode m : {Mode::Loop, Mode::Reverse, Mode::Stop}) expectNear(single.pointAtDistance(7.0f, m), {1, 2, 3}, 0.0f);
 
   // Coincident anchors: zero length, finite answers.
   VertexPath point(BezierPath::fromAnchors(std::vector<Vec3>{{1, 0, 1}, {1, 0, 1}, {1, 0, 1}}));
@@ -230,17 +230,16 @@ TEST_P(EndOfPathModes, MapDistanceOnTheLine) {
   expectNear(v.pointAtDistance(c.d, c.mode), {c.expected, 0, 0}, 1e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, EndOfPathModes,
-    ::testing::Values(ModeCase{Mode::Loop, 3.0f, 3.0f}, ModeCase{Mode::Loop, 12.0f, 2.0f},
-                      ModeCase{Mode::Loop, 10.0f, 0.0f}, ModeCase{Mode::Loop, 53.5f, 3.5f},
-                      ModeCase{Mode::Loop, -3.0f, 7.0f}, ModeCase{Mode::Loop, -23.0f, 7.0f},
-                      ModeCase{Mode::Reverse, 3.0f, 3.0f}, ModeCase{Mode::Reverse, 10.0f, 10.0f},
-                      ModeCase{Mode::Reverse, 12.0f, 8.0f}, ModeCase{Mode::Reverse, 20.0f, 0.0f},
-                      ModeCase{Mode::Reverse, 23.0f, 3.0f}, ModeCase{Mode::Reverse, 38.0f, 2.0f},
-                      ModeCase{Mode::Reverse, -3.0f, 3.0f}, ModeCase{Mode::Stop, 4.0f, 4.0f},
-                      ModeCase{Mode::Stop, 12.0f, 10.0f}, ModeCase{Mode::Stop, 1e9f, 10.0f},
-                      ModeCase{Mode::Stop, -1.0f, 0.0f}));
+INSTANTIATE_TEST_SUITE_P(Table, EndOfPathModes,
+                         ::testing::Values(ModeCase{Mode::Loop, 3.0f, 3.0f}, ModeCase{Mode::Loop, 12.0f, 2.0f},
+                                           ModeCase{Mode::Loop, 10.0f, 0.0f}, ModeCase{Mode::Loop, 53.5f, 3.5f},
+                                           ModeCase{Mode::Loop, -3.0f, 7.0f}, ModeCase{Mode::Loop, -23.0f, 7.0f},
+                                           ModeCase{Mode::Reverse, 3.0f, 3.0f}, ModeCase{Mode::Reverse, 10.0f, 10.0f},
+                                           ModeCase{Mode::Reverse, 12.0f, 8.0f}, ModeCase{Mode::Reverse, 20.0f, 0.0f},
+                                           ModeCase{Mode::Reverse, 23.0f, 3.0f}, ModeCase{Mode::Reverse, 38.0f, 2.0f},
+                                           ModeCase{Mode::Reverse, -3.0f, 3.0f}, ModeCase{Mode::Stop, 4.0f, 4.0f},
+                                           ModeCase{Mode::Stop, 12.0f, 10.0f}, ModeCase{Mode::Stop, 1e9f, 10.0f},
+                                           ModeCase{Mode::Stop, -1.0f, 0.0f}));
 
 TEST(EndOfPath, NonFiniteDistancesLandOnThePath) {
   for (Mode m : {Mode::Loop, Mode::Reverse, Mode::Stop}) {
@@ -279,8 +278,7 @@ TEST(EndOfPath, LoopOnAClosedPathIsSeamless) {
     prevRot = r;
   }
   // The seam vertex faces exactly like the first one.
-  Quat atEnd = v.rotationAtDistance(L, Mode::Stop),
-       atStart = v.rotationAtDistance(0.0f, Mode::Stop);
+  Quat atEnd = v.rotationAtDistance(L, Mode::Stop), atStart = v.rotationAtDistance(0.0f, Mode::Stop);
   expectNear(forwardOf(atEnd), forwardOf(atStart), 1e-5f);
   expectNear(upOf(atEnd), upOf(atStart), 1e-5f);
 }
@@ -289,10 +287,8 @@ TEST(EndOfPath, ReversePingPongsAndStopRestsAtTheEnds) {
   VertexPath v(wavyLoop());
   float L = v.length();
   for (float x : {0.5f, 7.0f, 100.0f, L - 3.0f}) {
-    expectNear(v.pointAtDistance(L + x, Mode::Reverse), v.pointAtDistance(L - x, Mode::Reverse),
-               2e-3f);
-    expectNear(v.pointAtDistance(2 * L + x, Mode::Reverse), v.pointAtDistance(x, Mode::Reverse),
-               2e-3f);
+    expectNear(v.pointAtDistance(L + x, Mode::Reverse), v.pointAtDistance(L - x, Mode::Reverse), 2e-3f);
+    expectNear(v.pointAtDistance(2 * L + x, Mode::Reverse), v.pointAtDistance(x, Mode::Reverse), 2e-3f);
     expectNear(v.pointAtDistance(-x, Mode::Reverse), v.pointAtDistance(x, Mode::Reverse), 2e-3f);
     expectNear(v.pointAtDistance(L + x, Mode::Stop), v.pointAtDistance(L, Mode::Stop), 0.0f);
     expectNear(v.pointAtDistance(-x, Mode::Stop), v.pointAtDistance(0.0f, Mode::Stop), 0.0f);
@@ -323,10 +319,8 @@ TEST_P(Heading, RotationFacesAlongTheTangentWithUpKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Heading,
-                         ::testing::Values(HeadingCase{{10, 0, 0}, {1, 0, 0}},
-                                           HeadingCase{{-10, 0, 0}, {-1, 0, 0}},
-                                           HeadingCase{{0, 0, 10}, {0, 0, 1}},
-                                           HeadingCase{{0, 0, -10}, {0, 0, -1}},
+                         ::testing::Values(HeadingCase{{10, 0, 0}, {1, 0, 0}}, HeadingCase{{-10, 0, 0}, {-1, 0, 0}},
+                                           HeadingCase{{0, 0, 10}, {0, 0, 1}}, HeadingCase{{0, 0, -10}, {0, 0, -1}},
                                            HeadingCase{{10, 10, 0}, {0.70710678f, 0.70710678f, 0}},
                                            HeadingCase{{0, -3, 4}, {0, -0.6f, 0.8f}}));
 
@@ -371,14 +365,10 @@ TEST(PathCursor, AgreesWithTheSearchingLookups) {
       }
       PathPose fast = v.poseAtDistance(d, m, cursor);
       PathPose slow = v.poseAtDistance(d, m);
-      ASSERT_LT(distance(fast.position, slow.position), 1e-3f)
-          << "mode " << static_cast<int>(m) << " d " << d;
-      ASSERT_GT(std::fabs(dot(fast.rotation, slow.rotation)), 0.99999f)
-          << "mode " << static_cast<int>(m) << " d " << d;
-      ASSERT_EQ(v.pointAtDistance(d, m, cursor), fast.position)
-          << "mode " << static_cast<int>(m) << " d " << d;
-      ASSERT_EQ(v.rotationAtDistance(d, m, cursor), fast.rotation)
-          << "mode " << static_cast<int>(m) << " d " << d;
+      ASSERT_LT(distance(fast.position, slow.position), 1e-3f) << "mode " << static_cast<int>(m) << " d " << d;
+      ASSERT_GT(std::fabs(dot(fast.rotation, slow.rotation)), 0.99999f) << "mode " << static_cast<int>(m) << " d " << d;
+      ASSERT_EQ(v.pointAtDistance(d, m, cursor), fast.position) << "mode " << static_cast<int>(m) << " d " << d;
+      ASSERT_EQ(v.rotationAtDistance(d, m, cursor), fast.rotation) << "mode " << static_cast<int>(m) << " d " << d;
     }
   }
 }
@@ -462,8 +452,7 @@ TEST(PathChangeNotifier, HandlersMayChangeTheListWhileRunning) {
     n.remove(self);
   });
   n.notify();
-  EXPECT_EQ(order,
-            (std::vector<int>{1, 3}));  // 2 removed before its turn, 9 waits for the next pass
+  EXPECT_EQ(order, (std::vector<int>{1, 3}));  // 2 removed before its turn, 9 waits for the next pass
   order.clear();
   n.notify();
   EXPECT_EQ(order, (std::vector<int>{1, 9}));

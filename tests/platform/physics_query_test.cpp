@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstring>
-
 #include <nlohmann/json.hpp>
 
 #include "physics_fixture.h"
@@ -75,7 +74,8 @@ TEST_F(PhysicsQueries, SphereOverlapFindsShapesOnTheMaskedLayersOnly) {
   box(crate, {1, 1, 1});
 
   EXPECT_EQ(names(physics().overlapSphere({0, 0, 4}, 1.2f, 1u << 3)), std::vector<std::string>{"A"});
-  EXPECT_EQ(names(physics().overlapSphere({0, 0, 4}, 1.2f, (1u << 3) | (1u << 5))), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(names(physics().overlapSphere({0, 0, 4}, 1.2f, (1u << 3) | (1u << 5))),
+            (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(names(physics().overlapSphere({13.5f, 0, 0}, 2.0f, 1u << 5)), std::vector<std::string>{"Crate"});
   EXPECT_TRUE(physics().overlapSphere({13.5f, 0, 0}, 2.0f, 1u << 3).empty());
   EXPECT_TRUE(physics().checkSphere({0, 0, 4}, 0.6f, 1u << 5));
@@ -247,10 +247,14 @@ TEST(PhysicsRegistration, TypesDescribeTheirFieldsForSceneFiles) {
     Json defaultValue;
   };
   const Case cases[] = {
-      {"PhysicsBody", "mass", 1.0f},           {"PhysicsBody", "useGravity", true},
-      {"PhysicsBody", "freezePositionZ", false}, {"BoxShape", "size", Json::array({1.0f, 1.0f, 1.0f})},
-      {"BoxShape", "isTrigger", false},         {"SphereShape", "centre", Json::array({0.0f, 0.0f, 0.0f})},
-      {"CapsuleShape", "axis", "y"},            {"CharacterMover", "stepOffset", 0.3f},
+      {"PhysicsBody", "mass", 1.0f},
+      {"PhysicsBody", "useGravity", true},
+      {"PhysicsBody", "freezePositionZ", false},
+      {"BoxShape", "size", Json::array({1.0f, 1.0f, 1.0f})},
+      {"BoxShape", "isTrigger", false},
+      {"SphereShape", "centre", Json::array({0.0f, 0.0f, 0.0f})},
+      {"CapsuleShape", "axis", "y"},
+      {"CharacterMover", "stepOffset", 0.3f},
       {"PhysicsWheel", "suspensionDistance", 0.3f},
   };
   for (const Case& c : cases) {
@@ -282,7 +286,8 @@ std::vector<float> runScript() {
   ground.addComponent<BoxShape>().size = {30, 1, 30};
   std::vector<SceneObject*> moving;
   for (int i = 0; i < 6; ++i) {
-    SceneObject& o = make("Box", {0.3f * static_cast<float>(i % 3), 1.0f + 1.1f * static_cast<float>(i), 0.2f * static_cast<float>(i)});
+    SceneObject& o = make(
+        "Box", {0.3f * static_cast<float>(i % 3), 1.0f + 1.1f * static_cast<float>(i), 0.2f * static_cast<float>(i)});
     o.node().setRotation(Quat::euler(10.0f * static_cast<float>(i), 5, 0));
     o.addComponent<PhysicsBody>().mass = 1.0f + static_cast<float>(i);
     if (i % 2)

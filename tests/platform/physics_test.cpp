@@ -5,8 +5,8 @@
 #include <cmath>
 #include <functional>
 
-#include "platform/physics/physics_world.h"
 #include "physics_fixture.h"
+#include "platform/physics/physics_world.h"
 
 namespace haul::phystest {
 
@@ -100,26 +100,39 @@ TEST_F(PhysicsReports, EveryWayOfLeavingReportsOneExit) {
     std::function<Lines(uint64_t f)> zoneWants, cartWants;
   };
   const std::vector<Case> cases = {
-      {"cart shape disabled", [](PhysicsFixture&, SceneObject& c, SceneObject&) { c.getComponent<Shape>()->setEnabled(false); },
-       true, [](uint64_t f) { return Lines{line(f, "exit", "Cart")}; },
+      {"cart shape disabled",
+       [](PhysicsFixture&, SceneObject& c, SceneObject&) { c.getComponent<Shape>()->setEnabled(false); }, true,
+       [](uint64_t f) { return Lines{line(f, "exit", "Cart")}; },
        [](uint64_t f) { return Lines{line(f, "exit", "Zone")}; }},
-      {"zone shape disabled", [](PhysicsFixture&, SceneObject&, SceneObject& z) { z.getComponent<Shape>()->setEnabled(false); },
-       true, [](uint64_t f) { return Lines{line(f, "exit", "Cart")}; },
+      {"zone shape disabled",
+       [](PhysicsFixture&, SceneObject&, SceneObject& z) { z.getComponent<Shape>()->setEnabled(false); }, true,
+       [](uint64_t f) { return Lines{line(f, "exit", "Cart")}; },
        [](uint64_t f) { return Lines{line(f, "exit", "Zone")}; }},
       {"cart deactivated", [](PhysicsFixture&, SceneObject& c, SceneObject&) { c.setActive(false); }, true,
        [](uint64_t f) { return Lines{line(f, "exit", "Cart")}; }, [](uint64_t) { return Lines{}; }},
       {"cart destroyed", [](PhysicsFixture& t, SceneObject& c, SceneObject&) { t.scene().destroy(c); }, false,
-       [](uint64_t f) { return Lines{line(f + 1, "stay", "Cart"), line(f + 1, "exit", "Cart")}; },
+       [](uint64_t f) {
+         return Lines{line(f + 1, "stay", "Cart"), line(f + 1, "exit", "Cart")};
+       },
        [](uint64_t) { return Lines{}; }},
       {"zone destroyed", [](PhysicsFixture& t, SceneObject&, SceneObject& z) { t.scene().destroy(z); }, false,
        [](uint64_t) { return Lines{}; },
-       [](uint64_t f) { return Lines{line(f + 1, "stay", "Zone"), line(f + 1, "exit", "Zone")}; }},
+       [](uint64_t f) {
+         return Lines{line(f + 1, "stay", "Zone"), line(f + 1, "exit", "Zone")};
+       }},
       {"cart shape destroyed",
        [](PhysicsFixture& t, SceneObject& c, SceneObject&) { t.scene().destroy(*c.getComponent<Shape>()); }, false,
-       [](uint64_t f) { return Lines{line(f + 1, "stay", "Cart"), line(f + 1, "exit", "Cart")}; },
-       [](uint64_t f) { return Lines{line(f + 1, "stay", "Zone"), line(f + 1, "exit", "Zone")}; }},
-      {"cart moved away", [](PhysicsFixture&, SceneObject& c, SceneObject&) { c.node().setPosition({0, 0, 50}); }, false,
-       [](uint64_t f) { return Lines{line(f + 1, "exit", "Cart")}; },
+       [](uint64_t f) {
+         return Lines{line(f + 1, "stay", "Cart"), line(f + 1, "exit", "Cart")};
+       },
+       [](uint64_t f) {
+         return Lines{line(f + 1, "stay", "Zone"), line(f + 1, "exit", "Zone")};
+       }},
+      {"cart moved away",
+       [](PhysicsFixture&, SceneObject& c, SceneObject&) {
+         c.node().setPosition({0, 0, 50});
+       },
+       false, [](uint64_t f) { return Lines{line(f + 1, "exit", "Cart")}; },
        [](uint64_t f) { return Lines{line(f + 1, "exit", "Zone")}; }},
       {"cart body disabled: two body-less shapes",
        [](PhysicsFixture&, SceneObject& c, SceneObject&) { c.getComponent<PhysicsBody>()->setEnabled(false); }, false,

@@ -72,8 +72,7 @@ void rawExec(const fs::path& p, const std::string& sql) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
   char* error = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-      << (error ? error : "");
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
   sqlite3_free(error);
   sqlite3_close(db);
 }
@@ -157,9 +156,8 @@ TEST(StoreTest, OnChangeFiresOnlyWhenTheValueChanges) {
     EXPECT_EQ(held->kind, v.kind);
     EXPECT_EQ(std::bit_cast<uint32_t>(held->f), std::bit_cast<uint32_t>(v.f));
     EXPECT_EQ(held->i, v.i);
-    log.push_back(
-        key + "=" +
-        (v.kind == StoreValue::Kind::Int ? "i" + std::to_string(v.i) : "f" + std::to_string(v.f)));
+    log.push_back(key + "=" +
+                  (v.kind == StoreValue::Kind::Int ? "i" + std::to_string(v.i) : "f" + std::to_string(v.f)));
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
   store.setInt("A", 0);    // created, even with the default value
@@ -174,8 +172,8 @@ TEST(StoreTest, OnChangeFiresOnlyWhenTheValueChanges) {
   store.deleteKey("A");
   store.deleteAll();
   store.setInt("A", 5);  // created again after the delete
-  EXPECT_EQ(log, (std::vector<std::string>{"A=i0", "A=i5", "A=f5.000000", "N=fnan", "Z=f0.000000",
-                                           "Z=f-0.000000", "A=i5"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"A=i0", "A=i5", "A=f5.000000", "N=fnan", "Z=f0.000000", "Z=f-0.000000", "A=i5"}));
 }
 
 TEST(StoreTest, WritingTheHeldValueLeavesNothingPending) {
@@ -187,8 +185,7 @@ TEST(StoreTest, WritingTheHeldValueLeavesNothingPending) {
   store.setInt("A", 3);
   EXPECT_FALSE(store.hasPendingChanges());
   store.deleteAll();
-  EXPECT_TRUE(store.hasPendingChanges())
-      << "emptying an empty-looking store still has to reach the file";
+  EXPECT_TRUE(store.hasPendingChanges()) << "emptying an empty-looking store still has to reach the file";
 }
 
 // --- the file ---------------------------------------------------------------
@@ -205,16 +202,14 @@ TEST_F(StoreFileTest, ValuesSurviveReopenBitForBit) {
                           std::numeric_limits<float>::infinity(),
                           -std::numeric_limits<float>::infinity(),
                           std::bit_cast<float>(0x7fc00123u)};  // NaN with a payload
-  const int32_t ints[] = {0, -1, 1200, std::numeric_limits<int32_t>::min(),
-                          std::numeric_limits<int32_t>::max()};
+  const int32_t ints[] = {0, -1, 1200, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
   {
     Store store;
     StoreOpenResult opened = store.open(file_);
     ASSERT_TRUE(opened.ok);
     EXPECT_EQ(opened.message, "");
     EXPECT_EQ(store.path(), file_.string());
-    for (size_t n = 0; n < std::size(floats); ++n)
-      store.setFloat("F" + std::to_string(n), floats[n]);
+    for (size_t n = 0; n < std::size(floats); ++n) store.setFloat("F" + std::to_string(n), floats[n]);
     for (size_t n = 0; n < std::size(ints); ++n) store.setInt("I" + std::to_string(n), ints[n]);
     store.setInt("", 7);
     store.setInt("Key with spaces and \xc3\xa9", 8);
@@ -230,8 +225,7 @@ TEST_F(StoreFileTest, ValuesSurviveReopenBitForBit) {
     EXPECT_EQ(std::bit_cast<uint32_t>(v->f), std::bit_cast<uint32_t>(floats[n])) << floats[n];
   }
   for (size_t n = 0; n < std::size(ints); ++n) {
-    EXPECT_EQ(store.get("I" + std::to_string(n)),
-              (StoreValue{StoreValue::Kind::Int, ints[n], 0.0f}));
+    EXPECT_EQ(store.get("I" + std::to_string(n)), (StoreValue{StoreValue::Kind::Int, ints[n], 0.0f}));
   }
   EXPECT_EQ(store.getInt(""), 7);
   EXPECT_EQ(store.getInt("Key with spaces and \xc3\xa9"), 8);
@@ -244,8 +238,7 @@ TEST_F(StoreFileTest, ChangesReachTheFileOnlyOnCommit) {
   store.setFloat("Fill", 0.5f);
   EXPECT_TRUE(rawView(file_).rows.empty());
   ASSERT_TRUE(store.commit());
-  EXPECT_EQ(rawView(file_).rows,
-            (std::map<std::string, std::string>{{"Fill", "1:0.5"}, {"Money", "0:1200"}}));
+  EXPECT_EQ(rawView(file_).rows, (std::map<std::string, std::string>{{"Fill", "1:0.5"}, {"Money", "0:1200"}}));
 
   store.setInt("Money", 1100);
   store.deleteKey("Fill");
@@ -358,8 +351,7 @@ TEST_F(StoreFileTest, UnreadableFilesAreKeptAsideNotOverwritten) {
   std::string good = makeStoreBytes(dir_ / "good.db");
   ASSERT_GE(good.size(), 4096u * 3);
   fs::path scratch = dir_ / "scratch.db";
-  rawExec(scratch,
-          "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1);");
+  rawExec(scratch, "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1);");
   std::string otherApp = readBytes(scratch);
   fs::remove(scratch);
   rawExec(scratch,
@@ -373,8 +365,7 @@ TEST_F(StoreFileTest, UnreadableFilesAreKeptAsideNotOverwritten) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"garbage",
-       std::string("this is not a database at all, just some text\n") + std::string(3000, '\x7f')},
+      {"garbage", std::string("this is not a database at all, just some text\n") + std::string(3000, '\x7f')},
       {"truncated header", good.substr(0, 60)},
       {"truncated pages", good.substr(0, good.size() / 2)},
       {"another program's database", otherApp},

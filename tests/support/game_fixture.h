@@ -3,10 +3,10 @@
 // helpers to run frames and tap like a player.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "game/register_game.h"
 #include "platform/frame/engine.h"
@@ -19,7 +19,9 @@
 
 namespace haul::testing {
 
-inline std::string assetsDir() { return std::string(HAUL_SOURCE_DIR) + "/assets"; }
+inline std::string assetsDir() {
+  return std::string(HAUL_SOURCE_DIR) + "/assets";
+}
 
 class GameFixture {
   Store own_;  // first, so that it outlives the engine

@@ -43,8 +43,7 @@ TEST(SoundSynth, EncodesCanonicalPcmWavLittleEndian) {
   EXPECT_EQ(readTag(wav, 36), "data");
   EXPECT_EQ(readU32(wav, 40), 10u);
   const std::vector<std::uint8_t> data(wav.begin() + 44, wav.end());
-  EXPECT_EQ(data, (std::vector<std::uint8_t>{0x00, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0xFF, 0x7F, 0x00,
-                                             0x80}));
+  EXPECT_EQ(data, (std::vector<std::uint8_t>{0x00, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x80}));
 }
 
 // The eight slots the game plays, with the lengths they are made for.
@@ -100,15 +99,13 @@ TEST(SoundSynth, CommittedClipsMatchTheGenerator) {
     const std::string path = std::string(HAUL_SOURCE_DIR) + "/assets/sounds/" + spec.name + ".wav";
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in) << "missing " << path;
-    const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto made = encodeWav(makeClip(spec));
     ASSERT_EQ(file.size(), made.size());
     EXPECT_TRUE(std::equal(file.begin(), file.begin() + 44, made.begin()));
     int worst = 0;
     for (size_t at = 44; at + 1 < file.size(); at += 2)
-      worst = std::max(worst, std::abs(int(std::int16_t(readU16(file, at))) -
-                                       int(std::int16_t(readU16(made, at)))));
+      worst = std::max(worst, std::abs(int(std::int16_t(readU16(file, at))) - int(std::int16_t(readU16(made, at)))));
     EXPECT_LE(worst, 1);
   }
 }

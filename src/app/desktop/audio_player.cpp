@@ -65,8 +65,7 @@ Mix_Chunk* AudioPlayer::clip(const std::string& name) {
   std::string path = (std::filesystem::path(dir_) / (name + ".wav")).string();
   Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
   if (!chunk) {
-    std::fprintf(stderr, "haul: sound clip %s cannot be loaded: %s\n", path.c_str(),
-                 Mix_GetError());
+    std::fprintf(stderr, "haul: sound clip %s cannot be loaded: %s\n", path.c_str(), Mix_GetError());
     missing_.insert(name);
     return nullptr;
   }

@@ -2,7 +2,6 @@
 // events to the mixer, the scene and interface drawn, screenshots.
 #include "app/desktop/desktop_player.h"
 
-#include <cstdio>
 #include <SDL2/SDL.h>
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
@@ -10,16 +9,17 @@
 #include <cfloat>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ostream>
 #include <thread>
 
 #include "app/desktop/audio_player.h"
 #include "app/desktop/inspector.h"
+#include "app/desktop/overlay_gate.h"
 #include "app/desktop/renderer.h"
 #include "app/desktop/screenshot.h"
 #include "app/desktop/ui_painter.h"
 #include "app/desktop/window.h"
-#include "app/desktop/overlay_gate.h"
 #include "app/game_session.h"
 #include "app/input_script.h"
 #include "app/play_session.h"
@@ -43,7 +43,8 @@ struct PlayOptions {
 };
 
 const char* kUsage =
-    "usage: haul play [--game delivery|idle|walker] [--store FILE] [--scene N] [--fresh] [--store-set KEY=int:VALUE]... "
+    "usage: haul play [--game delivery|idle|walker] [--store FILE] [--scene N] [--fresh] [--store-set "
+    "KEY=int:VALUE]... "
     "[--record FILE] [--watch-assets] [--screenshot SECONDS FILE] [--quit-after SECONDS] [--fixed-dt DT] "
     "[--input FILE] [--inspector] [--window WxH] [--assets DIR]";
 
@@ -63,7 +64,8 @@ bool parse(const std::vector<std::string>& args, PlayOptions& o, std::string& pr
       if (!value(v)) return false;
       char* end = nullptr;
       d = std::strtod(v.c_str(), &end);
-      if (!end || *end || !std::isfinite(d) || d < 0) return problem = a + " takes a number of seconds, not \"" + v + "\"", false;
+      if (!end || *end || !std::isfinite(d) || d < 0)
+        return problem = a + " takes a number of seconds, not \"" + v + "\"", false;
       return true;
     };
     std::string v;
@@ -187,18 +189,25 @@ int runDesktopPlayer(const std::vector<std::string>& args, std::ostream& out, st
         if (e.button.button != SDL_BUTTON_LEFT) return io.WantCaptureMouse;
         return gate.press(float(e.button.x), float(e.button.y), io.WantCaptureMouse);
       case SDL_FINGERDOWN:
-        return gate.press(e.tfinger.x * float(window.width()), e.tfinger.y * float(window.height()), io.WantCaptureMouse);
+        return gate.press(e.tfinger.x * float(window.width()), e.tfinger.y * float(window.height()),
+                          io.WantCaptureMouse);
       case SDL_MOUSEMOTION:
-      case SDL_FINGERMOTION: return gate.move(io.WantCaptureMouse);
+      case SDL_FINGERMOTION:
+        return gate.move(io.WantCaptureMouse);
       case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT) gate.release();
         return false;
-      case SDL_FINGERUP: gate.release(); return false;
-      case SDL_MOUSEWHEEL: return io.WantCaptureMouse;
+      case SDL_FINGERUP:
+        gate.release();
+        return false;
+      case SDL_MOUSEWHEEL:
+        return io.WantCaptureMouse;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
-      case SDL_TEXTINPUT: return io.WantCaptureKeyboard;
-      default: return false;
+      case SDL_TEXTINPUT:
+        return io.WantCaptureKeyboard;
+      default:
+        return false;
     }
   });
 
@@ -258,8 +267,9 @@ int runDesktopPlayer(const std::vector<std::string>& args, std::ostream& out, st
     // A save that stops working is shown at once, above any other notice,
     // for as long as it lasts.
     const std::string& saveProblem = engine.store().saveProblem();
-    drawNotice(saveProblem.empty() ? play.notice()
-                                   : play.notice().empty() ? saveProblem : saveProblem + "\n" + play.notice(),
+    drawNotice(saveProblem.empty()     ? play.notice()
+               : play.notice().empty() ? saveProblem
+                                       : saveProblem + "\n" + play.notice(),
                float(window.width()));
     painter.endFrame();
     gate.setRects(inspector.windowRects());

@@ -1,12 +1,11 @@
 // Scene tree, component fields, store keys and frame timings in ImGui.
-#include <nlohmann/json.hpp>
-
 #include "app/desktop/inspector.h"
 
 #include <imgui.h>
 
 #include <cstdio>
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "platform/frame/engine.h"
 #include "platform/object/component_type.h"
@@ -109,7 +108,8 @@ void Inspector::draw(Engine& engine, float frameMs, float drawMs) {
       std::function<void(SceneObject&)> tree = [&](SceneObject& o) {
         ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow;
         if (o.node().childCount() == 0) flags |= ImGuiTreeNodeFlags_Leaf;
-        if (o.handleSlot() == selectedSlot_ && o.handleGeneration() == selectedGen_) flags |= ImGuiTreeNodeFlags_Selected;
+        if (o.handleSlot() == selectedSlot_ && o.handleGeneration() == selectedGen_)
+          flags |= ImGuiTreeNodeFlags_Selected;
         if (!o.activeInHierarchy()) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.5f, 0.5f, 0.5f, 1));
         bool openNode = ImGui::TreeNodeEx(&o, flags, "%s", o.name().c_str());
         if (!o.activeInHierarchy()) ImGui::PopStyleColor();

@@ -105,9 +105,8 @@ void main() {
 
 // Mesh kinds in drawing order: the big planes (ground) last, when most of
 // their pixels are already covered.
-constexpr int kDrawOrder[6] = {int(MeshKind::Box),    int(MeshKind::Cylinder),
-                               int(MeshKind::Sphere), int(MeshKind::Capsule),
-                               int(MeshKind::Quad),   int(MeshKind::Plane)};
+constexpr int kDrawOrder[6] = {int(MeshKind::Box),     int(MeshKind::Cylinder), int(MeshKind::Sphere),
+                               int(MeshKind::Capsule), int(MeshKind::Quad),     int(MeshKind::Plane)};
 
 constexpr int kInstanceFloats = 20;  // world matrix (16) + colour (4)
 constexpr int kParticleFloats = 8;   // position + size, colour
@@ -195,8 +194,7 @@ MeshData lathe(const std::vector<Vec2>& profile, int segments) {
     bool poleA = profile[r].x <= 0, poleB = profile[r + 1].x <= 0;
     for (int s = 0; s < segments; ++s) {
       if (!poleA) m.indices.insert(m.indices.end(), {idx(r, s), idx(r, s + 1), idx(r + 1, s)});
-      if (!poleB)
-        m.indices.insert(m.indices.end(), {idx(r, s + 1), idx(r + 1, s + 1), idx(r + 1, s)});
+      if (!poleB) m.indices.insert(m.indices.end(), {idx(r, s + 1), idx(r + 1, s + 1), idx(r + 1, s)});
     }
   }
   orientOutward(m);
@@ -220,13 +218,11 @@ MeshData makeMesh(MeshKind kind) {
     case MeshKind::Box: {
       MeshData m;
       for (int i = 0; i < 8; ++i)
-        m.positions.insert(m.positions.end(), {(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f,
-                                               (i & 4) ? 0.5f : -0.5f});
+        m.positions.insert(m.positions.end(), {(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f});
       // Two triangles per face; orientOutward fixes their winding.
       const unsigned short faces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4},
                                           {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
-      for (const auto& f : faces)
-        m.indices.insert(m.indices.end(), {f[0], f[1], f[2], f[0], f[2], f[3]});
+      for (const auto& f : faces) m.indices.insert(m.indices.end(), {f[0], f[1], f[2], f[0], f[2], f[3]});
       orientOutward(m);
       return m;
     }
@@ -252,9 +248,7 @@ MeshData makeMesh(MeshKind kind) {
           m.positions.insert(m.positions.end(), {float(x) - 5.0f, 0.0f, float(z) - 5.0f});
       for (int z = 0; z < cells; ++z)
         for (int x = 0; x < cells; ++x) {
-          auto v = [&](int dx, int dz) {
-            return static_cast<unsigned short>((z + dz) * (cells + 1) + x + dx);
-          };
+          auto v = [&](int dx, int dz) { return static_cast<unsigned short>((z + dz) * (cells + 1) + x + dx); };
           m.indices.insert(m.indices.end(), {v(0, 0), v(1, 1), v(1, 0), v(0, 0), v(0, 1), v(1, 1)});
         }
       return m;
@@ -271,8 +265,7 @@ MeshData makeMesh(MeshKind kind) {
 
 float det3(const Mat4& m) {
   const float* a = m.m;
-  return a[0] * (a[5] * a[10] - a[9] * a[6]) - a[4] * (a[1] * a[10] - a[9] * a[2]) +
-         a[8] * (a[1] * a[6] - a[5] * a[2]);
+  return a[0] * (a[5] * a[10] - a[9] * a[6]) - a[4] * (a[1] * a[10] - a[9] * a[2]) + a[8] * (a[1] * a[6] - a[5] * a[2]);
 }
 
 constexpr GLuint kFirstInstanceAttribute = 2;
@@ -280,9 +273,8 @@ constexpr GLuint kFirstInstanceAttribute = 2;
 void setInstanceAttributes(std::size_t byteOffset) {
   const GLsizei stride = kInstanceFloats * sizeof(float);
   for (GLuint i = 0; i < 5; ++i)
-    glVertexAttribPointer(
-        kFirstInstanceAttribute + i, 4, GL_FLOAT, GL_FALSE, stride,
-        reinterpret_cast<const void*>(byteOffset + std::size_t(i) * 4 * sizeof(float)));
+    glVertexAttribPointer(kFirstInstanceAttribute + i, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(byteOffset + std::size_t(i) * 4 * sizeof(float)));
 }
 
 }  // namespace
@@ -349,8 +341,7 @@ bool Renderer::init(std::string* error) {
   glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, pstride, nullptr);
   glVertexAttribDivisor(1, 1);
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, pstride,
-                        reinterpret_cast<const void*>(4 * sizeof(float)));
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, pstride, reinterpret_cast<const void*>(4 * sizeof(float)));
   glVertexAttribDivisor(2, 1);
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -364,8 +355,8 @@ bool Renderer::init(std::string* error) {
   return true;
 }
 
-void Renderer::buildMesh(MeshKind kind, const std::vector<float>& positions,
-                         const std::vector<unsigned short>& indices, bool closed) {
+void Renderer::buildMesh(MeshKind kind, const std::vector<float>& positions, const std::vector<unsigned short>& indices,
+                         bool closed) {
   // Unshared vertices, each with its face's normal.
   std::vector<float> vertices;
   vertices.reserve(indices.size() * 6);
@@ -385,13 +376,11 @@ void Renderer::buildMesh(MeshKind kind, const std::vector<float>& positions,
   glBindVertexArray(m.vao);
   glGenBuffers(1, &m.vbo);
   glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(),
-               GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
-                        reinterpret_cast<const void*>(3 * sizeof(float)));
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
   for (GLuint i = 0; i < 5; ++i) {
     glEnableVertexAttribArray(kFirstInstanceAttribute + i);
@@ -433,8 +422,7 @@ void Renderer::draw(const RenderList& list, int framebufferW, int framebufferH, 
     const float* w = list.items[i].world.m;
     order_[i] = {distance(Vec3{w[12], w[13], w[14]}, cam.position), unsigned(i)};
   }
-  std::sort(order_.begin(), order_.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(order_.begin(), order_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
   // Sort items into buckets by mesh, winding and transparency.
   for (auto& mesh : buckets_)
@@ -453,8 +441,7 @@ void Renderer::draw(const RenderList& list, int framebufferW, int framebufferH, 
   upload_.clear();
   for (int t = 0; t < 2; ++t)
     for (int k : kDrawOrder)
-      for (auto& mirror : buckets_[k])
-        upload_.insert(upload_.end(), mirror[t].begin(), mirror[t].end());
+      for (auto& mirror : buckets_[k]) upload_.insert(upload_.end(), mirror[t].begin(), mirror[t].end());
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -463,8 +450,7 @@ void Renderer::draw(const RenderList& list, int framebufferW, int framebufferH, 
 
   if (!upload_.empty()) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(upload_.size() * sizeof(float)), upload_.data(),
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(upload_.size() * sizeof(float)), upload_.data(), GL_STREAM_DRAW);
     glUseProgram(meshProgram_);
     glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, viewProj.m);
     const LightInfo& light = list.light;
@@ -497,8 +483,7 @@ void Renderer::draw(const RenderList& list, int framebufferW, int framebufferH, 
           }
           glBindVertexArray(mesh.vao);
           setInstanceAttributes(offsetFloats * sizeof(float));
-          glDrawArraysInstanced(GL_TRIANGLES, 0, mesh.vertexCount,
-                                GLsizei(b.size() / kInstanceFloats));
+          glDrawArraysInstanced(GL_TRIANGLES, 0, mesh.vertexCount, GLsizei(b.size() / kInstanceFloats));
           ++stats_.drawCalls;
           offsetFloats += b.size();
         }
@@ -521,8 +506,8 @@ void Renderer::drawParticles(const RenderList& list, const float* viewProj) {
   if (list.particles.empty()) return;
   particleData_.clear();
   for (const ParticleItem& p : list.particles)
-    particleData_.insert(particleData_.end(), {p.position.x, p.position.y, p.position.z, p.size,
-                                               p.color.r, p.color.g, p.color.b, p.color.a});
+    particleData_.insert(particleData_.end(), {p.position.x, p.position.y, p.position.z, p.size, p.color.r, p.color.g,
+                                               p.color.b, p.color.a});
   stats_.particles = int(list.particles.size());
   const CameraView& cam = list.camera;
   const Mat4 view = cam.view();
@@ -536,8 +521,7 @@ void Renderer::drawParticles(const RenderList& list, const float* viewProj) {
   glUniform3f(pFog_, fogStart, std::max(fogEnd, fogStart + 0.01f), fogMax);
   glBindVertexArray(particleVao_);
   glBindBuffer(GL_ARRAY_BUFFER, particleInstanceVbo_);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(particleData_.size() * sizeof(float)),
-               particleData_.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(particleData_.size() * sizeof(float)), particleData_.data(), GL_STREAM_DRAW);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

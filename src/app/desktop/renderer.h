@@ -57,8 +57,8 @@ class Renderer {
     int vertexCount = 0;
     bool closed = true;  // closed meshes are back-face culled
   };
-  void buildMesh(MeshKind kind, const std::vector<float>& positions,
-                 const std::vector<unsigned short>& indices, bool closed);
+  void buildMesh(MeshKind kind, const std::vector<float>& positions, const std::vector<unsigned short>& indices,
+                 bool closed);
   void drawParticles(const RenderList& list, const float* viewProj);
 
   bool initCalled_ = false;
@@ -68,8 +68,8 @@ class Renderer {
   unsigned particleVao_ = 0, particleQuadVbo_ = 0, particleInstanceVbo_ = 0;
   Mesh meshes_[6];
   // Mesh uniforms.
-  int uViewProj_ = -1, uLightDir_ = -1, uLightColor_ = -1, uAmbient_ = -1, uCameraPos_ = -1,
-      uFogColor_ = -1, uFog_ = -1;
+  int uViewProj_ = -1, uLightDir_ = -1, uLightColor_ = -1, uAmbient_ = -1, uCameraPos_ = -1, uFogColor_ = -1,
+      uFog_ = -1;
   // Particle uniforms.
   int pViewProj_ = -1, pCamRight_ = -1, pCamUp_ = -1, pCameraPos_ = -1, pFogColor_ = -1, pFog_ = -1;
   // Per-frame scratch, kept to reuse its capacity: instance data per bucket

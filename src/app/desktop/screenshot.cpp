@@ -25,8 +25,7 @@ bool writeScreenshotPng(const std::string& path, int width, int height, std::str
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   // GL rows run bottom to top; PNG rows top to bottom.
   std::vector<unsigned char> flipped(pixels.size());
-  for (int y = 0; y < height; ++y)
-    std::memcpy(&flipped[size_t(y) * row], &pixels[size_t(height - 1 - y) * row], row);
+  for (int y = 0; y < height; ++y) std::memcpy(&flipped[size_t(y) * row], &pixels[size_t(height - 1 - y) * row], row);
   for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;  // the window is opaque
   if (!stbi_write_png(path.c_str(), width, height, 4, flipped.data(), int(row))) {
     if (error) *error = "cannot write the screenshot " + path;

@@ -54,13 +54,12 @@ void buildScene(RenderList& l, float truckZ, float time) {
           {0.2f, 0.55f + 0.05f * float(i % 2), 0.25f});
     }
   }
-  const Color houses[4] = {
-      {0.93f, 0.75f, 0.52f}, {0.85f, 0.55f, 0.5f}, {0.6f, 0.7f, 0.85f}, {0.9f, 0.9f, 0.82f}};
+  const Color houses[4] = {{0.93f, 0.75f, 0.52f}, {0.85f, 0.55f, 0.5f}, {0.6f, 0.7f, 0.85f}, {0.9f, 0.9f, 0.82f}};
   for (int i = 0; i < 20; ++i)
     for (float side : {-1.0f, 1.0f}) {
       float h = 4.0f + float((i * 5 + (side > 0 ? 3 : 0)) % 7);
-      add(l, MeshKind::Box, {side * 17, h * 0.5f, float(i) * 15.0f}, {7, h, 9},
-          houses[(i + (side > 0)) % 4], Quat::euler(0, float((i * 13) % 9) - 4.0f, 0));
+      add(l, MeshKind::Box, {side * 17, h * 0.5f, float(i) * 15.0f}, {7, h, 9}, houses[(i + (side > 0)) % 4],
+          Quat::euler(0, float((i * 13) % 9) - 4.0f, 0));
     }
   // Speed sign with its label.
   add(l, MeshKind::Cylinder, {5.2f, 1.5f, 30}, {0.15f, 3, 0.15f}, {0.6f, 0.6f, 0.62f});
@@ -69,8 +68,7 @@ void buildScene(RenderList& l, float truckZ, float time) {
   // Pedestrians waiting at the crosswalk.
   const Color shirts[3] = {{0.95f, 0.8f, 0.2f}, {0.3f, 0.5f, 0.95f}, {0.9f, 0.35f, 0.6f}};
   for (int i = 0; i < 3; ++i)
-    add(l, MeshKind::Capsule, {-5.0f + float(i) * 0.9f, 0.9f, 40.5f}, {0.5f, 0.45f, 0.5f},
-        shirts[i]);
+    add(l, MeshKind::Capsule, {-5.0f + float(i) * 0.9f, 0.9f, 40.5f}, {0.5f, 0.45f, 0.5f}, shirts[i]);
 
   // The truck: red cab, blue bed, wheels, brake lamps and 96 boxes of cargo.
   const Color red{0.86f, 0.16f, 0.14f}, blue{0.15f, 0.35f, 0.85f}, tyre{0.12f, 0.12f, 0.13f};
@@ -79,26 +77,23 @@ void buildScene(RenderList& l, float truckZ, float time) {
   add(l, MeshKind::Box, {0, 0.75f, truckZ - 0.6f}, {2.6f, 0.4f, 5.2f}, blue);
   for (float x : {-1.25f, 1.25f})
     for (float z : {-2.2f, -0.8f, 2.9f})
-      add(l, MeshKind::Cylinder, {x, 0.5f, truckZ + z}, {1.0f, 0.4f, 1.0f}, tyre,
-          Quat::euler(0, 0, 90));
+      add(l, MeshKind::Cylinder, {x, 0.5f, truckZ + z}, {1.0f, 0.4f, 1.0f}, tyre, Quat::euler(0, 0, 90));
   for (float x : {-1.0f, 1.0f})
     add(l, MeshKind::Box, {x, 0.8f, truckZ - 3.22f}, {0.4f, 0.2f, 0.05f}, {1.0f, 0.15f, 0.1f});
   for (int y = 0; y < 4; ++y)
     for (int z = 0; z < 6; ++z)
       for (int x = 0; x < 4; ++x) {
         float shade = 0.9f + 0.1f * float((x + y + z) % 2);
-        add(l, MeshKind::Box,
-            {-0.87f + float(x) * 0.58f, 1.26f + float(y) * 0.58f, truckZ - 2.9f + float(z) * 0.8f},
+        add(l, MeshKind::Box, {-0.87f + float(x) * 0.58f, 1.26f + float(y) * 0.58f, truckZ - 2.9f + float(z) * 0.8f},
             {0.55f, 0.55f, 0.55f}, {0.82f * shade, 0.6f * shade, 0.36f * shade});
       }
   // A coin fountain behind the truck.
   for (int i = 0; i < 24; ++i) {
     float a = float(i) * 0.7f + time * 2.0f;
     float up = std::fmod(float(i) * 0.37f + time, 1.0f);
-    l.particles.push_back(
-        {{std::cos(a) * 1.2f, 2.5f + up * 3.0f, truckZ - 4.5f + std::sin(a) * 0.6f},
-         0.35f,
-         {1.0f, 0.82f, 0.2f, 1.0f - up * 0.5f}});
+    l.particles.push_back({{std::cos(a) * 1.2f, 2.5f + up * 3.0f, truckZ - 4.5f + std::sin(a) * 0.6f},
+                           0.35f,
+                           {1.0f, 0.82f, 0.2f, 1.0f - up * 0.5f}});
   }
 
   CameraView& cam = l.camera;
@@ -109,8 +104,7 @@ void buildScene(RenderList& l, float truckZ, float time) {
 
 void buildInterface(UiList& ui, int money, float progress) {
   ui.clear();
-  auto image = [&](float x, float y, float w, float h, Color c, bool round = false,
-                   bool dimmed = false) {
+  auto image = [&](float x, float y, float w, float h, Color c, bool round = false, bool dimmed = false) {
     UiItem it;
     it.kind = UiKind::Image;
     it.x = x, it.y = y, it.w = w, it.h = h;
@@ -227,8 +221,7 @@ int runDesktopSelfTest(const std::string& pngPath) {
     // and Space is seen as held while it is down.
     if (f == 0)
       inputOk = input.touchCount() == 1 && input.touchBegan() && input.getKey("Space") &&
-                std::fabs(input.getTouch(0).position.x - 270) < 3 &&
-                std::fabs(input.getTouch(0).position.y - 1440) < 3;
+                std::fabs(input.getTouch(0).position.x - 270) < 3 && std::fabs(input.getTouch(0).position.y - 1440) < 3;
     if (f == 2) inputOk = inputOk && input.touchCount() == 0 && !input.getKey("Space");
     float t = float(f) / 60.0f;
     buildScene(scene, t * 10.0f, t);
@@ -238,8 +231,7 @@ int runDesktopSelfTest(const std::string& pngPath) {
     auto start = std::chrono::steady_clock::now();
     UiScale points = window.uiScale();
     UiScale pixels = window.uiScalePixels();
-    GlViewport vp{int(pixels.offsetX), int(pixels.offsetY), int(pixels.width()),
-                  int(pixels.height())};
+    GlViewport vp{int(pixels.offsetX), int(pixels.offsetY), int(pixels.width()), int(pixels.height())};
     renderer.draw(scene, window.drawableWidth(), window.drawableHeight(), vp);
     glFinish();
     auto mid = std::chrono::steady_clock::now();
@@ -252,8 +244,7 @@ int runDesktopSelfTest(const std::string& pngPath) {
     ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
     sceneMs.push_back(std::chrono::duration<double, std::milli>(mid - start).count());
 
-    if (f == frames - 1 &&
-        !writeScreenshotPng(pngPath, window.drawableWidth(), window.drawableHeight(), &error)) {
+    if (f == frames - 1 && !writeScreenshotPng(pngPath, window.drawableWidth(), window.drawableHeight(), &error)) {
       std::fprintf(stderr, "haul: %s\n", error.c_str());
       return 1;
     }
@@ -277,15 +268,13 @@ int runDesktopSelfTest(const std::string& pngPath) {
       sum / double(rest.size()), rest[rest.size() / 2], rest.back(), rest.size());
   double sceneSum = 0;
   for (size_t i = ms.size() - rest.size(); i < sceneMs.size(); ++i) sceneSum += sceneMs[i];
-  std::printf("self-test: of which 3D scene mean %.2f ms, interface mean %.2f ms\n",
-              sceneSum / double(rest.size()), (sum - sceneSum) / double(rest.size()));
+  std::printf("self-test: of which 3D scene mean %.2f ms, interface mean %.2f ms\n", sceneSum / double(rest.size()),
+              (sum - sceneSum) / double(rest.size()));
   std::printf("self-test: input %s\n", inputOk ? "ok" : "WRONG");
-  std::printf("self-test: sound %s, %d clips\n", audio.hasDevice() ? "on" : "off",
-              audio.clipCount());
+  std::printf("self-test: sound %s, %d clips\n", audio.hasDevice() ? "on" : "off", audio.clipCount());
   std::printf("self-test: wrote %s\n", pngPath.c_str());
   if (!inputOk) {
-    std::fprintf(stderr,
-                 "haul: a click in the window did not reach the game as a touch at its place\n");
+    std::fprintf(stderr, "haul: a click in the window did not reach the game as a touch at its place\n");
     return 1;
   }
   return 0;

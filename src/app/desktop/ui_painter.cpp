@@ -86,9 +86,12 @@ bool UiPainter::init(DesktopWindow& window, std::string* error) {
     const ImGuiIO& imguiIo = ImGui::GetIO();
     switch (e.type) {
       case SDL_MOUSEMOTION:
-      case SDL_MOUSEBUTTONDOWN: return imguiIo.WantCaptureMouse;
-      case SDL_KEYDOWN: return imguiIo.WantCaptureKeyboard;
-      default: return false;
+      case SDL_MOUSEBUTTONDOWN:
+        return imguiIo.WantCaptureMouse;
+      case SDL_KEYDOWN:
+        return imguiIo.WantCaptureKeyboard;
+      default:
+        return false;
     }
   });
   return true;
@@ -105,8 +108,8 @@ void UiPainter::endFrame() {
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
-void UiPainter::drawText(const std::string& text, float x, float y, float w, float h, float sizePx,
-                         int align, ImU32 colour, ImU32 shadow) {
+void UiPainter::drawText(const std::string& text, float x, float y, float w, float h, float sizePx, int align,
+                         ImU32 colour, ImU32 shadow) {
   if (text.empty() || sizePx < 1) return;
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
   // Lines are aligned one by one; the block is centred vertically.
@@ -125,8 +128,7 @@ void UiPainter::drawText(const std::string& text, float x, float y, float w, flo
   for (const auto& [ls, le] : lines) {
     float tw = uiFont_->CalcTextSizeA(sizePx, 1e9f, 0, ls, le).x;
     float left = align < 0 ? x : align > 0 ? x + w - tw : x + (w - tw) * 0.5f;
-    if (shadow)
-      dl->AddText(uiFont_, sizePx, ImVec2(left + shadowOffset, top + shadowOffset), shadow, ls, le);
+    if (shadow) dl->AddText(uiFont_, sizePx, ImVec2(left + shadowOffset, top + shadowOffset), shadow, ls, le);
     dl->AddText(uiFont_, sizePx, ImVec2(left, top), colour, ls, le);
     top += lineH;
   }
@@ -137,8 +139,7 @@ void UiPainter::paint(const UiList& ui, const UiScale& s) {
   for (const UiItem& it : ui.items) {
     if (it.w <= 0 && it.h <= 0 && it.kind != UiKind::Text) continue;
     // Reference rectangle (bottom-left origin) to window points (top-left origin).
-    ImVec2 tl(s.offsetX + it.x * s.scale,
-              s.offsetY + (UiScale::kRefHeight - it.y - it.h) * s.scale);
+    ImVec2 tl(s.offsetX + it.x * s.scale, s.offsetY + (UiScale::kRefHeight - it.y - it.h) * s.scale);
     ImVec2 br(tl.x + it.w * s.scale, tl.y + it.h * s.scale);
     const float alpha = it.dimmed ? 0.5f : 1.0f;
     switch (it.kind) {
@@ -194,16 +195,15 @@ void UiPainter::paintWorldTexts(const RenderList& list, const UiScale& s) {
     ImVec2 c(s.offsetX + (ndc.x * 0.5f + 0.5f) * vw, s.offsetY + (0.5f - ndc.y * 0.5f) * vh);
     placed.push_back({&t, c, sizePx, w});
   }
-  std::stable_sort(placed.begin(), placed.end(),
-                   [](const Placed& a, const Placed& b) { return a.depth > b.depth; });
+  std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.depth > b.depth; });
   // Labels belong to the 3D view: one near its edge is cut there, not drawn
   // over the bars beside a portrait view in a wide window.
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
   dl->PushClipRect(ImVec2(s.offsetX, s.offsetY), ImVec2(s.offsetX + vw, s.offsetY + vh), true);
   for (const Placed& p : placed) {
     const float big = 1e5f;  // wide enough that centring never clips
-    drawText(p.item->text, p.centre.x - big, p.centre.y - p.sizePx * 0.5f, 2 * big, p.sizePx,
-             p.sizePx, 0, toImColor(p.item->color, 1), shadowFor(p.item->color, 1));
+    drawText(p.item->text, p.centre.x - big, p.centre.y - p.sizePx * 0.5f, 2 * big, p.sizePx, p.sizePx, 0,
+             toImColor(p.item->color, 1), shadowFor(p.item->color, 1));
   }
   dl->PopClipRect();
 }

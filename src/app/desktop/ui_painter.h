@@ -43,8 +43,8 @@ class UiPainter {
   ImFont* uiFont() const { return uiFont_; }
 
  private:
-  void drawText(const std::string& text, float x, float y, float w, float h, float sizePx,
-                int align, unsigned colour, unsigned shadow);
+  void drawText(const std::string& text, float x, float y, float w, float h, float sizePx, int align, unsigned colour,
+                unsigned shadow);
 
   DesktopWindow* window_ = nullptr;
   ImFont* uiFont_ = nullptr;

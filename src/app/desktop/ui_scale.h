@@ -39,13 +39,9 @@ struct UiScale {
   float height() const { return kRefHeight * scale; }
 
   // Window point (top-left origin, y down) to reference pixels (bottom-left origin, y up).
-  Vec2 toReference(float wx, float wy) const {
-    return {(wx - offsetX) / scale, kRefHeight - (wy - offsetY) / scale};
-  }
+  Vec2 toReference(float wx, float wy) const { return {(wx - offsetX) / scale, kRefHeight - (wy - offsetY) / scale}; }
   // Reference pixels to a window point (top-left origin, y down).
-  Vec2 toWindow(float rx, float ry) const {
-    return {offsetX + rx * scale, offsetY + (kRefHeight - ry) * scale};
-  }
+  Vec2 toWindow(float rx, float ry) const { return {offsetX + rx * scale, offsetY + (kRefHeight - ry) * scale}; }
 };
 
 }  // namespace haul

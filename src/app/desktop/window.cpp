@@ -12,18 +12,30 @@ namespace {
 // The keys the game reads, by physical position (WASD stays WASD on any layout).
 const char* keyName(SDL_Scancode code) {
   switch (code) {
-    case SDL_SCANCODE_SPACE: return "Space";
-    case SDL_SCANCODE_W: return "W";
-    case SDL_SCANCODE_A: return "A";
-    case SDL_SCANCODE_S: return "S";
-    case SDL_SCANCODE_D: return "D";
-    case SDL_SCANCODE_LEFT: return "Left";
-    case SDL_SCANCODE_RIGHT: return "Right";
-    case SDL_SCANCODE_UP: return "Up";
-    case SDL_SCANCODE_DOWN: return "Down";
-    case SDL_SCANCODE_ESCAPE: return "Escape";
-    case SDL_SCANCODE_F1: return "F1";
-    default: return nullptr;
+    case SDL_SCANCODE_SPACE:
+      return "Space";
+    case SDL_SCANCODE_W:
+      return "W";
+    case SDL_SCANCODE_A:
+      return "A";
+    case SDL_SCANCODE_S:
+      return "S";
+    case SDL_SCANCODE_D:
+      return "D";
+    case SDL_SCANCODE_LEFT:
+      return "Left";
+    case SDL_SCANCODE_RIGHT:
+      return "Right";
+    case SDL_SCANCODE_UP:
+      return "Up";
+    case SDL_SCANCODE_DOWN:
+      return "Down";
+    case SDL_SCANCODE_ESCAPE:
+      return "Escape";
+    case SDL_SCANCODE_F1:
+      return "F1";
+    default:
+      return nullptr;
   }
 }
 
@@ -35,8 +47,10 @@ bool isWithholdable(Uint32 type) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
-    case SDL_KEYDOWN: return true;
-    default: return false;
+    case SDL_KEYDOWN:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -67,8 +81,8 @@ bool DesktopWindow::open(const WindowOptions& options, std::string* error) {
 
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             options.width, options.height, flags);
+  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                             options.height, flags);
   if (!window_) return fail("cannot create the window");
   context_ = SDL_GL_CreateContext(window_);
   if (!context_) return fail("cannot create an OpenGL 3.3 core context");
@@ -90,11 +104,15 @@ WindowEvents DesktopWindow::pollEvents(Input& input) {
     bool consumed = hook_ ? hook_(e) : false;
     if (consumed && isWithholdable(e.type)) continue;
     switch (e.type) {
-      case SDL_QUIT: out.closeRequested = true; break;
+      case SDL_QUIT:
+        out.closeRequested = true;
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.windowID != SDL_GetWindowID(window_)) break;
         switch (e.window.event) {
-          case SDL_WINDOWEVENT_CLOSE: out.closeRequested = true; break;
+          case SDL_WINDOWEVENT_CLOSE:
+            out.closeRequested = true;
+            break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
             focused_ = false;
             out.focusLost = true;
@@ -107,8 +125,11 @@ WindowEvents DesktopWindow::pollEvents(Input& input) {
             focused_ = true;
             out.focusGained = true;
             break;
-          case SDL_WINDOWEVENT_SIZE_CHANGED: out.resized = true; break;
-          default: break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            out.resized = true;
+            break;
+          default:
+            break;
         }
         break;
       case SDL_MOUSEMOTION:
@@ -142,16 +163,18 @@ WindowEvents DesktopWindow::pollEvents(Input& input) {
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         if (e.key.repeat) break;
-        if (const char* name = keyName(e.key.keysym.scancode))
-          input.setKey(name, e.type == SDL_KEYDOWN);
+        if (const char* name = keyName(e.key.keysym.scancode)) input.setKey(name, e.type == SDL_KEYDOWN);
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return out;
 }
 
-void DesktopWindow::swap() { SDL_GL_SwapWindow(window_); }
+void DesktopWindow::swap() {
+  SDL_GL_SwapWindow(window_);
+}
 
 int DesktopWindow::width() const {
   int w = 0, h = 0;

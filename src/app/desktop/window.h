@@ -70,9 +70,7 @@ class DesktopWindow {
 
   // The interface letterbox in window points and in drawable pixels.
   UiScale uiScale() const { return UiScale::fit(float(width()), float(height())); }
-  UiScale uiScalePixels() const {
-    return UiScale::fit(float(drawableWidth()), float(drawableHeight()));
-  }
+  UiScale uiScalePixels() const { return UiScale::fit(float(drawableWidth()), float(drawableHeight())); }
 
   SDL_Window* sdlWindow() const { return window_; }
   void* glContext() const { return context_; }

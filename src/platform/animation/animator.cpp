@@ -10,8 +10,7 @@ void Animator::describe(TypeBuilder<Animator>& t) {
   t.field("speed", &Animator::speed).field("parameters", &Animator::bools_);
 }
 
-std::string FieldCodec<std::map<std::string, bool>>::load(std::map<std::string, bool>& v, const Json& j,
-                                                          RefResolver&) {
+std::string FieldCodec<std::map<std::string, bool>>::load(std::map<std::string, bool>& v, const Json& j, RefResolver&) {
   if (!j.is_object()) return "expected an object of name: true/false";
   std::map<std::string, bool> out;
   for (auto& [k, b] : j.items()) {

@@ -7,7 +7,9 @@
 namespace haul {
 
 HAUL_REGISTER_COMPONENT(AudioSource)
-void AudioSource::describe(TypeBuilder<AudioSource>& t) { t.field("volume", &AudioSource::volume); }
+void AudioSource::describe(TypeBuilder<AudioSource>& t) {
+  t.field("volume", &AudioSource::volume);
+}
 
 void AudioSource::playOneShot(const std::string& clip, float volumeScale) {
   if (clip.empty()) return;

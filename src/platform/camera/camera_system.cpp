@@ -9,7 +9,9 @@
 
 namespace haul {
 
-VirtualCamera* CameraSystem::liveCamera() const { return live_.get(); }
+VirtualCamera* CameraSystem::liveCamera() const {
+  return live_.get();
+}
 
 void CameraSystem::sceneChanged() {
   live_ = nullptr;
@@ -103,11 +105,15 @@ void CameraSystem::add(VirtualCamera& rig) {
     return a->creationOrder() < b->creationOrder();
   });
 }
-void CameraSystem::remove(VirtualCamera& rig) { removeFrom(rigs_, &rig); }
+void CameraSystem::remove(VirtualCamera& rig) {
+  removeFrom(rigs_, &rig);
+}
 void CameraSystem::add(Camera& camera) {
   removeFrom(mains_, &camera);
   mains_.push_back(&camera);
 }
-void CameraSystem::remove(Camera& camera) { removeFrom(mains_, &camera); }
+void CameraSystem::remove(Camera& camera) {
+  removeFrom(mains_, &camera);
+}
 
 }  // namespace haul

@@ -41,11 +41,19 @@ void VirtualCamera::pose(Vec3& position, Quat& rotation) const {
   rotation = Quat::lookRotation(aim - position);
 }
 
-void VirtualCamera::onEnable() { engine().cameras().add(*this); }
-void VirtualCamera::onDisable() { engine().cameras().remove(*this); }
+void VirtualCamera::onEnable() {
+  engine().cameras().add(*this);
+}
+void VirtualCamera::onDisable() {
+  engine().cameras().remove(*this);
+}
 
-void Camera::onEnable() { engine().cameras().add(*this); }
-void Camera::onDisable() { engine().cameras().remove(*this); }
+void Camera::onEnable() {
+  engine().cameras().add(*this);
+}
+void Camera::onDisable() {
+  engine().cameras().remove(*this);
+}
 
 HAUL_REGISTER_COMPONENT(Camera)
 void Camera::describe(TypeBuilder<Camera>& t) {

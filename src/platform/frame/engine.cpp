@@ -132,7 +132,9 @@ void Engine::frame(float dt) {
       renderList_.items.push_back({m.mesh, m.worldMatrixUnder(lastParentWorld), m.color});
     });
     draw_->particles.forEach([&](ParticleEmitter& p) { p.appendDrawData(renderList_); });
-    draw_->texts.forEach([&](WorldText& t) { renderList_.texts.push_back({t.node().position(), t.text, t.color, t.size}); });
+    draw_->texts.forEach([&](WorldText& t) {
+      renderList_.texts.push_back({t.node().position(), t.text, t.color, t.size});
+    });
     ui_->buildList(uiList_);
   }
 

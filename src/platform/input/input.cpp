@@ -33,8 +33,7 @@ void Input::releaseAll() {
 void Input::beginFrame() {
   pointer_ = fedPointer_;
   // A touch that ended last frame is gone now.
-  if (touchActive_ && (touch_.phase == TouchPhase::Ended || touch_.phase == TouchPhase::Canceled))
-    touchActive_ = false;
+  if (touchActive_ && (touch_.phase == TouchPhase::Ended || touch_.phase == TouchPhase::Canceled)) touchActive_ = false;
 
   if (!touchActive_) {
     if (fedDown_ || pressedSinceFrame_) {
@@ -46,8 +45,10 @@ void Input::beginFrame() {
       touch_.deltaPosition = {};
       lastPointer_ = pointer_;
       wasDown_ = fedDown_;
-      if (!fedDown_) releasedSinceFrame_ = true;  // keep the pending up for next frame
-      else releasedSinceFrame_ = false;
+      if (!fedDown_)
+        releasedSinceFrame_ = true;  // keep the pending up for next frame
+      else
+        releasedSinceFrame_ = false;
     }
   } else {
     Vec2 d = pointer_ - lastPointer_;
@@ -71,7 +72,9 @@ void Input::beginFrame() {
   keys_ = fedKeys_;
 }
 
-const Touch& Input::getTouch(int) const { return touch_; }
+const Touch& Input::getTouch(int) const {
+  return touch_;
+}
 
 float Input::getAxis(const std::string& axis) const {
   float v = 0;
@@ -85,7 +88,11 @@ float Input::getAxis(const std::string& axis) const {
   return v;
 }
 
-bool Input::getKey(const std::string& name) const { return keys_.count(name) > 0; }
-bool Input::getKeyDown(const std::string& name) const { return keysDown_.count(name) > 0; }
+bool Input::getKey(const std::string& name) const {
+  return keys_.count(name) > 0;
+}
+bool Input::getKeyDown(const std::string& name) const {
+  return keysDown_.count(name) > 0;
+}
 
 }  // namespace haul

@@ -30,8 +30,8 @@ struct Touch {
 struct InputFeed {
   enum class Kind { PointerDown, PointerUp, PointerMove, KeyDown, KeyUp };
   Kind kind = Kind::PointerMove;
-  Vec2 position;     // PointerMove: the new position
-  std::string key;   // KeyDown, KeyUp
+  Vec2 position;    // PointerMove: the new position
+  std::string key;  // KeyDown, KeyUp
 };
 
 class Input {

@@ -33,9 +33,24 @@ struct Vec3 {
   constexpr Vec3 operator*(float s) const { return {x * s, y * s, z * s}; }
   constexpr Vec3 operator/(float s) const { return {x / s, y / s, z / s}; }
   constexpr Vec3 mul(Vec3 o) const { return {x * o.x, y * o.y, z * o.z}; }
-  Vec3& operator+=(Vec3 o) { x += o.x; y += o.y; z += o.z; return *this; }
-  Vec3& operator-=(Vec3 o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-  Vec3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
+  Vec3& operator+=(Vec3 o) {
+    x += o.x;
+    y += o.y;
+    z += o.z;
+    return *this;
+  }
+  Vec3& operator-=(Vec3 o) {
+    x -= o.x;
+    y -= o.y;
+    z -= o.z;
+    return *this;
+  }
+  Vec3& operator*=(float s) {
+    x *= s;
+    y *= s;
+    z *= s;
+    return *this;
+  }
   constexpr bool operator==(const Vec3&) const = default;
 
   static constexpr Vec3 zero() { return {0, 0, 0}; }
@@ -47,20 +62,34 @@ struct Vec3 {
   static constexpr Vec3 forward() { return {0, 0, 1}; }
 };
 
-constexpr float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+constexpr float dot(Vec3 a, Vec3 b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 constexpr Vec3 cross(Vec3 a, Vec3 b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline float length(Vec3 v) { return std::sqrt(dot(v, v)); }
-inline float distance(Vec3 a, Vec3 b) { return length(a - b); }
+inline float length(Vec3 v) {
+  return std::sqrt(dot(v, v));
+}
+inline float distance(Vec3 a, Vec3 b) {
+  return length(a - b);
+}
 inline Vec3 normalize(Vec3 v) {
   float l = length(v);
   return l > 1e-6f ? v / l : Vec3{};
 }
-constexpr Vec3 lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
-constexpr float lerp(float a, float b, float t) { return a + (b - a) * t; }
-inline float clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
-inline float clamp01(float v) { return clamp(v, 0.0f, 1.0f); }
+constexpr Vec3 lerp(Vec3 a, Vec3 b, float t) {
+  return a + (b - a) * t;
+}
+constexpr float lerp(float a, float b, float t) {
+  return a + (b - a) * t;
+}
+inline float clamp(float v, float lo, float hi) {
+  return std::min(std::max(v, lo), hi);
+}
+inline float clamp01(float v) {
+  return clamp(v, 0.0f, 1.0f);
+}
 // Moves `current` towards `target` by at most `maxDelta`.
 inline Vec3 moveTowards(Vec3 current, Vec3 target, float maxDelta) {
   Vec3 d = target - current;
@@ -118,7 +147,9 @@ struct Quat {
   Vec3 eulerAngles() const;
 };
 
-inline float dot(Quat a, Quat b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+inline float dot(Quat a, Quat b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
 Quat normalize(Quat q);
 Quat slerp(Quat a, Quat b, float t);
 // Angle between two rotations in degrees.

@@ -7,7 +7,9 @@
 
 namespace haul {
 
-Engine& Component::engine() const { return object_->scene().engine(); }
+Engine& Component::engine() const {
+  return object_->scene().engine();
+}
 
 void Component::setEnabled(bool e) {
   if (e == enabled_) return;
@@ -20,12 +22,26 @@ void Component::startRoutine(Routine routine) {
   engine().routines().start(*this, std::move(routine));
 }
 
-float Component::deltaTime() const { return engine().deltaTime(); }
-double Component::time() const { return engine().time(); }
-float Component::fixedDeltaTime() const { return engine().fixedDeltaTime(); }
-Store& Component::store() const { return engine().store(); }
-Input& Component::input() const { return engine().input(); }
-TweenService& Component::tweens() const { return engine().tweens(); }
-Log& Component::log() const { return engine().log(); }
+float Component::deltaTime() const {
+  return engine().deltaTime();
+}
+double Component::time() const {
+  return engine().time();
+}
+float Component::fixedDeltaTime() const {
+  return engine().fixedDeltaTime();
+}
+Store& Component::store() const {
+  return engine().store();
+}
+Input& Component::input() const {
+  return engine().input();
+}
+TweenService& Component::tweens() const {
+  return engine().tweens();
+}
+Log& Component::log() const {
+  return engine().log();
+}
 
 }  // namespace haul

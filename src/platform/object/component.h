@@ -99,7 +99,7 @@ class Component : public Object {
   bool started_ = false;
   bool enabledCalled_ = false;  // onEnable ran and onDisable has not
   bool pendingDestroy_ = false;
-  uint64_t order_ = 0;          // creation order
+  uint64_t order_ = 0;  // creation order
 };
 
 }  // namespace haul

@@ -6,9 +6,8 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
-
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 namespace haul {
 namespace {
@@ -35,7 +34,9 @@ void ComponentRegistry::add(const ComponentType& type) {
   r.all.push_back(&type);
 }
 
-const std::vector<const ComponentType*>& ComponentRegistry::all() { return registry().all; }
+const std::vector<const ComponentType*>& ComponentRegistry::all() {
+  return registry().all;
+}
 
 std::string componentTypeNameOf(const std::type_info& t) {
   for (auto* c : registry().all)
@@ -56,17 +57,39 @@ Json FieldDesc::defaultValue() const {
 }
 
 namespace json_access {
-bool isNull(const Json& j) { return j.is_null(); }
-bool isString(const Json& j) { return j.is_string(); }
-bool isArray(const Json& j) { return j.is_array(); }
-bool isInteger(const Json& j) { return j.is_number_integer(); }
-std::string getString(const Json& j) { return j.get<std::string>(); }
-size_t size(const Json& j) { return j.size(); }
-const Json& element(const Json& j, size_t i) { return j[i]; }
-void setNull(Json& out) { out = nullptr; }
-void setString(Json& out, const std::string& s) { out = s; }
-void setInteger(Json& out, long long v) { out = v; }
-void makeArray(Json& out) { out = Json::array(); }
+bool isNull(const Json& j) {
+  return j.is_null();
+}
+bool isString(const Json& j) {
+  return j.is_string();
+}
+bool isArray(const Json& j) {
+  return j.is_array();
+}
+bool isInteger(const Json& j) {
+  return j.is_number_integer();
+}
+std::string getString(const Json& j) {
+  return j.get<std::string>();
+}
+size_t size(const Json& j) {
+  return j.size();
+}
+const Json& element(const Json& j, size_t i) {
+  return j[i];
+}
+void setNull(Json& out) {
+  out = nullptr;
+}
+void setString(Json& out, const std::string& s) {
+  out = s;
+}
+void setInteger(Json& out, long long v) {
+  out = v;
+}
+void makeArray(Json& out) {
+  out = Json::array();
+}
 Json& append(Json& array) {
   array.push_back(nullptr);
   return array.back();
@@ -103,27 +126,41 @@ std::string FieldCodec<int>::load(int& v, const Json& j, RefResolver&) {
   v = static_cast<int>(x);
   return "";
 }
-void FieldCodec<int>::save(const int& v, Json& out) { out = v; }
+void FieldCodec<int>::save(const int& v, Json& out) {
+  out = v;
+}
 
-std::string FieldCodec<float>::load(float& v, const Json& j, RefResolver&) { return jsonToFloat(j, v); }
-void FieldCodec<float>::save(const float& v, Json& out) { out = v; }
+std::string FieldCodec<float>::load(float& v, const Json& j, RefResolver&) {
+  return jsonToFloat(j, v);
+}
+void FieldCodec<float>::save(const float& v, Json& out) {
+  out = v;
+}
 
 std::string FieldCodec<bool>::load(bool& v, const Json& j, RefResolver&) {
   if (!j.is_boolean()) return "expected true or false";
   v = j.get<bool>();
   return "";
 }
-void FieldCodec<bool>::save(const bool& v, Json& out) { out = v; }
+void FieldCodec<bool>::save(const bool& v, Json& out) {
+  out = v;
+}
 
 std::string FieldCodec<std::string>::load(std::string& v, const Json& j, RefResolver&) {
   if (!j.is_string()) return "expected a string";
   v = j.get<std::string>();
   return "";
 }
-void FieldCodec<std::string>::save(const std::string& v, Json& out) { out = v; }
+void FieldCodec<std::string>::save(const std::string& v, Json& out) {
+  out = v;
+}
 
-void FieldCodec<Vec3>::save(const Vec3& v, Json& out) { out = Json::array({v.x, v.y, v.z}); }
-void FieldCodec<Color>::save(const Color& v, Json& out) { out = Json::array({v.r, v.g, v.b, v.a}); }
+void FieldCodec<Vec3>::save(const Vec3& v, Json& out) {
+  out = Json::array({v.x, v.y, v.z});
+}
+void FieldCodec<Color>::save(const Color& v, Json& out) {
+  out = Json::array({v.r, v.g, v.b, v.a});
+}
 
 void saveObjectRef(const SceneObject* o, Json& out) {
   if (!o)
@@ -169,8 +206,7 @@ void saveEnum(int v, const std::vector<std::string>& names, Json& out) {
 }
 
 std::string loadFloats(float* out, int n, const Json& j) {
-  if (!j.is_array() || static_cast<int>(j.size()) != n)
-    return "expected an array of " + std::to_string(n) + " numbers";
+  if (!j.is_array() || static_cast<int>(j.size()) != n) return "expected an array of " + std::to_string(n) + " numbers";
   for (int i = 0; i < n; ++i) {
     if (!j[static_cast<size_t>(i)].is_number()) return "expected an array of " + std::to_string(n) + " numbers";
     std::string p = jsonToFloat(j[static_cast<size_t>(i)], out[i]);

@@ -38,13 +38,12 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "platform/math/math.h"
 #include "platform/object/component.h"
@@ -73,7 +72,8 @@ class RefRemap {
 
 struct FieldDesc {
   std::string name;
-  std::string typeName;  // "int", "float", "bool", "string", "vec3", "color", "enum", "object", a component type name, or "T[]"
+  std::string
+      typeName;  // "int", "float", "bool", "string", "vec3", "color", "enum", "object", a component type name, or "T[]"
   std::vector<std::string> enumNames;  // for enums
   // Sets the field from JSON; returns "" or what is wrong with the value.
   std::string load(Component& c, const Json& value, RefResolver& refs) const { return loadFn(c, value, refs); }
@@ -423,16 +423,18 @@ const ComponentType& makeComponentType(const char* name) {
 
 }  // namespace haul
 
-#define HAUL_COMPONENT(T)                                                             \
- public:                                                                              \
-  static const ::haul::ComponentType& staticType();                                   \
-  const ::haul::ComponentType& type() const override { return staticType(); }        \
-  static void describe(::haul::TypeBuilder<T>& t);                                    \
-                                                                                      \
+#define HAUL_COMPONENT(T)                              \
+ public:                                               \
+  static const ::haul::ComponentType& staticType();    \
+  const ::haul::ComponentType& type() const override { \
+    return staticType();                               \
+  }                                                    \
+  static void describe(::haul::TypeBuilder<T>& t);     \
+                                                       \
  private:
 
-#define HAUL_REGISTER_COMPONENT(T)                                                    \
-  const ::haul::ComponentType& T::staticType() {                                      \
-    static const ::haul::ComponentType& type = ::haul::makeComponentType<T>(#T);      \
-    return type;                                                                      \
+#define HAUL_REGISTER_COMPONENT(T)                                               \
+  const ::haul::ComponentType& T::staticType() {                                 \
+    static const ::haul::ComponentType& type = ::haul::makeComponentType<T>(#T); \
+    return type;                                                                 \
   }

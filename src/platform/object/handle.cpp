@@ -44,6 +44,8 @@ Object::~Object() {
   --t.live;
 }
 
-size_t Object::liveCount() { return table().live; }
+size_t Object::liveCount() {
+  return table().live;
+}
 
 }  // namespace haul

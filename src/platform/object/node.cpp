@@ -7,7 +7,9 @@
 
 namespace haul {
 
-Vec3 Node::positionUnderParent() const { return parent_->transformPoint(pos_); }
+Vec3 Node::positionUnderParent() const {
+  return parent_->transformPoint(pos_);
+}
 
 Quat Node::rotation() const {
   if (!parent_) return rot_;
@@ -31,7 +33,9 @@ Vec3 Node::inverseTransformPoint(Vec3 world) const {
   return {safeDiv(q.x, scale_.x), safeDiv(q.y, scale_.y), safeDiv(q.z, scale_.z)};
 }
 
-void Node::setPositionUnderParent(Vec3 world) { pos_ = parent_->inverseTransformPoint(world); }
+void Node::setPositionUnderParent(Vec3 world) {
+  pos_ = parent_->inverseTransformPoint(world);
+}
 
 void Node::setRotation(Quat world) {
   rot_ = parent_ ? normalize(parent_->rotation().conjugate() * world) : world;

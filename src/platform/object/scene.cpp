@@ -15,7 +15,9 @@ uint64_t g_componentOrder = 0;
 Scene::Scene(Engine& engine, std::string name, int buildIndex, bool isTemplateScene)
     : engine_(&engine), name_(std::move(name)), buildIndex_(buildIndex), templateScene_(isTemplateScene) {}
 
-Scene::~Scene() { destroyAll(); }
+Scene::~Scene() {
+  destroyAll();
+}
 
 SceneObject& Scene::createObject(const std::string& name) {
   objects_.push_back(std::make_unique<SceneObject>(*this, name));
@@ -133,8 +135,9 @@ void Scene::flushDestroyed() {
       if (SceneObject* o = h.get()) collectSubtree(*o, doomed);
     {
       std::unordered_map<SceneObject*, bool> seen;
-      doomed.erase(std::remove_if(doomed.begin(), doomed.end(), [&](SceneObject* o) { return !seen.emplace(o, true).second; }),
-                   doomed.end());
+      doomed.erase(
+          std::remove_if(doomed.begin(), doomed.end(), [&](SceneObject* o) { return !seen.emplace(o, true).second; }),
+          doomed.end());
     }
     auto finish = [](Component& c) {
       if (!c.awoken_) return;
@@ -176,8 +179,7 @@ void Scene::flushDestroyed() {
       }
       std::unordered_map<SceneObject*, bool> dead;
       for (SceneObject* o : sub) dead[o] = true;
-      objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                    [&](auto& p) { return dead.count(p.get()) > 0; }),
+      objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [&](auto& p) { return dead.count(p.get()) > 0; }),
                      objects_.end());
     }
   }

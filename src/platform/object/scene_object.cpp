@@ -11,7 +11,9 @@ SceneObject::SceneObject(Scene& scene, std::string name) : scene_(&scene), node_
 
 SceneObject::~SceneObject() = default;
 
-bool SceneObject::isComponentDead(const Component& c) { return c.pendingDestroy_; }
+bool SceneObject::isComponentDead(const Component& c) {
+  return c.pendingDestroy_;
+}
 
 void SceneObject::setTag(const std::string& tag) {
   if (tag == tag_) return;

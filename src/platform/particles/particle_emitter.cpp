@@ -30,15 +30,21 @@ void ParticleEmitter::awake() {
   if (playOnAwake) Play();
 }
 
-void ParticleEmitter::onEnable() { engine().drawRegistry().particles.add(this, drawSlot); }
-void ParticleEmitter::onDisable() { engine().drawRegistry().particles.remove(drawSlot); }
+void ParticleEmitter::onEnable() {
+  engine().drawRegistry().particles.add(this, drawSlot);
+}
+void ParticleEmitter::onDisable() {
+  engine().drawRegistry().particles.remove(drawSlot);
+}
 
 void ParticleEmitter::Play() {
   if (!playing_) time_ = 0;
   playing_ = true;
 }
 
-void ParticleEmitter::Stop() { playing_ = false; }
+void ParticleEmitter::Stop() {
+  playing_ = false;
+}
 
 bool ParticleEmitter::insideZone(Vec3 p) const {
   for (auto& z : triggerZones) {

@@ -8,14 +8,12 @@ namespace haul {
 
 Vec3 cubicBezierPoint(const std::array<Vec3, 4>& p, float t) {
   float u = 1.0f - t;
-  return p[0] * (u * u * u) + p[1] * (3.0f * u * u * t) + p[2] * (3.0f * u * t * t) +
-         p[3] * (t * t * t);
+  return p[0] * (u * u * u) + p[1] * (3.0f * u * u * t) + p[2] * (3.0f * u * t * t) + p[3] * (t * t * t);
 }
 
 Vec3 cubicBezierDerivative(const std::array<Vec3, 4>& p, float t) {
   float u = 1.0f - t;
-  return (p[1] - p[0]) * (3.0f * u * u) + (p[2] - p[1]) * (6.0f * u * t) +
-         (p[3] - p[2]) * (3.0f * t * t);
+  return (p[1] - p[0]) * (3.0f * u * u) + (p[2] - p[1]) * (6.0f * u * t) + (p[3] - p[2]) * (3.0f * t * t);
 }
 
 bool BezierPath::isValidPointCount(std::size_t count, bool closed) {
@@ -50,9 +48,8 @@ void BezierPath::setAnchors(std::span<const Vec3> anchors, bool closed) {
 
 void BezierPath::setPoints(std::span<const Vec3> points, bool closed) {
   if (!isValidPointCount(points.size(), closed)) {
-    throw std::invalid_argument("a " + std::string(closed ? "closed" : "open") +
-                                " path cannot have " + std::to_string(points.size()) +
-                                " points (needs " + (closed ? "3n" : "3n + 1") + ")");
+    throw std::invalid_argument("a " + std::string(closed ? "closed" : "open") + " path cannot have " +
+                                std::to_string(points.size()) + " points (needs " + (closed ? "3n" : "3n + 1") + ")");
   }
   points_.assign(points.begin(), points.end());
   closed_ = closed;
@@ -165,8 +162,7 @@ void BezierPath::addAnchor(Vec3 position) {
     if (closed_) points_.insert(points_.end(), {position, position});
   } else if (!closed_) {
     Vec3 last = points_.back();
-    points_.insert(points_.end(), {lerp(last, position, 1.0f / 3.0f),
-                                   lerp(last, position, 2.0f / 3.0f), position});
+    points_.insert(points_.end(), {lerp(last, position, 1.0f / 3.0f), lerp(last, position, 2.0f / 3.0f), position});
   } else {
     // Split the closing segment at the new anchor; the old closing controls keep the tangents of
     // the last and the first anchor.
@@ -174,8 +170,8 @@ void BezierPath::addAnchor(Vec3 position) {
     Vec3 last = points_[n - 3], first = points_[0];
     Vec3 lastOut = points_[n - 2], firstIn = points_[n - 1];
     points_.resize(n - 2);
-    points_.insert(points_.end(), {lastOut, lerp(position, last, 1.0f / 3.0f), position,
-                                   lerp(position, first, 1.0f / 3.0f), firstIn});
+    points_.insert(points_.end(),
+                   {lastOut, lerp(position, last, 1.0f / 3.0f), position, lerp(position, first, 1.0f / 3.0f), firstIn});
   }
   if (mode_ == BezierControlMode::Automatic) recomputeAutoControls();
   changed_.notify();
@@ -185,9 +181,7 @@ void BezierPath::recomputeAutoControls() {
   const int n = numAnchors();
   if (n == 0) return;
   const float k = autoControlLength_;
-  auto at = [this](int index) -> Vec3& {
-    return points_[static_cast<std::size_t>(wrapIndex(index))];
-  };
+  auto at = [this](int index) -> Vec3& { return points_[static_cast<std::size_t>(wrapIndex(index))]; };
 
   // Interior anchors (every anchor of a closed path): the tangent bisects the directions to the
   // two neighbours, so uneven spacing does not tilt it; each control reaches `k` of the way to
@@ -221,14 +215,12 @@ void BezierPath::recomputeAutoControls() {
 
 std::array<Vec3, 4> BezierPath::segment(int segmentIndex) const {
   if (segmentIndex < 0 || segmentIndex >= numSegments()) {
-    throw std::out_of_range("path segment " + std::to_string(segmentIndex) +
-                            " out of range (path has " + std::to_string(numSegments()) +
-                            " segments)");
+    throw std::out_of_range("path segment " + std::to_string(segmentIndex) + " out of range (path has " +
+                            std::to_string(numSegments()) + " segments)");
   }
   int base = segmentIndex * 3;
   return {points_[static_cast<std::size_t>(base)], points_[static_cast<std::size_t>(base + 1)],
-          points_[static_cast<std::size_t>(base + 2)],
-          points_[static_cast<std::size_t>(wrapIndex(base + 3))]};
+          points_[static_cast<std::size_t>(base + 2)], points_[static_cast<std::size_t>(wrapIndex(base + 3))]};
 }
 
 Vec3 BezierPath::evaluate(int segmentIndex, float t) const {

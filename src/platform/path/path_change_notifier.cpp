@@ -15,8 +15,7 @@ PathChangeNotifier::HandlerId PathChangeNotifier::add(Handler handler) {
 
 bool PathChangeNotifier::remove(HandlerId id) {
   if (id == kNoHandler) return false;
-  auto it =
-      std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
+  auto it = std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
   if (it == entries_.end()) return false;
   if (depth_ > 0) {
     // A pass is iterating by index: mark now, erase once the outermost pass ends.
@@ -50,8 +49,8 @@ void PathChangeNotifier::notify() {
 }
 
 std::size_t PathChangeNotifier::size() const {
-  return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(),
-                                                [](const Entry& e) { return e.id != kNoHandler; }));
+  return static_cast<std::size_t>(
+      std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.id != kNoHandler; }));
 }
 
 }  // namespace haul

@@ -24,7 +24,9 @@ void RoadPath::bake() {
   baked_ = true;
 }
 
-void RoadPath::awake() { path(); }
+void RoadPath::awake() {
+  path();
+}
 
 const VertexPath& RoadPath::path() {
   if (!baked_) bake();

@@ -10,7 +10,9 @@ namespace haul {
 
 namespace {
 
-bool isZero(Vec3 v) { return dot(v, v) < 1e-12f; }
+bool isZero(Vec3 v) {
+  return dot(v, v) < 1e-12f;
+}
 
 // Unit tangent of a segment at t; zero when the segment has no direction there at all.
 Vec3 segmentTangent(const std::array<Vec3, 4>& seg, float t) {
@@ -94,14 +96,13 @@ void VertexPath::bake(const BezierPath& path, const VertexPathSettings& settings
     };
     const std::array<Vec3, 4> first = path.segment(0);
     Vec3 startTangent = segmentTangent(first, 0.0f);
-    if (closed_)
-      startTangent = blendTangents(segmentTangent(path.segment(segments - 1), 1.0f), startTangent);
+    if (closed_) startTangent = blendTangents(segmentTangent(path.segment(segments - 1), 1.0f), startTangent);
     push(first[0], startTangent);
 
     for (int s = 0; s < segments; ++s) {
       const std::array<Vec3, 4> seg = path.segment(s);
-      float estimate = 0.5f * (distance(seg[0], seg[3]) + distance(seg[0], seg[1]) +
-                               distance(seg[1], seg[2]) + distance(seg[2], seg[3]));
+      float estimate = 0.5f * (distance(seg[0], seg[3]) + distance(seg[0], seg[1]) + distance(seg[1], seg[2]) +
+                               distance(seg[2], seg[3]));
       int divisions = static_cast<int>(clamp(std::ceil(estimate / step), 1.0f, 100000.0f));
       Vec3 sampleTangent = segmentTangent(seg, 0.0f);
       for (int k = 1; k < divisions; ++k) {
@@ -156,8 +157,7 @@ void VertexPath::bake(const BezierPath& path, const VertexPathSettings& settings
   for (std::size_t i = 0; i < points.size(); ++i) {
     Vertex& v = vertices_[i];
     v.position = placement * points[i] + settings.offset;
-    Vec3 tan =
-        isZero(tangents[i]) ? placement * Vec3::forward() : normalize(placement * tangents[i]);
+    Vec3 tan = isZero(tangents[i]) ? placement * Vec3::forward() : normalize(placement * tangents[i]);
     if (i > 0) travelled += distance(vertices_[i - 1].position, v.position);
     v.distance = travelled;
     // Where the tangent runs along the up, keep the previous vertex's up rather than flip.
@@ -185,8 +185,8 @@ float VertexPath::mapDistance(float d, float length, EndOfPathInstruction mode) 
   return mapOnPath(d, length, 1.0f / length, mode);
 }
 
-VertexPath::Span VertexPath::enter(std::uint32_t i, float d, float origin, std::int32_t step,
-                                   std::uint32_t key, PathCursor& cursor) const {
+VertexPath::Span VertexPath::enter(std::uint32_t i, float d, float origin, std::int32_t step, std::uint32_t key,
+                                   PathCursor& cursor) const {
   const float a = vertices_[i].distance, b = vertices_[i + 1].distance, inv = inverseSpans_[i];
   if (step >= 0) {
     cursor.begin = origin + a;
@@ -269,9 +269,7 @@ VertexPath::Span VertexPath::refill(float d, EndOfPathInstruction mode, PathCurs
 
   // The old span or a neighbour is the usual answer; otherwise search.
   std::uint32_t i = std::min(cursor.span, last);
-  auto inSpan = [&](std::uint32_t k) {
-    return t >= v[k].distance && (k == last || t < v[k + 1].distance);
-  };
+  auto inSpan = [&](std::uint32_t k) { return t >= v[k].distance && (k == last || t < v[k + 1].distance); };
   if (!inSpan(i)) {
     if (i < last && inSpan(i + 1)) {
       ++i;
@@ -285,8 +283,7 @@ VertexPath::Span VertexPath::refill(float d, EndOfPathInstruction mode, PathCurs
   if (cursor.key != 0 && !(d >= cursor.begin && d < cursor.end)) {
     // Rounding put d just outside the range of the span found from t: the neighbour whose range
     // holds it answers, so that this lookup and the next ones from the cursor agree.
-    std::uint32_t j = d >= cursor.end ? i + static_cast<std::uint32_t>(step)
-                                      : i - static_cast<std::uint32_t>(step);
+    std::uint32_t j = d >= cursor.end ? i + static_cast<std::uint32_t>(step) : i - static_cast<std::uint32_t>(step);
     if (j <= last) {
       PathCursor neighbour = cursor;
       Span other = enter(j, d, origin, step, key, neighbour);

@@ -87,9 +87,7 @@ class VertexPath {
 
   // The distance in [0, length] that `d` stands for under `mode`.
   static float mapDistance(float d, float length, EndOfPathInstruction mode);
-  float mapDistance(float d, EndOfPathInstruction mode) const {
-    return mapDistance(d, length(), mode);
-  }
+  float mapDistance(float d, EndOfPathInstruction mode) const { return mapDistance(d, length(), mode); }
 
   // Queries by distance. The cursor forms are the fast ones for per-frame use (poseAtDistance
   // answers point and rotation with one lookup); the others search every time.
@@ -129,8 +127,7 @@ class VertexPath {
   // Wrap, find the span, fill the cursor.
   Span refill(float d, EndOfPathInstruction mode, PathCursor& cursor) const;
   // Fills the cursor for span i of a lap starting at `origin`, travelled in direction `step`.
-  Span enter(std::uint32_t i, float d, float origin, std::int32_t step, std::uint32_t key,
-             PathCursor& cursor) const;
+  Span enter(std::uint32_t i, float d, float origin, std::int32_t step, std::uint32_t key, PathCursor& cursor) const;
   // Binary search: the last span starting at or before t.
   std::uint32_t searchSpan(float t) const;
   std::uint32_t cursorKey(EndOfPathInstruction mode) const {
@@ -158,8 +155,7 @@ namespace path_detail {
 inline Quat nlerp(const Quat& a, const Quat& b, float t) {
   const float u = 1.0f - t;
   const float gap = 1.0f - (a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
-  const float x = a.x * u + b.x * t, y = a.y * u + b.y * t, z = a.z * u + b.z * t,
-              w = a.w * u + b.w * t;
+  const float x = a.x * u + b.x * t, y = a.y * u + b.y * t, z = a.z * u + b.z * t, w = a.w * u + b.w * t;
   float inv;
   if (gap < 2e-3f) [[likely]] {
     inv = 1.0f + t * u * gap;
@@ -171,16 +167,14 @@ inline Quat nlerp(const Quat& a, const Quat& b, float t) {
 
 }  // namespace path_detail
 
-inline VertexPath::Span VertexPath::locate(float d, EndOfPathInstruction mode,
-                                           PathCursor& cursor) const {
+inline VertexPath::Span VertexPath::locate(float d, EndOfPathInstruction mode, PathCursor& cursor) const {
   if (cursor.key == cursorKey(mode) && d >= cursor.begin && d < cursor.end) [[likely]] {
     return {cursor.span, clamp01((d - cursor.begin) * cursor.scale + cursor.bias)};
   }
   return advance(d, mode, cursor);
 }
 
-inline PathPose VertexPath::poseAtDistance(float d, EndOfPathInstruction mode,
-                                           PathCursor& cursor) const {
+inline PathPose VertexPath::poseAtDistance(float d, EndOfPathInstruction mode, PathCursor& cursor) const {
   if (vertices_.size() < 2) {
     return vertices_.empty() ? PathPose{} : PathPose{vertices_[0].position, vertices_[0].rotation};
   }
@@ -190,15 +184,13 @@ inline PathPose VertexPath::poseAtDistance(float d, EndOfPathInstruction mode,
   return {lerp(a.position, b.position, s.t), path_detail::nlerp(a.rotation, b.rotation, s.t)};
 }
 
-inline Vec3 VertexPath::pointAtDistance(float d, EndOfPathInstruction mode,
-                                        PathCursor& cursor) const {
+inline Vec3 VertexPath::pointAtDistance(float d, EndOfPathInstruction mode, PathCursor& cursor) const {
   if (vertices_.size() < 2) return vertices_.empty() ? Vec3{} : vertices_[0].position;
   Span s = locate(d, mode, cursor);
   return lerp(vertices_[s.index].position, vertices_[s.index + 1].position, s.t);
 }
 
-inline Quat VertexPath::rotationAtDistance(float d, EndOfPathInstruction mode,
-                                           PathCursor& cursor) const {
+inline Quat VertexPath::rotationAtDistance(float d, EndOfPathInstruction mode, PathCursor& cursor) const {
   if (vertices_.size() < 2) return vertices_.empty() ? Quat{} : vertices_[0].rotation;
   Span s = locate(d, mode, cursor);
   return path_detail::nlerp(vertices_[s.index].rotation, vertices_[s.index + 1].rotation, s.t);

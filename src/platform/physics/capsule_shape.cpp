@@ -24,6 +24,8 @@ void CapsuleShape::describe(TypeBuilder<CapsuleShape>& t) {
       .enumField("axis", &CapsuleShape::axis, {"x", "y", "z"});
 }
 
-ShapeGeometry CapsuleShape::geometry(Vec3 s) const { return capsuleGeometry(radius, height, static_cast<int>(axis), s); }
+ShapeGeometry CapsuleShape::geometry(Vec3 s) const {
+  return capsuleGeometry(radius, height, static_cast<int>(axis), s);
+}
 
 }  // namespace haul

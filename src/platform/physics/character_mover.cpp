@@ -17,13 +17,19 @@ void CharacterMover::describe(TypeBuilder<CharacterMover>& t) {
       .field("skinWidth", &CharacterMover::skinWidth);
 }
 
-ShapeGeometry CharacterMover::geometry(Vec3 s) const { return capsuleGeometry(radius, height, 1, s); }
+ShapeGeometry CharacterMover::geometry(Vec3 s) const {
+  return capsuleGeometry(radius, height, 1, s);
+}
 
-void CharacterMover::move(Vec3 delta) { engine().physics().impl().moveCharacter(*this, delta); }
+void CharacterMover::move(Vec3 delta) {
+  engine().physics().impl().moveCharacter(*this, delta);
+}
 
 namespace {
 
-const ObjRec* recOf(const btCollisionObject* co) { return co ? static_cast<const ObjRec*>(co->getUserPointer()) : nullptr; }
+const ObjRec* recOf(const btCollisionObject* co) {
+  return co ? static_cast<const ObjRec*>(co->getUserPointer()) : nullptr;
+}
 
 // Solid things a mover bumps into: not itself, not triggers, not its own children.
 bool blocks(const PhysicsWorld::Impl& impl, const ObjRec& self, const btCollisionObject* co) {
@@ -42,8 +48,9 @@ struct MoverSweep : btCollisionWorld::ClosestConvexResultCallback {
     return blocks(impl, self, static_cast<const btCollisionObject*>(proxy->m_clientObject));
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-    const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                           : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    const btVector3 n = normalInWorldSpace
+                            ? r.m_hitNormalLocal
+                            : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     if (n.dot(dir) >= -1e-3f) return m_closestHitFraction;  // touching, but not in the way
     return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
   }

@@ -18,9 +18,9 @@ class CharacterMover : public Shape {
   HAUL_COMPONENT(CharacterMover)
  public:
   float radius = 0.5f;
-  float height = 2.0f;       // total height, both caps included
-  float stepOffset = 0.3f;   // ledges up to this height are climbed
-  float skinWidth = 0.08f;   // gap kept to solid shapes
+  float height = 2.0f;      // total height, both caps included
+  float stepOffset = 0.3f;  // ledges up to this height are climbed
+  float skinWidth = 0.08f;  // gap kept to solid shapes
 
   // Moves by delta (world units), sliding along what it hits.
   void move(Vec3 delta);

@@ -21,8 +21,12 @@ void PhysicsBody::describe(TypeBuilder<PhysicsBody>& t) {
       .field("freezeRotationZ", &PhysicsBody::freezeRotationZ);
 }
 
-void PhysicsBody::onEnable() { engine().physics().impl().addBody(*this); }
-void PhysicsBody::onDisable() { engine().physics().impl().removeBody(*this); }
+void PhysicsBody::onEnable() {
+  engine().physics().impl().addBody(*this);
+}
+void PhysicsBody::onDisable() {
+  engine().physics().impl().removeBody(*this);
+}
 
 unsigned PhysicsBody::freeze() const {
   return (freezePositionX ? kFreezePositionX : 0u) | (freezePositionY ? kFreezePositionY : 0u) |
@@ -55,8 +59,12 @@ void PhysicsBody::setMass(float m) {
   if (rec_) rec_->world->applyBodyProps(*rec_);
 }
 
-Vec3 PhysicsBody::velocity() const { return rec_ ? toVec(rec_->rb->getLinearVelocity()) : Vec3{}; }
-Vec3 PhysicsBody::angularVelocity() const { return rec_ ? toVec(rec_->rb->getAngularVelocity()) : Vec3{}; }
+Vec3 PhysicsBody::velocity() const {
+  return rec_ ? toVec(rec_->rb->getLinearVelocity()) : Vec3{};
+}
+Vec3 PhysicsBody::angularVelocity() const {
+  return rec_ ? toVec(rec_->rb->getAngularVelocity()) : Vec3{};
+}
 
 void PhysicsBody::setVelocity(Vec3 v) {
   if (!rec_) return;
@@ -103,9 +111,15 @@ void PhysicsBody::addTorque(Vec3 torque) {
   rec_->rb->activate(true);
 }
 
-void PhysicsBody::movePosition(Vec3 p) { node().setPosition(p); }
-void PhysicsBody::moveRotation(Quat r) { node().setRotation(r); }
+void PhysicsBody::movePosition(Vec3 p) {
+  node().setPosition(p);
+}
+void PhysicsBody::moveRotation(Quat r) {
+  node().setRotation(r);
+}
 
-bool PhysicsBody::isSleeping() const { return rec_ && rec_->rb->getActivationState() == ISLAND_SLEEPING; }
+bool PhysicsBody::isSleeping() const {
+  return rec_ && rec_->rb->getActivationState() == ISLAND_SLEEPING;
+}
 
 }  // namespace haul

@@ -8,7 +8,9 @@ namespace haul {
 
 namespace {
 
-const ObjRec* recOf(const btCollisionObject* co) { return co ? static_cast<const ObjRec*>(co->getUserPointer()) : nullptr; }
+const ObjRec* recOf(const btCollisionObject* co) {
+  return co ? static_cast<const ObjRec*>(co->getUserPointer()) : nullptr;
+}
 
 bool onLayers(const ShapeRec& s, uint32_t mask) {
   const int layer = s.shape->object().layer();

@@ -19,8 +19,12 @@ void PhysicsWheel::describe(TypeBuilder<PhysicsWheel>& t) {
       .field("brakeTorque", &PhysicsWheel::brakeTorque);
 }
 
-void PhysicsWheel::onEnable() { engine().physics().impl().addWheel(*this); }
-void PhysicsWheel::onDisable() { engine().physics().impl().removeWheel(*this); }
+void PhysicsWheel::onEnable() {
+  engine().physics().impl().addWheel(*this);
+}
+void PhysicsWheel::onDisable() {
+  engine().physics().impl().removeWheel(*this);
+}
 
 void PhysicsWheel::worldPose(Vec3& pos, Quat& rot) const {
   const Quat nq = node().rotation();
@@ -28,7 +32,9 @@ void PhysicsWheel::worldPose(Vec3& pos, Quat& rot) const {
   rot = nq * Quat::axisAngle(Vec3::up(), steerAngle) * Quat::axisAngle(Vec3::right(), spin_ * kRadToDeg);
 }
 
-float PhysicsWheel::rpm() const { return angularSpeed_ * 60.0f / (2.0f * kPi); }
+float PhysicsWheel::rpm() const {
+  return angularSpeed_ * 60.0f / (2.0f * kPi);
+}
 
 void PhysicsWorld::Impl::applyWheels(float dt) {
   if (wheels_.empty()) return;

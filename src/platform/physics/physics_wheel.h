@@ -42,10 +42,10 @@ class PhysicsWheel : public Component {
   bool registered_ = false;
   bool grounded_ = false;
   bool hasPrev_ = false;
-  float travel_ = 0;       // node to wheel centre along -up
-  float compression_ = 0;  // suspensionDistance - travel
-  float spin_ = 0;         // radians
-  float angularSpeed_ = 0; // radians per second
+  float travel_ = 0;        // node to wheel centre along -up
+  float compression_ = 0;   // suspensionDistance - travel
+  float spin_ = 0;          // radians
+  float angularSpeed_ = 0;  // radians per second
   Vec3 prevPos_;
 };
 

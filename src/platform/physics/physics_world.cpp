@@ -25,7 +25,9 @@ constexpr float kMaxSweep = 5.0f;
 // Default friction of every shape.
 constexpr float kFriction = 0.6f;
 
-ObjRec* recOf(const btCollisionObject* co) { return co ? static_cast<ObjRec*>(co->getUserPointer()) : nullptr; }
+ObjRec* recOf(const btCollisionObject* co) {
+  return co ? static_cast<ObjRec*>(co->getUserPointer()) : nullptr;
+}
 
 std::unique_ptr<btConvexShape> makeBulletShape(const ShapeGeometry& g) {
   constexpr float kMin = 1e-3f;
@@ -90,7 +92,8 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_un
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::step(float dt) {
-  HAUL_CONTRACT(!impl_->dispatching_, "the physics world is stepped from inside one of its trigger or collision callbacks");
+  HAUL_CONTRACT(!impl_->dispatching_,
+                "the physics world is stepped from inside one of its trigger or collision callbacks");
   impl_->step(dt);
 }
 
@@ -889,7 +892,8 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
   ShapeRec& mover;
   const ObjRec& from;
   std::vector<std::pair<ShapeRec*, ShapeRec*>>& out;
-  SweepCollector(const PhysicsWorld::Impl& i, ShapeRec& m, const ObjRec& f, std::vector<std::pair<ShapeRec*, ShapeRec*>>& o)
+  SweepCollector(const PhysicsWorld::Impl& i, ShapeRec& m, const ObjRec& f,
+                 std::vector<std::pair<ShapeRec*, ShapeRec*>>& o)
       : impl(i), mover(m), from(f), out(o) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const ObjRec* o = recOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
@@ -980,11 +984,14 @@ void PhysicsWorld::Impl::gatherPairs() {
   triggerHits_.clear();
   for (auto& [a, b] : swept_) addPair(a, b, true);
   std::sort(cur_.begin(), cur_.end(), [](const PairState& x, const PairState& y) { return x.key < y.key; });
-  cur_.erase(std::unique(cur_.begin(), cur_.end(), [](const PairState& x, const PairState& y) { return x.key == y.key; }),
-             cur_.end());
+  cur_.erase(
+      std::unique(cur_.begin(), cur_.end(), [](const PairState& x, const PairState& y) { return x.key == y.key; }),
+      cur_.end());
 }
 
-void PhysicsWorld::Impl::queue(ReportType t, const PairState& p) { events_.push_back({t, p.key, p.ha, p.hb}); }
+void PhysicsWorld::Impl::queue(ReportType t, const PairState& p) {
+  events_.push_back({t, p.key, p.ha, p.hb});
+}
 
 void PhysicsWorld::Impl::diffPairs() {
   next_.clear();
@@ -1023,7 +1030,8 @@ void PhysicsWorld::Impl::diffPairs() {
 }
 
 PairState* PhysicsWorld::Impl::findPair(uint64_t key) {
-  auto it = std::lower_bound(pairs_.begin(), pairs_.end(), key, [](const PairState& p, uint64_t k) { return p.key < k; });
+  auto it =
+      std::lower_bound(pairs_.begin(), pairs_.end(), key, [](const PairState& p, uint64_t k) { return p.key < k; });
   return it != pairs_.end() && it->key == key ? &*it : nullptr;
 }
 
@@ -1047,10 +1055,18 @@ void notify(SceneObject& obj, ReportType type, Shape& other) {
     Component* c = comps[i].get();
     if (!c->isActiveAndEnabled() || c->isPendingDestroy()) continue;
     switch (type) {
-      case ReportType::Enter: c->onTriggerEnter(other); break;
-      case ReportType::Stay: c->onTriggerStay(other); break;
-      case ReportType::Exit: c->onTriggerExit(other); break;
-      case ReportType::CollisionEnter: c->onCollisionEnter(other); break;
+      case ReportType::Enter:
+        c->onTriggerEnter(other);
+        break;
+      case ReportType::Stay:
+        c->onTriggerStay(other);
+        break;
+      case ReportType::Exit:
+        c->onTriggerExit(other);
+        break;
+      case ReportType::CollisionEnter:
+        c->onCollisionEnter(other);
+        break;
     }
   }
 }

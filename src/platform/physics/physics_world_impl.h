@@ -35,11 +35,21 @@ class SceneObject;
 struct BodyRec;
 struct ShapeRec;
 
-inline btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
-inline btQuaternion toBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-inline btTransform toBt(Vec3 p, Quat q) { return btTransform(toBt(q), toBt(p)); }
-inline Vec3 toVec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline Quat toQuat(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline btVector3 toBt(Vec3 v) {
+  return {v.x, v.y, v.z};
+}
+inline btQuaternion toBt(Quat q) {
+  return {q.x, q.y, q.z, q.w};
+}
+inline btTransform toBt(Vec3 p, Quat q) {
+  return btTransform(toBt(q), toBt(p));
+}
+inline Vec3 toVec(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+inline Quat toQuat(const btQuaternion& q) {
+  return {q.x(), q.y(), q.z(), q.w()};
+}
 
 // A placement composed from a chain of nodes.
 struct Pose {
@@ -56,12 +66,12 @@ void composeUp(const Node* n, const Node* stop, Vec3 local, Pose& out);
 struct ObjRec {
   enum class Kind : uint8_t { Static, Mover, BodySolids, BodyTriggers };
   Kind kind = Kind::Static;
-  btCollisionObject* co = nullptr;             // the rigid body for BodySolids
-  std::unique_ptr<btCollisionObject> own;      // the object for the other kinds
-  std::unique_ptr<btCompoundShape> compound;   // body kinds
-  std::vector<ShapeRec*> children;             // compound order; nullptr: removed, rebuilt soon
-  BodyRec* body = nullptr;                     // body kinds
-  ShapeRec* single = nullptr;                  // Static and Mover
+  btCollisionObject* co = nullptr;            // the rigid body for BodySolids
+  std::unique_ptr<btCollisionObject> own;     // the object for the other kinds
+  std::unique_ptr<btCompoundShape> compound;  // body kinds
+  std::vector<ShapeRec*> children;            // compound order; nullptr: removed, rebuilt soon
+  BodyRec* body = nullptr;                    // body kinds
+  ShapeRec* single = nullptr;                 // Static and Mover
   bool inWorld = false;
   bool dirty = false;      // to be rebuilt at the next sync
   bool aabbDirty = false;  // a child moved: the compound's bounds need refreshing
@@ -78,14 +88,14 @@ struct ObjRec {
 struct ShapeRec {
   // Hot: read by every sync.
   Shape* shape = nullptr;
-  BodyRec* owner = nullptr;   // the body whose compound holds the shape
-  ObjRec* obj = nullptr;      // where the shape lives (nullptr: nowhere yet)
+  BodyRec* owner = nullptr;      // the body whose compound holds the shape
+  ObjRec* obj = nullptr;         // where the shape lives (nullptr: nowhere yet)
   const Node* parent = nullptr;  // the node's parent when last synced
   uint64_t chainSig = 0;         // the ancestors above it (reparenting check)
-  Vec3 pos;  // world pose (own object) or pose in the owner body's frame
+  Vec3 pos;                      // world pose (own object) or pose in the owner body's frame
   Quat rot;
   ShapeGeometry geom;
-  int index = -1;  // child index in obj's compound
+  int index = -1;   // child index in obj's compound
   uint32_t id = 0;  // per world, in registration order: pair keys and report order
   bool mover = false;
   bool fresh = true;
@@ -117,7 +127,7 @@ struct BodyRec {
   Vec3 scale = Vec3::one();
   bool poseValid = false, prevValid = false;
   float minExtent = 0, reach = 0;  // over all shapes of the body
-  const Node* parent = nullptr;  // the node's parent at the last sync
+  const Node* parent = nullptr;    // the node's parent at the last sync
   bool parentSeen = false;
 };
 
@@ -268,7 +278,7 @@ struct PhysicsWorld::Impl {
   std::vector<PairState> pairs_, cur_, next_;
   std::vector<std::pair<ShapeRec*, ShapeRec*>> swept_;
   std::vector<std::pair<ShapeRec*, ShapeRec*>> triggerHits_;  // this step's overlapping trigger boxes
-  std::vector<TriggerBox> boxesA_, boxesB_;  // scratch of overlapTriggerPair
+  std::vector<TriggerBox> boxesA_, boxesB_;                   // scratch of overlapTriggerPair
   std::vector<ReportEvent> events_;
   bool dispatching_ = false;
 };

@@ -6,7 +6,11 @@
 
 namespace haul {
 
-void Shape::onEnable() { engine().physics().impl().addShape(*this); }
-void Shape::onDisable() { engine().physics().impl().removeShape(*this); }
+void Shape::onEnable() {
+  engine().physics().impl().addShape(*this);
+}
+void Shape::onDisable() {
+  engine().physics().impl().removeShape(*this);
+}
 
 }  // namespace haul

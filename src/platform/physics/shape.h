@@ -28,10 +28,10 @@ struct ShapeRec;
 struct ShapeGeometry {
   enum class Kind { Box, Sphere, Capsule };
   Kind kind = Kind::Box;
-  Vec3 halfExtents;   // box
-  float radius = 0;   // sphere and capsule
-  float height = 0;   // capsule: total height, both caps included
-  int axis = 1;       // capsule: 0 x, 1 y, 2 z
+  Vec3 halfExtents;  // box
+  float radius = 0;  // sphere and capsule
+  float height = 0;  // capsule: total height, both caps included
+  int axis = 1;      // capsule: 0 x, 1 y, 2 z
   bool operator==(const ShapeGeometry&) const = default;
 };
 

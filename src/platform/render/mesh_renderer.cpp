@@ -24,10 +24,18 @@ Mat4 MeshRenderer::worldMatrixUnder(const Mat4& parentWorld) const {
          Mat4::trs(centre, Quat::identity(), size);
 }
 
-void MeshRenderer::onEnable() { engine().drawRegistry().meshes.add(this, drawSlot); }
-void MeshRenderer::onDisable() { engine().drawRegistry().meshes.remove(drawSlot); }
-void WorldText::onEnable() { engine().drawRegistry().texts.add(this, drawSlot); }
-void WorldText::onDisable() { engine().drawRegistry().texts.remove(drawSlot); }
+void MeshRenderer::onEnable() {
+  engine().drawRegistry().meshes.add(this, drawSlot);
+}
+void MeshRenderer::onDisable() {
+  engine().drawRegistry().meshes.remove(drawSlot);
+}
+void WorldText::onEnable() {
+  engine().drawRegistry().texts.add(this, drawSlot);
+}
+void WorldText::onDisable() {
+  engine().drawRegistry().texts.remove(drawSlot);
+}
 
 HAUL_REGISTER_COMPONENT(WorldText)
 void WorldText::describe(TypeBuilder<WorldText>& t) {

@@ -50,9 +50,15 @@ struct CameraView {
     Vec3 u = rotation.rotate(Vec3::up());
     Vec3 r = rotation.rotate(Vec3::right());
     Mat4 v;
-    v.m[0] = r.x; v.m[4] = r.y; v.m[8] = r.z;
-    v.m[1] = u.x; v.m[5] = u.y; v.m[9] = u.z;
-    v.m[2] = -f.x; v.m[6] = -f.y; v.m[10] = -f.z;
+    v.m[0] = r.x;
+    v.m[4] = r.y;
+    v.m[8] = r.z;
+    v.m[1] = u.x;
+    v.m[5] = u.y;
+    v.m[9] = u.z;
+    v.m[2] = -f.x;
+    v.m[6] = -f.y;
+    v.m[10] = -f.z;
     v.m[12] = -dot(r, position);
     v.m[13] = -dot(u, position);
     v.m[14] = dot(f, position);
@@ -88,15 +94,15 @@ enum class UiKind { Image, Text, Slider };
 
 struct UiItem {
   UiKind kind = UiKind::Image;
-  float x = 0, y = 0, w = 0, h = 0;  // rectangle: bottom-left corner and size
-  Color color;                       // image tint, text colour or slider track colour
-  std::string text;                  // Text: the label
-  float fontSize = 48;               // Text: height in reference pixels
-  int align = 0;                     // Text: -1 left, 0 centre, 1 right
-  float value = 0;                   // Slider: 0..1 fill
+  float x = 0, y = 0, w = 0, h = 0;        // rectangle: bottom-left corner and size
+  Color color;                             // image tint, text colour or slider track colour
+  std::string text;                        // Text: the label
+  float fontSize = 48;                     // Text: height in reference pixels
+  int align = 0;                           // Text: -1 left, 0 centre, 1 right
+  float value = 0;                         // Slider: 0..1 fill
   Color fillColor{0.3f, 0.85f, 0.35f, 1};  // Slider: the filled part
-  bool dimmed = false;               // a button that refuses taps is drawn dimmed
-  bool round = false;                // Image: draw as a circle (coins)
+  bool dimmed = false;                     // a button that refuses taps is drawn dimmed
+  bool round = false;                      // Image: draw as a circle (coins)
 };
 
 struct UiList {

@@ -27,7 +27,9 @@ FramePool& pool() {
 // A wait of s seconds is over once the clock is within this of its end: the
 // clock sums float frame times (1/60 or 0.02 are not exact), and a wait must
 // not slip a frame because of it.
-double waitTolerance(double seconds) { return 1e-7 + 1e-6 * seconds; }
+double waitTolerance(double seconds) {
+  return 1e-7 + 1e-6 * seconds;
+}
 
 }  // namespace
 
@@ -40,7 +42,7 @@ void* Routine::promise_type::operator new(size_t size) {
     list.pop_back();
     return p;
   }
-  return ::operator new(c * FramePool::kClass);
+  return ::operator new(c* FramePool::kClass);
 }
 
 void Routine::promise_type::operator delete(void* p, size_t size) {
@@ -70,9 +72,15 @@ Routine::~Routine() {
   if (h_) h_.destroy();
 }
 
-void WaitSeconds::await_suspend(Routine::Handle_t h) const { h.promise().scheduler->waitSeconds(h, seconds); }
-void NextFrame::await_suspend(Routine::Handle_t h) const { h.promise().scheduler->waitNextFrame(h); }
-void EndOfFrame::await_suspend(Routine::Handle_t h) const { h.promise().scheduler->waitEndOfFrame(h); }
+void WaitSeconds::await_suspend(Routine::Handle_t h) const {
+  h.promise().scheduler->waitSeconds(h, seconds);
+}
+void NextFrame::await_suspend(Routine::Handle_t h) const {
+  h.promise().scheduler->waitNextFrame(h);
+}
+void EndOfFrame::await_suspend(Routine::Handle_t h) const {
+  h.promise().scheduler->waitEndOfFrame(h);
+}
 
 RoutineScheduler::~RoutineScheduler() {
   while (!timers_.empty()) {
@@ -106,8 +114,12 @@ void RoutineScheduler::waitSeconds(Routine::Handle_t h, float seconds) {
   double s = seconds > 0 ? static_cast<double>(seconds) : 0.0;
   timers_.push({now_ + s - waitTolerance(s), seq_++, h});
 }
-void RoutineScheduler::waitNextFrame(Routine::Handle_t h) { nextFrame_.push_back(h); }
-void RoutineScheduler::waitEndOfFrame(Routine::Handle_t h) { endOfFrame_.push_back(h); }
+void RoutineScheduler::waitNextFrame(Routine::Handle_t h) {
+  nextFrame_.push_back(h);
+}
+void RoutineScheduler::waitEndOfFrame(Routine::Handle_t h) {
+  endOfFrame_.push_back(h);
+}
 
 void RoutineScheduler::beginFrame() {
   if (nextFrameDue_.empty())

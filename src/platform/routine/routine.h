@@ -110,9 +110,7 @@ class RoutineScheduler {
   // Drops every routine whose owner is gone (after a scene unload).
   void sweepDead();
 
-  size_t pendingCount() const {
-    return timers_.size() + nextFrame_.size() + nextFrameDue_.size() + endOfFrame_.size();
-  }
+  size_t pendingCount() const { return timers_.size() + nextFrame_.size() + nextFrameDue_.size() + endOfFrame_.size(); }
 
   // Used by the awaitables.
   void waitSeconds(Routine::Handle_t h, float seconds);

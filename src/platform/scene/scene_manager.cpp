@@ -1,11 +1,12 @@
 // Build list, direct and asynchronous scene loads, and the switch.
 #include "platform/scene/scene_manager.h"
 
+#include <algorithm>
+
 #include "platform/frame/engine.h"
 #include "platform/object/scene.h"
 #include "platform/scenefile/scene_loader.h"
 #include "platform/util/log.h"
-#include <algorithm>
 
 namespace haul {
 
@@ -32,7 +33,9 @@ std::string SceneManager::activeName() const {
   return s ? s->name() : std::string();
 }
 
-void SceneManager::loadScene(int buildIndex) { directRequest_ = buildIndex; }
+void SceneManager::loadScene(int buildIndex) {
+  directRequest_ = buildIndex;
+}
 
 void SceneManager::loadScene(const std::string& name) {
   int i = indexOf(name);

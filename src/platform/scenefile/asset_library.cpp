@@ -58,8 +58,8 @@ bool AssetLibrary::loadGameFile(const std::string& path, GameInfo& out, std::vec
   return readGameFile(dir_, path, out, problems, false);
 }
 
-bool readGameFile(const std::string& assetsDir, const std::string& path, GameInfo& out, std::vector<std::string>& problems,
-                  bool demoMustExist) {
+bool readGameFile(const std::string& assetsDir, const std::string& path, GameInfo& out,
+                  std::vector<std::string>& problems, bool demoMustExist) {
   size_t before = problems.size();
   auto j = readJsonFile(path, problems);
   if (problems.size() > before) return false;
@@ -80,7 +80,8 @@ bool readGameDocument(const std::string& assetsDir, const nlohmann::json& j, con
     return false;
   }
   for (auto& [k, _] : j.items())
-    if (k != "game" && k != "scenes" && k != "title" && k != "demo") problems.push_back(path + ": /" + k + ": unknown key \"" + k + "\"");
+    if (k != "game" && k != "scenes" && k != "title" && k != "demo")
+      problems.push_back(path + ": /" + k + ": unknown key \"" + k + "\"");
   if (!j.contains("game") || !j["game"].is_string()) problems.push_back(path + ": /game: expected the game's name");
   if (!j.contains("scenes") || !j["scenes"].is_array() || j["scenes"].empty()) {
     problems.push_back(path + ": /scenes: expected a non-empty array of scene names (the build list)");

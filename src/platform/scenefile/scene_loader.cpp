@@ -320,13 +320,15 @@ class Loader : public RefResolver {
     }
     Vec3 v;
     if (j.contains("position") && readVec3(j["position"], ptr + "/position", v)) o.node().setLocalPosition(v);
-    if (j.contains("rotation") && readVec3(j["rotation"], ptr + "/rotation", v)) o.node().setLocalRotation(Quat::euler(v));
+    if (j.contains("rotation") && readVec3(j["rotation"], ptr + "/rotation", v))
+      o.node().setLocalRotation(Quat::euler(v));
     if (j.contains("scale") && readVec3(j["scale"], ptr + "/scale", v, true)) o.node().setLocalScale(v);
   }
 
   void readObject(const Json& j, const std::string& ptr, const std::string& parentId) {
-    static const std::set<std::string> keys = {"id", "name", "tag", "layer", "active", "position", "rotation",
-                                               "scale", "parent", "children", "components", "prefab", "overrides"};
+    static const std::set<std::string> keys = {"id",         "name",     "tag",      "layer",  "active",
+                                               "position",   "rotation", "scale",    "parent", "children",
+                                               "components", "prefab",   "overrides"};
     if (!j.is_object()) {
       problem(ptr, "expected an object");
       return;
@@ -367,7 +369,8 @@ class Loader : public RefResolver {
       SceneObject* root = assets_.prefab(name, inner);
       if (!root) {
         brokenPrefabs_.insert(name);
-        problem(ptr + "/prefab", "bad prefab \"" + escapeForDisplay(name) + "\"" + (inner.empty() ? "" : ": " + inner.front()));
+        problem(ptr + "/prefab",
+                "bad prefab \"" + escapeForDisplay(name) + "\"" + (inner.empty() ? "" : ": " + inner.front()));
         for (size_t k = 1; k < inner.size(); ++k) problems_.push_back(inner[k]);
         return;
       }
@@ -391,7 +394,8 @@ class Loader : public RefResolver {
       };
       add_checks(*obj);
       if (!j.contains("name")) obj->setName(root->name());
-      if (j.contains("components")) problem(ptr + "/components", "a prefab instance changes its components through \"overrides\"");
+      if (j.contains("components"))
+        problem(ptr + "/components", "a prefab instance changes its components through \"overrides\"");
       if (j.contains("overrides")) overrides_.push_back({obj, id, &j["overrides"], ptr + "/overrides"});
     } else {
       if (j.contains("overrides")) problem(ptr + "/overrides", "\"overrides\" needs a \"prefab\"");
@@ -416,7 +420,8 @@ class Loader : public RefResolver {
             continue;
           }
           for (auto& [k, _] : c.items())
-            if (k != "type" && k != "fields" && k != "enabled") problem(cp + "/" + escapePointerToken(k), "unknown key \"" + k + "\"");
+            if (k != "type" && k != "fields" && k != "enabled")
+              problem(cp + "/" + escapePointerToken(k), "unknown key \"" + k + "\"");
           std::string tn = c["type"].get<std::string>();
           const ComponentType* type = ComponentRegistry::find(tn);
           if (!type) {
@@ -473,7 +478,8 @@ class Loader : public RefResolver {
       problem(ov.ptr, "expected an object keyed by the prefab's object ids");
       return;
     }
-    static const std::set<std::string> keys = {"name", "tag", "layer", "active", "position", "rotation", "scale", "components"};
+    static const std::set<std::string> keys = {"name",     "tag",      "layer", "active",
+                                               "position", "rotation", "scale", "components"};
     for (auto& [local, change] : o.items()) {
       std::string p = ov.ptr + "/" + escapePointerToken(local);
       SceneObject* target = local.empty() ? ov.root : nullptr;
@@ -678,7 +684,8 @@ SceneObject* loadPrefabDocument(const Json& j, const std::string& path, Scene& t
   if (root && problems.size() == before)
     for (size_t i = 1; i < loader.created.size(); ++i)
       if (!loader.created[i]->node().isChildOf(root->node())) {
-        problems.push_back(path + ": /objects/" + std::to_string(i) + ": every object of a prefab must sit below its first object");
+        problems.push_back(path + ": /objects/" + std::to_string(i) +
+                           ": every object of a prefab must sit below its first object");
         break;
       }
   if (problems.size() > before) {

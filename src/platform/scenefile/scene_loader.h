@@ -22,10 +22,9 @@
 //                "rotation", "scale", "components": {T: {field: value}}}}
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace haul {
 

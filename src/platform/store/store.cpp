@@ -84,11 +84,16 @@ constexpr uintmax_t kMaxStoreFileBytes = uintmax_t{256} << 20;
 std::string reasonFor(int code, const char* message) {
   switch (code & 0xff) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return "another program holds a lock on it";
-    case SQLITE_READONLY: return "the file cannot be written (it is read-only)";
-    case SQLITE_FULL: return "the disk is full";
-    case SQLITE_CANTOPEN: return std::string("the file cannot be opened for writing (") + message + ")";
-    default: return message;
+    case SQLITE_LOCKED:
+      return "another program holds a lock on it";
+    case SQLITE_READONLY:
+      return "the file cannot be written (it is read-only)";
+    case SQLITE_FULL:
+      return "the disk is full";
+    case SQLITE_CANTOPEN:
+      return std::string("the file cannot be opened for writing (") + message + ")";
+    default:
+      return message;
   }
 }
 
@@ -115,7 +120,9 @@ bool pathExists(const fs::path& p) {
 
 Store::Store() = default;
 
-Store::~Store() { closeDb(); }
+Store::~Store() {
+  closeDb();
+}
 
 void Store::closeDb() {
   for (sqlite3_stmt** stmt : {&begin_, &commit_, &rollback_, &upsert_, &remove_, &clear_}) {
@@ -142,8 +149,7 @@ bool Store::prepareStatements(std::string& why) {
       {&clear_, "DELETE FROM kv"},
   };
   for (const Item& item : items) {
-    if (sqlite3_prepare_v3(db_, item.sql, -1, SQLITE_PREPARE_PERSISTENT, item.stmt, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_prepare_v3(db_, item.sql, -1, SQLITE_PREPARE_PERSISTENT, item.stmt, nullptr) != SQLITE_OK) {
       why = sqlite3_errmsg(db_);
       return false;
     }
@@ -202,8 +208,7 @@ Store::Attach Store::load(sqlite3* db, bool& fresh, std::string& why) {
       good = v >= INT32_MIN && v <= INT32_MAX;
       slot.value = {StoreValue::Kind::Int, static_cast<int32_t>(v), 0.0f};
     } else if (good && kind == kKindFloat && type == SQLITE_FLOAT) {
-      slot.value = {StoreValue::Kind::Float, 0,
-                    static_cast<float>(sqlite3_column_double(select, 2))};
+      slot.value = {StoreValue::Kind::Float, 0, static_cast<float>(sqlite3_column_double(select, 2))};
     } else if (good && kind == kKindFloat && type == SQLITE_INTEGER) {
       int64_t bits = sqlite3_column_int64(select, 2);
       good = bits >= 0 && bits <= UINT32_MAX;
@@ -230,8 +235,7 @@ Store::Attach Store::readExisting(const std::string& path, bool& fresh, std::str
   std::error_code ec;
   uintmax_t size = fs::file_size(path, ec);
   if (ec || size == 0) return Attach::Ok;
-  static const char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
-                                  'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+  static const char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
   char header[16] = {};
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -297,8 +301,8 @@ Store::Attach Store::attach(const std::string& path, std::string& why) {
 // once, and the next commit tries again.
 bool Store::attachWriter(const std::string& path, bool createTable, std::string& why) {
   closeDb();
-  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   auto fail = [&]() {
     why = db_ ? reasonFor(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)) : sqlite3_errstr(rc);
     closeDb();
@@ -355,8 +359,8 @@ StoreOpenResult Store::open(const std::string& path) {
     fs::create_directories(file.parent_path(), ec);
     if (ec) {
       result.ok = false;
-      result.message = "Could not save progress in " + path + ", because its folder " +
-                       file.parent_path().string() + " could not be made (" + ec.message() + ").";
+      result.message = "Could not save progress in " + path + ", because its folder " + file.parent_path().string() +
+                       " could not be made (" + ec.message() + ").";
       return result;
     }
   }
@@ -400,13 +404,13 @@ StoreOpenResult Store::open(const std::string& path) {
   std::string whyNew;
   if (attach(path, whyNew) != Attach::Ok) {
     result.ok = false;
-    result.message = "The saved progress in " + path + " could not be read, so it was kept as " +
-                     aside + ", but a new store could not be made there (" + whyNew + ").";
+    result.message = "The saved progress in " + path + " could not be read, so it was kept as " + aside +
+                     ", but a new store could not be made there (" + whyNew + ").";
     return result;
   }
   path_ = path;
-  result.message = "The saved progress in " + path + " could not be read (" + why +
-                   "), so it was kept as " + aside + " and a new, empty store was started.";
+  result.message = "The saved progress in " + path + " could not be read (" + why + "), so it was kept as " + aside +
+                   " and a new, empty store was started.";
   return result;
 }
 

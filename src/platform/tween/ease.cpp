@@ -25,22 +25,34 @@ float outBounce(float t) {
 
 float evaluateEase(Ease ease, float t) {
   switch (ease) {
-    case Ease::Linear: return t;
-    case Ease::InQuad: return t * t;
-    case Ease::OutQuad: return t * (2 - t);
-    case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
-    case Ease::InCubic: return t * t * t;
+    case Ease::Linear:
+      return t;
+    case Ease::InQuad:
+      return t * t;
+    case Ease::OutQuad:
+      return t * (2 - t);
+    case Ease::InOutQuad:
+      return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
+    case Ease::InCubic:
+      return t * t * t;
     case Ease::OutCubic: {
       float u = t - 1;
       return u * u * u + 1;
     }
-    case Ease::InOutCubic: return t < 0.5f ? 4 * t * t * t : (t - 1) * (2 * t - 2) * (2 * t - 2) + 1;
-    case Ease::InBounce: return 1 - outBounce(1 - t);
-    case Ease::OutBounce: return outBounce(t);
-    case Ease::InOutBounce: return t < 0.5f ? (1 - outBounce(1 - 2 * t)) * 0.5f : (1 + outBounce(2 * t - 1)) * 0.5f;
-    case Ease::InSine: return 1 - std::cos(t * kPi / 2);
-    case Ease::OutSine: return std::sin(t * kPi / 2);
-    case Ease::InOutSine: return -(std::cos(kPi * t) - 1) / 2;
+    case Ease::InOutCubic:
+      return t < 0.5f ? 4 * t * t * t : (t - 1) * (2 * t - 2) * (2 * t - 2) + 1;
+    case Ease::InBounce:
+      return 1 - outBounce(1 - t);
+    case Ease::OutBounce:
+      return outBounce(t);
+    case Ease::InOutBounce:
+      return t < 0.5f ? (1 - outBounce(1 - 2 * t)) * 0.5f : (1 + outBounce(2 * t - 1)) * 0.5f;
+    case Ease::InSine:
+      return 1 - std::cos(t * kPi / 2);
+    case Ease::OutSine:
+      return std::sin(t * kPi / 2);
+    case Ease::InOutSine:
+      return -(std::cos(kPi * t) - 1) / 2;
     case Ease::OutBack: {
       const float c1 = 1.70158f, c3 = c1 + 1;
       float u = t - 1;

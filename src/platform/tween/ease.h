@@ -5,7 +5,22 @@
 
 namespace haul {
 
-enum class Ease : uint8_t { Linear, InQuad, OutQuad, InOutQuad, InCubic, OutCubic, InOutCubic, InBounce, OutBounce, InOutBounce, InSine, OutSine, InOutSine, OutBack };
+enum class Ease : uint8_t {
+  Linear,
+  InQuad,
+  OutQuad,
+  InOutQuad,
+  InCubic,
+  OutCubic,
+  InOutCubic,
+  InBounce,
+  OutBounce,
+  InOutBounce,
+  InSine,
+  OutSine,
+  InOutSine,
+  OutBack
+};
 
 float evaluateEase(Ease ease, float t);
 

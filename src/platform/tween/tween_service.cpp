@@ -23,7 +23,9 @@ TweenRef& TweenRef::onComplete(TweenAction action) {
     if (s_->resolve(index_, gen_)) s_->actions_[index_] = std::move(action);
   return *this;
 }
-bool TweenRef::isActive() const { return s_ && s_->resolve(index_, gen_); }
+bool TweenRef::isActive() const {
+  return s_ && s_->resolve(index_, gen_);
+}
 
 void TweenService::setCapacity(int tweens, int /*sequences*/) {
   if (tweens > 0) {
@@ -72,7 +74,8 @@ TweenRef TweenService::add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 
   return TweenRef(this, index, r.gen);
 }
 
-TweenRef TweenService::jump(SceneObject& target, Vec3 endWorld, float jumpPower, int numJumps, float duration, bool snapping) {
+TweenRef TweenService::jump(SceneObject& target, Vec3 endWorld, float jumpPower, int numJumps, float duration,
+                            bool snapping) {
   TweenRef ref = add(target, TweenKind::Jump, target.node().position(), endWorld, duration, snapping);
   Record& r = records_[order_.back()];
   r.jumpPower = jumpPower;
@@ -115,9 +118,7 @@ void TweenService::release(uint32_t index) {
 void TweenService::apply(Record& r, SceneObject& target, float t) {
   // The default ease inline; the others through the table of curves.
   float e = t >= 1 ? 1 : r.ease == Ease::OutQuad ? t * (2 - t) : evaluateEase(r.ease, t);
-  auto snap = [&](Vec3 v) {
-    return r.snapping ? Vec3{std::round(v.x), std::round(v.y), std::round(v.z)} : v;
-  };
+  auto snap = [&](Vec3 v) { return r.snapping ? Vec3{std::round(v.x), std::round(v.y), std::round(v.z)} : v; };
   Node& n = target.node();
   switch (r.kind) {
     case TweenKind::Jump: {
@@ -131,7 +132,9 @@ void TweenService::apply(Record& r, SceneObject& target, float t) {
       n.setPosition(snap(p));
       break;
     }
-    case TweenKind::Move: n.setPosition(snap(lerp(r.from, r.to, e))); break;
+    case TweenKind::Move:
+      n.setPosition(snap(lerp(r.from, r.to, e)));
+      break;
     case TweenKind::MoveX:
     case TweenKind::MoveY:
     case TweenKind::MoveZ: {
@@ -148,8 +151,12 @@ void TweenService::apply(Record& r, SceneObject& target, float t) {
         n.setPosition({p.x, p.y, v});
       break;
     }
-    case TweenKind::LocalMove: n.setLocalPosition(snap(lerp(r.from, r.to, e))); break;
-    case TweenKind::Scale: n.setLocalScale(lerp(r.from, r.to, e)); break;
+    case TweenKind::LocalMove:
+      n.setLocalPosition(snap(lerp(r.from, r.to, e)));
+      break;
+    case TweenKind::Scale:
+      n.setLocalScale(lerp(r.from, r.to, e));
+      break;
   }
 }
 

@@ -70,7 +70,8 @@ class TweenService {
   const TweenSettings& settings() const { return settings_; }
   size_t capacity() const { return records_.capacity(); }
 
-  TweenRef jump(SceneObject& target, Vec3 endWorld, float jumpPower, int numJumps, float duration, bool snapping = false);
+  TweenRef jump(SceneObject& target, Vec3 endWorld, float jumpPower, int numJumps, float duration,
+                bool snapping = false);
   TweenRef move(SceneObject& target, Vec3 endWorld, float duration, bool snapping = false);
   // Moves one world coordinate (axis 0 = x, 1 = y, 2 = z).
   TweenRef moveAxis(SceneObject& target, int axis, float endValue, float duration, bool snapping = false);

@@ -10,8 +10,12 @@
 namespace haul {
 
 HAUL_REGISTER_COMPONENT(Canvas)
-void Canvas::describe(TypeBuilder<Canvas>& t) { t.field("sortOrder", &Canvas::sortOrder); }
-void Canvas::awake() { engine().drawRegistry().canvases.push_back(this); }
+void Canvas::describe(TypeBuilder<Canvas>& t) {
+  t.field("sortOrder", &Canvas::sortOrder);
+}
+void Canvas::awake() {
+  engine().drawRegistry().canvases.push_back(this);
+}
 
 HAUL_REGISTER_COMPONENT(RectNode)
 void RectNode::describe(TypeBuilder<RectNode>& t) {
@@ -65,7 +69,8 @@ const Json& ClickArg::json() const {
 std::string FieldCodec<ClickBinding>::load(ClickBinding& v, const Json& j, RefResolver& r) {
   if (!j.is_object()) return "expected {\"target\": id, \"component\": type, \"op\": name}";
   for (auto& [k, _] : j.items())
-    if (k != "target" && k != "component" && k != "op" && k != "arg") return "unknown key \"" + k + "\" in a click binding";
+    if (k != "target" && k != "component" && k != "op" && k != "arg")
+      return "unknown key \"" + k + "\" in a click binding";
   if (!j.contains("target") || !j.contains("component") || !j.contains("op"))
     return "a click binding needs \"target\", \"component\" and \"op\"";
   std::string p = FieldCodec<Handle<SceneObject>>::load(v.target, j["target"], r);

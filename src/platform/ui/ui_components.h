@@ -4,9 +4,8 @@
 // screen pixels (the interface is a screen-space overlay).
 #pragma once
 
-#include <memory>
-
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,13 +58,13 @@ class Image : public Component {
 class ClickArg {
  public:
   ClickArg() = default;
-  ClickArg(std::nullptr_t) {}  // NOLINT: implicit, like the values below
-  ClickArg(const Json& value);  // NOLINT
-  ClickArg(bool value);         // NOLINT
-  ClickArg(int value);          // NOLINT
-  ClickArg(float value);        // NOLINT
-  ClickArg(double value);       // NOLINT
-  ClickArg(const char* value);  // NOLINT
+  ClickArg(std::nullptr_t) {}          // NOLINT: implicit, like the values below
+  ClickArg(const Json& value);         // NOLINT
+  ClickArg(bool value);                // NOLINT
+  ClickArg(int value);                 // NOLINT
+  ClickArg(float value);               // NOLINT
+  ClickArg(double value);              // NOLINT
+  ClickArg(const char* value);         // NOLINT
   ClickArg(const std::string& value);  // NOLINT
   bool isNull() const { return !value_; }
   // The value (a null JSON value when there is none).

@@ -1,8 +1,7 @@
 // Virtual cameras: the highest priority drives the main camera, changes
 // blend, rigs follow and look at their targets; screen conversions.
-#include "platform/camera/camera_system.h"
-
 #include "../support/engine_fixture.h"
+#include "platform/camera/camera_system.h"
 #include "platform/camera/virtual_camera.h"
 
 namespace haul::coretest {

@@ -45,7 +45,9 @@ class Wanderer : public Component {
 };
 
 HAUL_REGISTER_COMPONENT(Wanderer)
-void Wanderer::describe(TypeBuilder<Wanderer>& t) { t.field("spawnTemplate", &Wanderer::spawnTemplate); }
+void Wanderer::describe(TypeBuilder<Wanderer>& t) {
+  t.field("spawnTemplate", &Wanderer::spawnTemplate);
+}
 
 std::string run(uint64_t seed) {
   Store store;
@@ -99,7 +101,8 @@ TEST(Determinism, SameScriptedFramesGiveTheSameResults) {
   EXPECT_EQ(a, b);
   // The run does something worth comparing...
   EXPECT_NE(a.find("spark.awake"), std::string::npos);
-  EXPECT_NE(a.find("taps 144 "), std::string::npos) << a.substr(a.rfind("| spawned"), 80);  // 18 taps seen by 8 wanderers
+  EXPECT_NE(a.find("taps 144 "), std::string::npos)
+      << a.substr(a.rfind("| spawned"), 80);  // 18 taps seen by 8 wanderers
   // ...and a different seed changes it, so the comparison can fail.
   EXPECT_NE(a, run(8));
 }

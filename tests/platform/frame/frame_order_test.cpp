@@ -1,8 +1,7 @@
 // The frame order: physics steps, updates, routines, tweens, late updates,
 // then end-of-frame routines, destruction and the scene switch.
-#include "platform/frame/engine.h"
-
 #include "../support/engine_fixture.h"
+#include "platform/frame/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/tween/tween_service.h"
 #include "platform/util/log.h"
@@ -78,10 +77,10 @@ TEST_F(FrameOrderTest, StepsRunInTheDocumentedOrder) {
   std::vector<std::string> seen;
   for (auto& e : trace())
     if (e.size() < 5 || e.compare(e.size() - 5, 5, "pdate") != 0) seen.push_back(e);  // not the probes' own updates
-  EXPECT_EQ(seen, (std::vector<std::string>{"fixed.3", "update.3", "routine.timed", "routine.nextFrame",
-                                             "tween.complete", "late.3", "routine.endOfFrame", "doomed.onDisable",
-                                             "doomed.onDestroy", "rec.onDisable", "rec.onDestroy", "next.awake",
-                                             "next.onEnable"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"fixed.3", "update.3", "routine.timed", "routine.nextFrame", "tween.complete",
+                                      "late.3", "routine.endOfFrame", "doomed.onDisable", "doomed.onDestroy",
+                                      "rec.onDisable", "rec.onDestroy", "next.awake", "next.onEnable"}));
   EXPECT_EQ(engine->scenes().activeName(), "second");
 }
 

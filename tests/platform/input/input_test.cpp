@@ -19,11 +19,16 @@ struct Step {
 
 const char* phaseName(TouchPhase p) {
   switch (p) {
-    case TouchPhase::Began: return "Began";
-    case TouchPhase::Moved: return "Moved";
-    case TouchPhase::Stationary: return "Stationary";
-    case TouchPhase::Ended: return "Ended";
-    case TouchPhase::Canceled: return "Canceled";
+    case TouchPhase::Began:
+      return "Began";
+    case TouchPhase::Moved:
+      return "Moved";
+    case TouchPhase::Stationary:
+      return "Stationary";
+    case TouchPhase::Ended:
+      return "Ended";
+    case TouchPhase::Canceled:
+      return "Canceled";
   }
   return "?";
 }
@@ -78,8 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"MovesWhileUpAreNotTouches", {{{"at 10 10"}, "-"}, {{"at 20 10"}, "-"}, {{"down"}, "Began 0"}}},
         ScriptCase{"UpAndDownAgainBetweenFrames",
                    {{{"down"}, "Began 0"}, {{"up", "down"}, "Ended 0"}, {{}, "Began 0"}, {{}, "Stationary 0"}}},
-        ScriptCase{"TwoTapsInARow",
-                   {{{"down"}, "Began 0"}, {{"up"}, "Ended 0"}, {{"down"}, "Began 0"}, {{"up"}, "Ended 0"}, {{}, "-"}}}),
+        ScriptCase{
+            "TwoTapsInARow",
+            {{{"down"}, "Began 0"}, {{"up"}, "Ended 0"}, {{"down"}, "Began 0"}, {{"up"}, "Ended 0"}, {{}, "-"}}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Input, PositionAndDeltaAreInPixels) {

@@ -39,8 +39,8 @@ TEST_F(LifecycleTest, LiveCreationWakesAtOnceAndStartsBeforeTheFirstUpdate) {
   mark("|");
   engine->frame(1.0f / 60);  // one step due
   mark("|");
-  EXPECT_EQ(trace(), (Trace{"a.start", "a.update", "a.lateUpdate", "|", "a.fixedUpdate", "a.update", "a.lateUpdate",
-                            "|"}));
+  EXPECT_EQ(trace(),
+            (Trace{"a.start", "a.update", "a.lateUpdate", "|", "a.fixedUpdate", "a.update", "a.lateUpdate", "|"}));
 }
 
 TEST_F(LifecycleTest, StartRunsBeforeTheFirstPhysicsStep) {
@@ -56,11 +56,29 @@ TEST_F(LifecycleTest, PassesRunInCreationOrder) {
   probe("mid");
   trace().clear();
   stepFrames(2);
-  EXPECT_EQ(of({"zed", "alpha", "mid"}),
-            (Trace{"zed.start", "alpha.start", "mid.start", "zed.fixedUpdate", "alpha.fixedUpdate", "mid.fixedUpdate",
-                   "zed.update", "alpha.update", "mid.update", "zed.lateUpdate", "alpha.lateUpdate", "mid.lateUpdate",
-                   "|", "zed.fixedUpdate", "alpha.fixedUpdate", "mid.fixedUpdate", "zed.update", "alpha.update",
-                   "mid.update", "zed.lateUpdate", "alpha.lateUpdate", "mid.lateUpdate", "|"}));
+  EXPECT_EQ(of({"zed", "alpha", "mid"}), (Trace{"zed.start",
+                                                "alpha.start",
+                                                "mid.start",
+                                                "zed.fixedUpdate",
+                                                "alpha.fixedUpdate",
+                                                "mid.fixedUpdate",
+                                                "zed.update",
+                                                "alpha.update",
+                                                "mid.update",
+                                                "zed.lateUpdate",
+                                                "alpha.lateUpdate",
+                                                "mid.lateUpdate",
+                                                "|",
+                                                "zed.fixedUpdate",
+                                                "alpha.fixedUpdate",
+                                                "mid.fixedUpdate",
+                                                "zed.update",
+                                                "alpha.update",
+                                                "mid.update",
+                                                "zed.lateUpdate",
+                                                "alpha.lateUpdate",
+                                                "mid.lateUpdate",
+                                                "|"}));
 }
 
 struct AddCase {
@@ -92,16 +110,17 @@ INSTANTIATE_TEST_SUITE_P(
     Passes, AddDuringPass,
     ::testing::Values(
         // Made in the physics step: starts and updates in the same frame, no step of its own.
-        AddCase{"fixedUpdate", {"n.awake", "n.onEnable", "n.start", "n.update", "n.lateUpdate", "|",
-                                "n.fixedUpdate", "n.update", "n.lateUpdate", "|"}},
+        AddCase{"fixedUpdate",
+                {"n.awake", "n.onEnable", "n.start", "n.update", "n.lateUpdate", "|", "n.fixedUpdate", "n.update",
+                 "n.lateUpdate", "|"}},
         // Made in start (step 2 of the first frame): started before updates.
-        AddCase{"start", {"n.awake", "n.onEnable", "n.start", "n.update", "n.lateUpdate", "|", "n.fixedUpdate",
-                          "n.update", "n.lateUpdate", "|"}},
+        AddCase{"start",
+                {"n.awake", "n.onEnable", "n.start", "n.update", "n.lateUpdate", "|", "n.fixedUpdate", "n.update",
+                 "n.lateUpdate", "|"}},
         // Made in the update pass: no update and no late update in this frame.
-        AddCase{"update", {"n.awake", "n.onEnable", "|", "n.start", "n.fixedUpdate", "n.update", "n.lateUpdate",
-                           "|"}},
-        AddCase{"lateUpdate", {"n.awake", "n.onEnable", "|", "n.start", "n.fixedUpdate", "n.update",
-                               "n.lateUpdate", "|"}}),
+        AddCase{"update", {"n.awake", "n.onEnable", "|", "n.start", "n.fixedUpdate", "n.update", "n.lateUpdate", "|"}},
+        AddCase{"lateUpdate",
+                {"n.awake", "n.onEnable", "|", "n.start", "n.fixedUpdate", "n.update", "n.lateUpdate", "|"}}),
     [](const auto& p) { return std::string(p.param.pass); });
 
 TEST_F(LifecycleTest, DestroyedOrDisabledDuringAPassAreSkipped) {
@@ -119,8 +138,8 @@ TEST_F(LifecycleTest, DestroyedOrDisabledDuringAPassAreSkipped) {
   };
   stepFrames(2);
   EXPECT_EQ(trace(), (Trace{"a.fixedUpdate", "b.fixedUpdate", "c.fixedUpdate", "d.fixedUpdate", "a.update",
-                            "d.onDisable", "a.lateUpdate", "b.onDisable", "b.onDestroy", "c.onDisable",
-                            "c.onDestroy", "|", "a.fixedUpdate", "a.update", "a.lateUpdate", "|"}));
+                            "d.onDisable", "a.lateUpdate", "b.onDisable", "b.onDestroy", "c.onDisable", "c.onDestroy",
+                            "|", "a.fixedUpdate", "a.update", "a.lateUpdate", "|"}));
   EXPECT_EQ(scene().objects().size(), 3u);
 }
 
@@ -148,9 +167,8 @@ TEST_F(LifecycleTest, InactiveObjectsGetNoCallbacksUntilActiveAgain) {
   stepFrames(3);
   parent.setActive(true);
   stepFrames(1);
-  EXPECT_EQ(trace(), (Trace{"p.onDisable", "c.onDisable", "|", "|", "|", "p.onEnable", "c.onEnable",
-                            "p.fixedUpdate", "c.fixedUpdate", "p.update", "c.update", "p.lateUpdate",
-                            "c.lateUpdate", "|"}));
+  EXPECT_EQ(trace(), (Trace{"p.onDisable", "c.onDisable", "|", "|", "|", "p.onEnable", "c.onEnable", "p.fixedUpdate",
+                            "c.fixedUpdate", "p.update", "c.update", "p.lateUpdate", "c.lateUpdate", "|"}));
   EXPECT_EQ(pp.updates, 2);
   EXPECT_EQ(cp.fixedUpdates, 2);
 }
@@ -180,10 +198,10 @@ TEST_F(LifecycleTest, ObjectsInactiveAtLoadWakeWhenFirstActivated) {
   disabled.setEnabled(true);
   trace().clear();
   stepFrames(1);
-  EXPECT_EQ(of({"off", "under", "dis"}),
-            (Trace{"off.start", "under.start", "dis.start", "off.fixedUpdate", "under.fixedUpdate",
-                   "dis.fixedUpdate", "off.update", "under.update", "dis.update", "off.lateUpdate",
-                   "under.lateUpdate", "dis.lateUpdate", "|"}));
+  EXPECT_EQ(
+      of({"off", "under", "dis"}),
+      (Trace{"off.start", "under.start", "dis.start", "off.fixedUpdate", "under.fixedUpdate", "dis.fixedUpdate",
+             "off.update", "under.update", "dis.update", "off.lateUpdate", "under.lateUpdate", "dis.lateUpdate", "|"}));
 }
 
 TEST_F(LifecycleTest, ReEnablingDoesNotStartAgain) {
@@ -239,37 +257,43 @@ TEST_P(DestroyOnce, OnDestroyRunsExactlyOnce) {
   EXPECT_EQ(traceOf("a.onDisable").size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, DestroyOnce,
-    ::testing::Values(
-        DestroyCase{"ObjectTwice", [](Engine&, Scene& s, TraceProbe& p) {
-                      s.destroy(p.object());
-                      s.destroy(p.object());
-                    }},
-        DestroyCase{"ComponentThenObject", [](Engine&, Scene& s, TraceProbe& p) {
-                      s.destroy(p);
-                      s.destroy(p.object());
-                    }},
-        DestroyCase{"ParentAndChild", [](Engine&, Scene& s, TraceProbe& p) {
-                      SceneObject& parent = s.createObject("parent");
-                      p.object().node().setParent(&parent.node());
-                      s.destroy(p.object());
-                      s.destroy(parent);
-                    }},
-        DestroyCase{"DeactivatedThenDestroyed", [](Engine&, Scene& s, TraceProbe& p) {
-                      p.object().setActive(false);
-                      s.destroy(p.object());
-                    }},
-        DestroyCase{"FromItsOwnOnDestroy", [](Engine&, Scene& s, TraceProbe& p) {
-                      p.onDestroyHook = [](TraceProbe& self) { self.scene().destroy(self.object()); };
-                      s.destroy(p);
-                    }},
-        DestroyCase{"WithTheScene", [](Engine&, Scene&, TraceProbe&) {}},
-        DestroyCase{"MarkedWhenTheSceneGoes", [](Engine& e, Scene& s, TraceProbe& p) {
-                      s.destroy(p.object());
-                      e.setActiveScene(std::make_unique<Scene>(e, "other", 2));
-                    }}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, DestroyOnce,
+                         ::testing::Values(DestroyCase{"ObjectTwice",
+                                                       [](Engine&, Scene& s, TraceProbe& p) {
+                                                         s.destroy(p.object());
+                                                         s.destroy(p.object());
+                                                       }},
+                                           DestroyCase{"ComponentThenObject",
+                                                       [](Engine&, Scene& s, TraceProbe& p) {
+                                                         s.destroy(p);
+                                                         s.destroy(p.object());
+                                                       }},
+                                           DestroyCase{"ParentAndChild",
+                                                       [](Engine&, Scene& s, TraceProbe& p) {
+                                                         SceneObject& parent = s.createObject("parent");
+                                                         p.object().node().setParent(&parent.node());
+                                                         s.destroy(p.object());
+                                                         s.destroy(parent);
+                                                       }},
+                                           DestroyCase{"DeactivatedThenDestroyed",
+                                                       [](Engine&, Scene& s, TraceProbe& p) {
+                                                         p.object().setActive(false);
+                                                         s.destroy(p.object());
+                                                       }},
+                                           DestroyCase{"FromItsOwnOnDestroy",
+                                                       [](Engine&, Scene& s, TraceProbe& p) {
+                                                         p.onDestroyHook = [](TraceProbe& self) {
+                                                           self.scene().destroy(self.object());
+                                                         };
+                                                         s.destroy(p);
+                                                       }},
+                                           DestroyCase{"WithTheScene", [](Engine&, Scene&, TraceProbe&) {}},
+                                           DestroyCase{"MarkedWhenTheSceneGoes",
+                                                       [](Engine& e, Scene& s, TraceProbe& p) {
+                                                         s.destroy(p.object());
+                                                         e.setActiveScene(std::make_unique<Scene>(e, "other", 2));
+                                                       }}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(LifecycleTest, ComponentsThatNeverWokeGetNoOnDestroy) {
   SceneObject& o = object("sleeper");

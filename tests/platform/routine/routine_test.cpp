@@ -110,22 +110,24 @@ TEST_P(WaitExactly, ResumesAtTheFirstFrameWhoseClockReachesTheEnd) {
   const int startFrame = 7;
   RoutineProbe& r = owner();
   r.onUpdateHook = [&](RoutineProbe& self) {
-    if (self.engine().frameCount() == static_cast<uint64_t>(startFrame)) self.startRoutine(self.waitSeconds(c.seconds, "w"));
+    if (self.engine().frameCount() == static_cast<uint64_t>(startFrame))
+      self.startRoutine(self.waitSeconds(c.seconds, "w"));
   };
   frames(startFrame + c.frames + 3, c.dt);
   EXPECT_EQ(frameOf("w.begin"), startFrame);
   EXPECT_EQ(frameOf("w.end"), startFrame + c.frames) << c.seconds << " s at dt " << c.dt;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WaitExactly,
-                         ::testing::Values(WaitCase{"Half60", 1.0f / 60, 0.5f, 30}, WaitCase{"One60", 1.0f / 60, 1.0f, 60},
-                                           WaitCase{"Twenty60", 1.0f / 60, 20.0f, 1200},
-                                           WaitCase{"One50", 0.02f, 1.0f, 50}, WaitCase{"Twenty50", 0.02f, 20.0f, 1000},
-                                           WaitCase{"Tenths", 0.1f, 0.3f, 3}, WaitCase{"Between30", 1.0f / 30, 0.05f, 2},
-                                           WaitCase{"Between50", 0.02f, 0.03f, 2}, WaitCase{"LongFrame", 0.25f, 0.1f, 1},
-                                           // Zero seconds from an update: this frame's routine pass.
-                                           WaitCase{"Zero", 1.0f / 60, 0.0f, 0}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WaitExactly,
+    ::testing::Values(WaitCase{"Half60", 1.0f / 60, 0.5f, 30}, WaitCase{"One60", 1.0f / 60, 1.0f, 60},
+                      WaitCase{"Twenty60", 1.0f / 60, 20.0f, 1200}, WaitCase{"One50", 0.02f, 1.0f, 50},
+                      WaitCase{"Twenty50", 0.02f, 20.0f, 1000}, WaitCase{"Tenths", 0.1f, 0.3f, 3},
+                      WaitCase{"Between30", 1.0f / 30, 0.05f, 2}, WaitCase{"Between50", 0.02f, 0.03f, 2},
+                      WaitCase{"LongFrame", 0.25f, 0.1f, 1},
+                      // Zero seconds from an update: this frame's routine pass.
+                      WaitCase{"Zero", 1.0f / 60, 0.0f, 0}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(RoutineTest, NextFrameResumesInTheFollowingFramesRoutinePass) {
   RoutineProbe& r = owner();
@@ -141,7 +143,7 @@ TEST_F(RoutineTest, NextFrameResumesInTheFollowingFramesRoutinePass) {
   for (auto& e : trace())
     if (e.rfind("n@", 0) == 0 || e.rfind("tick@", 0) == 0) seen.push_back(e);
   EXPECT_EQ(seen, (std::vector<std::string>{"tick@1", "tick@2", "tick@3", "n@3", "tick@4", "n@4", "tick@5", "n@5",
-                                             "tick@6"}));
+                                            "tick@6"}));
 }
 
 TEST_F(RoutineTest, NextFrameAfterATimedWaitStillWaitsAFrame) {

@@ -64,7 +64,7 @@ TEST_F(SceneManagerTest, DirectLoadSwitchesAtTheEndOfTheFrame) {
   for (auto& e : trace())
     if (e.find("pdate") == std::string::npos) seen.push_back(e);
   EXPECT_EQ(seen, (std::vector<std::string>{"rec.onDisable", "rec.onDestroy", "doomed.onDisable", "doomed.onDestroy",
-                                             "next.awake", "next.onEnable"}));
+                                            "next.awake", "next.onEnable"}));
   frames(1);
   EXPECT_EQ(traceOf("next.start").size(), 1u);
 }

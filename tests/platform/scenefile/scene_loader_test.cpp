@@ -1,11 +1,10 @@
 // Scene files: a valid scene with prefab instances and overrides, and one
 // problem naming the file and the JSON pointer for each kind of bad input.
-#include <nlohmann/json.hpp>
-
 #include "platform/scenefile/scene_loader.h"
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "../support/engine_fixture.h"
 #include "platform/scenefile/asset_library.h"
@@ -106,8 +105,8 @@ TEST_F(SceneFileTest, ValidSceneWithPrefabInstancesAndOverridesLoads) {
   EXPECT_TRUE(maker->target->scene().isTemplateScene());
 
   s->wakeAll();
-  EXPECT_EQ(trace(), (std::vector<std::string>{"wheel.awake", "lid.awake", "lid.onEnable", "lid.awake",
-                                               "lid.onEnable"}));
+  EXPECT_EQ(trace(),
+            (std::vector<std::string>{"wheel.awake", "lid.awake", "lid.onEnable", "lid.awake", "lid.onEnable"}));
 }
 
 struct BadCase {
@@ -169,25 +168,29 @@ INSTANTIATE_TEST_SUITE_P(
                 "bad prefab \"nope\""},
         BadCase{"BrokenPrefab", R"({"objects": [{"id": "a", "prefab": "badcrate"}]})", "/objects/0/prefab",
                 "unknown component type \"NoSuchThing\""},
-        BadCase{"PrefabReference",
-                R"({"objects": [{"id": "a", "components": [{"type": "FieldProbe", "fields": {"target": "prefab:nope"}}]}]})",
-                "/objects/0/components/0/fields/target", "no usable prefab \"nope\""},
+        BadCase{
+            "PrefabReference",
+            R"({"objects": [{"id": "a", "components": [{"type": "FieldProbe", "fields": {"target": "prefab:nope"}}]}]})",
+            "/objects/0/components/0/fields/target", "no usable prefab \"nope\""},
         BadCase{"OverrideOfNoObject", R"({"objects": [{"id": "a", "prefab": "crate", "overrides": {"hinge": {}}}]})",
                 "/objects/0/overrides/hinge", "the prefab has no object \"hinge\""},
-        BadCase{"OverrideWrongFieldType",
-                R"({"objects": [{"id": "a", "prefab": "crate", "overrides": {"lid": {"components": {"FieldProbe": {"flag": 1}}}}}]})",
-                "/objects/0/overrides/lid/components/FieldProbe/flag", "expected true or false"},
+        BadCase{
+            "OverrideWrongFieldType",
+            R"({"objects": [{"id": "a", "prefab": "crate", "overrides": {"lid": {"components": {"FieldProbe": {"flag": 1}}}}}]})",
+            "/objects/0/overrides/lid/components/FieldProbe/flag", "expected true or false"},
         BadCase{"UnknownObjectKey", R"({"objects": [{"id": "a", "colour": "red"}]})", "/objects/0/colour",
                 "unknown key \"colour\""},
         BadCase{"UnknownTopLevelKey", R"({"objects": [], "lights": []})", "/lights", "unknown key \"lights\""},
-        BadCase{"UnknownComponentKey", R"({"objects": [{"id": "a", "components": [{"type": "FieldProbe", "feilds": {}}]}]})",
+        BadCase{"UnknownComponentKey",
+                R"({"objects": [{"id": "a", "components": [{"type": "FieldProbe", "feilds": {}}]}]})",
                 "/objects/0/components/0/feilds", "unknown key \"feilds\""},
         BadCase{"LayerOutOfRange", R"({"objects": [{"id": "a", "layer": 32}]})", "/objects/0/layer", "0 to 31"},
         BadCase{"BadPosition", R"({"objects": [{"id": "a", "position": [1, 2]}]})", "/objects/0/position",
                 "expected [x, y, z]"},
-        BadCase{"ClickBindingToNoOperation",
-                R"({"objects": [{"id": "a", "components": [{"type": "FieldProbe"}, {"type": "Button", "fields": {"onClick": [{"target": "a", "component": "FieldProbe", "op": "jump"}]}}]}]})",
-                "/objects/0/components/1/fields/onClick", "no operation \"jump\""},
+        BadCase{
+            "ClickBindingToNoOperation",
+            R"({"objects": [{"id": "a", "components": [{"type": "FieldProbe"}, {"type": "Button", "fields": {"onClick": [{"target": "a", "component": "FieldProbe", "op": "jump"}]}}]}]})",
+            "/objects/0/components/1/fields/onClick", "no operation \"jump\""},
         BadCase{"PointerTokensAreEscaped",
                 R"({"objects": [{"id": "a", "components": [{"type": "FieldProbe", "fields": {"a/b~c": 1}}]}]})",
                 "/objects/0/components/0/fields/a~1b~0c", "unknown field"}),

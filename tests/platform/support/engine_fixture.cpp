@@ -11,7 +11,9 @@ std::vector<std::string>& trace() {
   return t;
 }
 
-void mark(const std::string& entry) { trace().push_back(entry); }
+void mark(const std::string& entry) {
+  trace().push_back(entry);
+}
 
 std::vector<std::string> traceOf(const std::string& prefix) {
   std::vector<std::string> out;
@@ -21,13 +23,17 @@ std::vector<std::string> traceOf(const std::string& prefix) {
 }
 
 HAUL_REGISTER_COMPONENT(TraceProbe)
-void TraceProbe::describe(TypeBuilder<TraceProbe>& t) { t.field("label", &TraceProbe::label); }
+void TraceProbe::describe(TypeBuilder<TraceProbe>& t) {
+  t.field("label", &TraceProbe::label);
+}
 
 void TraceProbe::awake() {
   note("awake");
   if (onAwakeHook) onAwakeHook(*this);
 }
-void TraceProbe::onEnable() { note("onEnable"); }
+void TraceProbe::onEnable() {
+  note("onEnable");
+}
 void TraceProbe::start() {
   note("start");
   if (onStartHook) onStartHook(*this);
@@ -47,7 +53,9 @@ void TraceProbe::lateUpdate() {
   note("lateUpdate");
   if (onLateHook) onLateHook(*this);
 }
-void TraceProbe::onDisable() { note("onDisable"); }
+void TraceProbe::onDisable() {
+  note("onDisable");
+}
 void TraceProbe::onDestroy() {
   ++destroys;
   note("onDestroy");

@@ -1,11 +1,10 @@
 // Tweens: every kind reaches its end at its duration, eases, completion,
 // complete/kill, safe mode, ordering, tweens made in completions, and the
 // train's 1,200 tweens on one node.
-#include "platform/tween/tween_service.h"
-
 #include <cmath>
 
 #include "../support/engine_fixture.h"
+#include "platform/tween/tween_service.h"
 
 namespace haul::coretest {
 namespace {

@@ -2,10 +2,9 @@
 // buttons click on a release over the button they were pressed on.
 #include <nlohmann/json.hpp>
 
-#include "platform/ui/ui_system.h"
-
 #include "../support/engine_fixture.h"
 #include "platform/ui/ui_components.h"
+#include "platform/ui/ui_system.h"
 
 namespace haul::coretest {
 namespace {
@@ -174,11 +173,13 @@ TEST_F(UiTest, ButtonsFromAFileBindTheirClicks) {
   ids.logic = &logic->object();
   Button& b = *button;
   b.onClick.clear();
-  EXPECT_EQ(onClick->load(b, Json::parse(R"([{"target": "logic", "component": "FieldProbe", "op": "add", "arg": 4}])"), ids),
-            "");
+  EXPECT_EQ(
+      onClick->load(b, Json::parse(R"([{"target": "logic", "component": "FieldProbe", "op": "add", "arg": 4}])"), ids),
+      "");
   EXPECT_NE(onClick->load(b, Json::parse(R"([{"target": "logic", "component": "FieldProbe", "op": "add"}])"), ids), "");
-  EXPECT_NE(onClick->load(b, Json::parse(R"([{"target": "logic", "component": "FieldProbe", "op": "poke", "arg": 1}])"), ids),
-            "");
+  EXPECT_NE(
+      onClick->load(b, Json::parse(R"([{"target": "logic", "component": "FieldProbe", "op": "poke", "arg": 1}])"), ids),
+      "");
   EXPECT_NE(onClick->load(b, Json::parse(R"([{"target": "logic", "component": "Text", "op": "poke"}])"), ids), "");
   tap({600, 980});
   EXPECT_EQ(logic->count, 7);

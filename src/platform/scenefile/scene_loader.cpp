@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -12,6 +14,7 @@
 #include "platform/object/component_type.h"
 #include "platform/object/scene.h"
 #include "platform/scenefile/asset_library.h"
+#include "platform/scenefile/json_doc.h"
 #include "platform/util/file_read.h"
 
 namespace haul {
@@ -150,6 +153,30 @@ std::string escapePointerToken(const std::string& t) {
   return out;
 }
 
+// The JSON rules of the field codecs (jsonToFloat, jsonToInt), on the
+// loader's own values.
+std::string valueToFloat(const JsonValue& j, float& out) {
+  if (!j.isNumber()) return "expected a number";
+  double d = j.asDouble();
+  if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+    return "number out of range of a float";
+  out = static_cast<float>(d);
+  return "";
+}
+
+std::string valueToInt(const JsonValue& j, long long lo, long long hi, long long& out) {
+  if (!j.isInteger()) return "expected an integer";
+  if (j.isUnsigned() && j.asUint64() > static_cast<unsigned long long>(hi)) return "integer out of range";
+  long long x = j.asInt64();
+  if (x < lo || x > hi) return "integer out of range";
+  out = x;
+  return "";
+}
+
+std::string str(const JsonValue& v) {
+  return std::string(v.string());
+}
+
 class Loader : public RefResolver {
  public:
   Loader(std::string file, Scene& scene, AssetLibrary& assets, std::vector<std::string>& problems)
@@ -175,8 +202,8 @@ class Loader : public RefResolver {
   }
 
   // Pass 1 over an "objects" array.
-  void readObjects(const Json& arr, const std::string& ptr, const std::string& parentId) {
-    if (!arr.is_array()) {
+  void readObjects(const JsonValue& arr, const std::string& ptr, const std::string& parentId) {
+    if (!arr.isArray()) {
       problem(ptr, "expected an array of objects");
       return;
     }
@@ -221,7 +248,7 @@ class Loader : public RefResolver {
   };
   struct FieldJob {
     Component* component;
-    const Json* fields;
+    const JsonValue* fields;
     std::string ptr;
   };
   // A component whose type has load-time rules, and where it sits in the file:
@@ -233,15 +260,16 @@ class Loader : public RefResolver {
     bool atFields;
   };
   std::vector<CheckJob> checks_;
+  std::unordered_map<const Component*, size_t> checkIndex_;  // component -> its job in checks_
 
   void addCheck(Component& c, const std::string& ptr, bool atFields) {
     if (!c.type().check) return;
-    for (auto& job : checks_)
-      if (job.component == &c) {
-        job.ptr = ptr;
-        job.atFields = atFields;
-        return;
-      }
+    auto [it, fresh] = checkIndex_.emplace(&c, checks_.size());
+    if (!fresh) {
+      checks_[it->second].ptr = ptr;
+      checks_[it->second].atFields = atFields;
+      return;
+    }
     checks_.push_back({&c, ptr, atFields});
   }
 
@@ -263,27 +291,27 @@ class Loader : public RefResolver {
   struct OverrideJob {
     SceneObject* root;
     std::string instanceId;
-    const Json* overrides;
+    const JsonValue* overrides;
     std::string ptr;
   };
 
-  bool readVec3(const Json& j, const std::string& ptr, Vec3& out, bool allowScalar = false) {
-    if (allowScalar && j.is_number()) {
+  bool readVec3(const JsonValue& j, const std::string& ptr, Vec3& out, bool allowScalar = false) {
+    if (allowScalar && j.isNumber()) {
       float s = 0;
-      if (std::string p = jsonToFloat(j, s); !p.empty()) {
+      if (std::string p = valueToFloat(j, s); !p.empty()) {
         problem(ptr, p);
         return false;
       }
       out = {s, s, s};
       return true;
     }
-    if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number()) {
+    if (!j.isArray() || j.size() != 3 || !j[0].isNumber() || !j[1].isNumber() || !j[2].isNumber()) {
       problem(ptr, allowScalar ? "expected [x, y, z] or one number" : "expected [x, y, z]");
       return false;
     }
     float c[3] = {};
     for (size_t i = 0; i < 3; ++i) {
-      if (std::string p = jsonToFloat(j[i], c[i]); !p.empty()) {
+      if (std::string p = valueToFloat(j[i], c[i]); !p.empty()) {
         problem(ptr + "/" + std::to_string(i), p);
         return false;
       }
@@ -292,58 +320,60 @@ class Loader : public RefResolver {
     return true;
   }
 
-  void applyCommon(SceneObject& o, const Json& j, const std::string& ptr) {
-    if (j.contains("name")) {
-      if (j["name"].is_string())
-        o.setName(j["name"].get<std::string>());
+  void applyCommon(SceneObject& o, const JsonValue& j, const std::string& ptr) {
+    if (const JsonValue* v = j.find("name")) {
+      if (v->isString())
+        o.setName(str(*v));
       else
         problem(ptr + "/name", "expected a string");
     }
-    if (j.contains("tag")) {
-      if (j["tag"].is_string())
-        o.setTag(j["tag"].get<std::string>());
+    if (const JsonValue* v = j.find("tag")) {
+      if (v->isString())
+        o.setTag(str(*v));
       else
         problem(ptr + "/tag", "expected a string");
     }
-    if (j.contains("layer")) {
+    if (const JsonValue* v = j.find("layer")) {
       long long layer = 0;
-      if (jsonToInt(j["layer"], 0, 31, layer).empty())
+      if (valueToInt(*v, 0, 31, layer).empty())
         o.setLayer(static_cast<int>(layer));
       else
         problem(ptr + "/layer", "expected an integer from 0 to 31");
     }
-    if (j.contains("active")) {
-      if (j["active"].is_boolean())
-        o.setActive(j["active"].get<bool>());
+    if (const JsonValue* v = j.find("active")) {
+      if (v->isBoolean())
+        o.setActive(v->boolean());
       else
         problem(ptr + "/active", "expected true or false");
     }
     Vec3 v;
-    if (j.contains("position") && readVec3(j["position"], ptr + "/position", v)) o.node().setLocalPosition(v);
-    if (j.contains("rotation") && readVec3(j["rotation"], ptr + "/rotation", v))
+    if (const JsonValue* x = j.find("position"); x && readVec3(*x, ptr + "/position", v)) o.node().setLocalPosition(v);
+    if (const JsonValue* x = j.find("rotation"); x && readVec3(*x, ptr + "/rotation", v))
       o.node().setLocalRotation(Quat::euler(v));
-    if (j.contains("scale") && readVec3(j["scale"], ptr + "/scale", v, true)) o.node().setLocalScale(v);
+    if (const JsonValue* x = j.find("scale"); x && readVec3(*x, ptr + "/scale", v, true)) o.node().setLocalScale(v);
   }
 
-  void readObject(const Json& j, const std::string& ptr, const std::string& parentId) {
-    static const std::set<std::string> keys = {"id",         "name",     "tag",      "layer",  "active",
-                                               "position",   "rotation", "scale",    "parent", "children",
-                                               "components", "prefab",   "overrides"};
-    if (!j.is_object()) {
+  static bool isObjectKey(std::string_view k) {
+    static constexpr std::string_view keys[] = {"id",         "name",     "tag",      "layer",  "active",
+                                                "position",   "rotation", "scale",    "parent", "children",
+                                                "components", "prefab",   "overrides"};
+    return std::find(std::begin(keys), std::end(keys), k) != std::end(keys);
+  }
+
+  void readObject(const JsonValue& j, const std::string& ptr, const std::string& parentId) {
+    if (!j.isObject()) {
       problem(ptr, "expected an object");
       return;
     }
-    bool bad = false;
-    for (auto& [k, _] : j.items())
-      if (!keys.count(k)) {
-        problem(ptr + "/" + escapePointerToken(k), "unknown key \"" + k + "\"");
-        bad = true;
-      }
-    if (!j.contains("id") || !j["id"].is_string() || j["id"].get<std::string>().empty()) {
-      problem(ptr + (j.contains("id") ? "/id" : ""), "every object needs an \"id\" (a non-empty string)");
+    for (auto& m : members(j))
+      if (!isObjectKey(m.key))
+        problem(ptr + "/" + escapePointerToken(std::string(m.key)), "unknown key \"" + std::string(m.key) + "\"");
+    const JsonValue* idv = j.find("id");
+    if (!idv || !idv->isString() || idv->string().empty()) {
+      problem(ptr + (idv ? "/id" : ""), "every object needs an \"id\" (a non-empty string)");
       return;
     }
-    std::string id = j["id"].get<std::string>();
+    std::string id = str(*idv);
     if (ids_.count(id)) {
       problem(ptr + "/id", "the id \"" + id + "\" is used twice");
       return;
@@ -352,16 +382,18 @@ class Loader : public RefResolver {
       problem(ptr + "/id", "an id may not contain \"/\"");
       return;
     }
-    (void)bad;
 
     if (tooMany_) return;
     SceneObject* obj = nullptr;
-    if (j.contains("prefab")) {
-      if (!j["prefab"].is_string()) {
+    const JsonValue* prefabv = j.find("prefab");
+    const JsonValue* compsv = j.find("components");
+    const JsonValue* overv = j.find("overrides");
+    if (prefabv) {
+      if (!prefabv->isString()) {
         problem(ptr + "/prefab", "expected a prefab name");
         return;
       }
-      std::string name = j["prefab"].get<std::string>();
+      std::string name = str(*prefabv);
       // A broken prefab is said once per file, however often it is used:
       // this also keeps a cycle from being loaded again for every instance.
       if (brokenPrefabs_.count(name)) return;
@@ -393,12 +425,11 @@ class Loader : public RefResolver {
         for (Node* ch : o.node().children()) add_checks(ch->object());
       };
       add_checks(*obj);
-      if (!j.contains("name")) obj->setName(root->name());
-      if (j.contains("components"))
-        problem(ptr + "/components", "a prefab instance changes its components through \"overrides\"");
-      if (j.contains("overrides")) overrides_.push_back({obj, id, &j["overrides"], ptr + "/overrides"});
+      if (!j.find("name")) obj->setName(root->name());
+      if (compsv) problem(ptr + "/components", "a prefab instance changes its components through \"overrides\"");
+      if (overv) overrides_.push_back({obj, id, overv, ptr + "/overrides"});
     } else {
-      if (j.contains("overrides")) problem(ptr + "/overrides", "\"overrides\" needs a \"prefab\"");
+      if (overv) problem(ptr + "/overrides", "\"overrides\" needs a \"prefab\"");
       if (!countObjects(1, ptr)) return;
       obj = &scene_.createObject(id);
       obj->setFileId(id);
@@ -407,80 +438,90 @@ class Loader : public RefResolver {
     created.push_back(obj);
     applyCommon(*obj, j, ptr);
 
-    if (j.contains("components") && !j.contains("prefab")) {
-      const Json& comps = j["components"];
-      if (!comps.is_array()) {
+    if (compsv && !prefabv) {
+      const JsonValue& comps = *compsv;
+      if (!comps.isArray()) {
         problem(ptr + "/components", "expected an array of components");
       } else {
         for (size_t i = 0; i < comps.size(); ++i) {
           std::string cp = ptr + "/components/" + std::to_string(i);
-          const Json& c = comps[i];
-          if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+          const JsonValue& c = comps[i];
+          const JsonValue* typev = c.find("type");
+          if (!c.isObject() || !typev || !typev->isString()) {
             problem(cp, "expected {\"type\": name, \"fields\": {...}}");
             continue;
           }
-          for (auto& [k, _] : c.items())
-            if (k != "type" && k != "fields" && k != "enabled")
-              problem(cp + "/" + escapePointerToken(k), "unknown key \"" + k + "\"");
-          std::string tn = c["type"].get<std::string>();
-          const ComponentType* type = ComponentRegistry::find(tn);
+          for (auto& m : members(c))
+            if (m.key != "type" && m.key != "fields" && m.key != "enabled")
+              problem(cp + "/" + escapePointerToken(std::string(m.key)), "unknown key \"" + std::string(m.key) + "\"");
+          const ComponentType* type = ComponentRegistry::find(typev->string());
           if (!type) {
-            problem(cp + "/type", "unknown component type \"" + tn + "\"");
+            problem(cp + "/type", "unknown component type \"" + str(*typev) + "\"");
             continue;
           }
           Component& comp = obj->addComponent(*type);
-          if (c.contains("enabled")) {
-            if (c["enabled"].is_boolean())
-              comp.setEnabled(c["enabled"].get<bool>());
+          if (const JsonValue* en = c.find("enabled")) {
+            if (en->isBoolean())
+              comp.setEnabled(en->boolean());
             else
               problem(cp + "/enabled", "expected true or false");
           }
-          if (c.contains("fields")) fields_.push_back({&comp, &c["fields"], cp + "/fields"});
+          if (const JsonValue* fv = c.find("fields")) fields_.push_back({&comp, fv, cp + "/fields"});
           addCheck(comp, cp + "/fields", true);
         }
       }
     }
 
-    if (j.contains("parent")) {
+    if (const JsonValue* pv = j.find("parent")) {
       if (!parentId.empty())
         problem(ptr + "/parent", "a nested object already has its parent");
-      else if (!j["parent"].is_string())
+      else if (!pv->isString())
         problem(ptr + "/parent", "expected the id of the parent object");
       else
-        parents_.push_back({obj, j["parent"].get<std::string>(), ptr, false});
+        parents_.push_back({obj, str(*pv), ptr, false});
     } else if (!parentId.empty()) {
       parents_.push_back({obj, parentId, ptr, true});
     }
-    if (j.contains("children")) readObjects(j["children"], ptr + "/children", id);
+    if (const JsonValue* ch = j.find("children")) readObjects(*ch, ptr + "/children", id);
   }
 
-  void loadFields(Component& c, const Json& fields, const std::string& ptr) {
-    if (!fields.is_object()) {
+  void loadFields(Component& c, const JsonValue& fields, const std::string& ptr) {
+    if (!fields.isObject()) {
       problem(ptr, "expected an object of field values");
       return;
     }
     const ComponentType& type = c.type();
-    for (auto& [name, value] : fields.items()) {
-      std::string fp = ptr + "/" + escapePointerToken(name);
-      const FieldDesc* f = type.field(name);
+    for (auto& m : members(fields)) {
+      const FieldDesc* f = type.field(m.key);
       if (!f) {
-        problem(fp, "unknown field \"" + name + "\" of " + type.name);
+        std::string name(m.key);
+        problem(ptr + "/" + escapePointerToken(name), "unknown field \"" + name + "\" of " + type.name);
         continue;
       }
-      std::string p = f->load(c, value, *this);
-      if (!p.empty()) problem(fp, p + " (field " + name + " of " + type.name + " is " + f->typeName + ")");
+      std::string p = f->load(c, m.value.toJson(), *this);
+      if (!p.empty()) {
+        std::string name(m.key);
+        problem(ptr + "/" + escapePointerToken(name),
+                p + " (field " + name + " of " + type.name + " is " + f->typeName + ")");
+      }
     }
   }
 
+  static bool isOverrideKey(std::string_view k) {
+    static constexpr std::string_view keys[] = {"name",     "tag",      "layer", "active",
+                                                "position", "rotation", "scale", "components"};
+    return std::find(std::begin(keys), std::end(keys), k) != std::end(keys);
+  }
+
   void applyOverrides(const OverrideJob& ov) {
-    const Json& o = *ov.overrides;
-    if (!o.is_object()) {
+    const JsonValue& o = *ov.overrides;
+    if (!o.isObject()) {
       problem(ov.ptr, "expected an object keyed by the prefab's object ids");
       return;
     }
-    static const std::set<std::string> keys = {"name",     "tag",      "layer", "active",
-                                               "position", "rotation", "scale", "components"};
-    for (auto& [local, change] : o.items()) {
+    for (auto& om : members(o)) {
+      const std::string local(om.key);
+      const JsonValue& change = om.value;
       std::string p = ov.ptr + "/" + escapePointerToken(local);
       SceneObject* target = local.empty() ? ov.root : nullptr;
       if (!target) {
@@ -491,20 +532,22 @@ class Loader : public RefResolver {
         }
         target = it->second;
       }
-      if (!change.is_object()) {
+      if (!change.isObject()) {
         problem(p, "expected an object of changes");
         continue;
       }
-      for (auto& [k, _] : change.items())
-        if (!keys.count(k)) problem(p + "/" + escapePointerToken(k), "unknown key \"" + k + "\"");
+      for (auto& m : members(change))
+        if (!isOverrideKey(m.key))
+          problem(p + "/" + escapePointerToken(std::string(m.key)), "unknown key \"" + std::string(m.key) + "\"");
       applyCommon(*target, change, p);
-      if (change.contains("components")) {
-        const Json& comps = change["components"];
-        if (!comps.is_object()) {
+      if (const JsonValue* compsv = change.find("components")) {
+        const JsonValue& comps = *compsv;
+        if (!comps.isObject()) {
           problem(p + "/components", "expected {\"Type\": {field: value}}");
           continue;
         }
-        for (auto& [tn, fields] : comps.items()) {
+        for (auto& cm : members(comps)) {
+          const std::string tn(cm.key);
           std::string cp = p + "/components/" + escapePointerToken(tn);
           const ComponentType* type = ComponentRegistry::find(tn);
           if (!type) {
@@ -516,7 +559,7 @@ class Loader : public RefResolver {
             problem(cp, "the object has no " + tn);
             continue;
           }
-          loadFields(*c, fields, cp);
+          loadFields(*c, cm.value, cp);
           addCheck(*c, cp, true);
         }
       }
@@ -632,53 +675,87 @@ class Loader : public RefResolver {
 
 }  // namespace
 
+bool parseJsonDoc(std::string text, const std::string& path, JsonDoc& doc, std::vector<std::string>& problems) {
+  if (doc.parseFast(std::move(text), kMaxJsonDepth)) return true;
+  // Errors, and the rare forms the fast reader leaves alone, go through
+  // nlohmann's parser: it decides what is valid and says what is wrong.
+  size_t before = problems.size();
+  Json j = parseJsonText(doc.text(), path, problems);
+  if (problems.size() > before) return false;
+  doc.adopt(j);
+  return true;
+}
+
+bool readJsonDoc(const std::string& path, JsonDoc& doc, std::vector<std::string>& problems) {
+  std::string text, why;
+  if (!readFileLimited(path, kMaxAssetFileBytes, text, why)) {
+    problems.push_back(escapeForDisplay(path) + ": cannot be opened" + (why.empty() ? "" : " (" + why + ")"));
+    return false;
+  }
+  return parseJsonDoc(std::move(text), path, doc, problems);
+}
+
 LoadReport loadSceneFile(const std::string& path, Scene& scene, AssetLibrary& assets) {
   LoadReport report;
-  Json j = readJsonFile(path, report.problems);
-  if (!report.ok()) return report;
-  return loadSceneDocument(j, path, scene, assets);
+  JsonDoc doc;
+  if (!readJsonDoc(path, doc, report.problems)) return report;
+  return loadSceneDocument(doc.root(), path, scene, assets);
 }
 
 LoadReport loadSceneDocument(const Json& j, const std::string& path, Scene& scene, AssetLibrary& assets) {
+  JsonDoc doc;
+  doc.adopt(j);
+  return loadSceneDocument(doc.root(), path, scene, assets);
+}
+
+LoadReport loadSceneDocument(const JsonValue& j, const std::string& path, Scene& scene, AssetLibrary& assets) {
   LoadReport report;
-  if (!j.is_object()) {
+  if (!j.isObject()) {
     report.problems.push_back(path + ": /: a scene file is an object with \"objects\"");
     return report;
   }
-  for (auto& [k, _] : j.items())
-    if (k != "name" && k != "objects") report.problems.push_back(path + ": /" + k + ": unknown key \"" + k + "\"");
-  if (!j.contains("objects")) {
+  for (auto& m : members(j))
+    if (m.key != "name" && m.key != "objects")
+      report.problems.push_back(path + ": /" + std::string(m.key) + ": unknown key \"" + std::string(m.key) + "\"");
+  const JsonValue* objects = j.find("objects");
+  if (!objects) {
     report.problems.push_back(path + ": /: a scene file needs \"objects\"");
     return report;
   }
-  bool wasDeferred = true;
   scene.setDeferWake(true);
   Loader loader(path, scene, assets, report.problems);
-  loader.readObjects(j["objects"], "/objects", "");
+  loader.readObjects(*objects, "/objects", "");
   loader.finish();
-  (void)wasDeferred;
   return report;
 }
 
 SceneObject* loadPrefabFile(const std::string& path, Scene& templates, AssetLibrary& assets,
                             std::vector<std::string>& problems) {
-  size_t before = problems.size();
-  Json j = readJsonFile(path, problems);
-  if (problems.size() > before) return nullptr;
-  return loadPrefabDocument(j, path, templates, assets, problems);
+  JsonDoc doc;
+  if (!readJsonDoc(path, doc, problems)) return nullptr;
+  return loadPrefabDocument(doc.root(), path, templates, assets, problems);
 }
 
 SceneObject* loadPrefabDocument(const Json& j, const std::string& path, Scene& templates, AssetLibrary& assets,
                                 std::vector<std::string>& problems) {
+  JsonDoc doc;
+  doc.adopt(j);
+  return loadPrefabDocument(doc.root(), path, templates, assets, problems);
+}
+
+SceneObject* loadPrefabDocument(const JsonValue& j, const std::string& path, Scene& templates, AssetLibrary& assets,
+                                std::vector<std::string>& problems) {
   size_t before = problems.size();
-  if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array() || j["objects"].empty()) {
+  const JsonValue* objects = j.find("objects");
+  if (!j.isObject() || !objects || !objects->isArray() || objects->size() == 0) {
     problems.push_back(path + ": /: a prefab file is an object with a non-empty \"objects\" array");
     return nullptr;
   }
-  for (auto& [k, _] : j.items())
-    if (k != "objects" && k != "name") problems.push_back(path + ": /" + k + ": unknown key \"" + k + "\"");
+  for (auto& m : members(j))
+    if (m.key != "objects" && m.key != "name")
+      problems.push_back(path + ": /" + std::string(m.key) + ": unknown key \"" + std::string(m.key) + "\"");
   Loader loader(path, templates, assets, problems);
-  loader.readObjects(j["objects"], "/objects", "");
+  loader.readObjects(*objects, "/objects", "");
   loader.finish();
   SceneObject* root = loader.created.empty() ? nullptr : loader.created.front();
   if (root && problems.size() == before)

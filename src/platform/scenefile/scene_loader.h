@@ -31,6 +31,8 @@ namespace haul {
 class Scene;
 class AssetLibrary;
 class SceneObject;
+class JsonDoc;
+class JsonValue;
 
 struct LoadReport {
   std::vector<std::string> problems;
@@ -54,6 +56,12 @@ nlohmann::json readJsonFile(const std::string& path, std::vector<std::string>& p
 // The same for text already in memory; `path` names it in problems.
 nlohmann::json parseJsonText(const std::string& text, const std::string& path, std::vector<std::string>& problems);
 
+// The same into the loader's compact document (see json_doc.h), which is
+// what scene and prefab files are read into: the same text is accepted and
+// the same problems are said as by readJsonFile / parseJsonText.
+bool readJsonDoc(const std::string& path, JsonDoc& doc, std::vector<std::string>& problems);
+bool parseJsonDoc(std::string text, const std::string& path, JsonDoc& doc, std::vector<std::string>& problems);
+
 // Fills `scene` (created with wake deferred) from a scene file.
 LoadReport loadSceneFile(const std::string& path, Scene& scene, AssetLibrary& assets);
 
@@ -65,6 +73,9 @@ SceneObject* loadPrefabFile(const std::string& path, Scene& templates, AssetLibr
 LoadReport loadSceneDocument(const nlohmann::json& j, const std::string& path, Scene& scene, AssetLibrary& assets);
 SceneObject* loadPrefabDocument(const nlohmann::json& j, const std::string& path, Scene& templates,
                                 AssetLibrary& assets, std::vector<std::string>& problems);
+LoadReport loadSceneDocument(const JsonValue& j, const std::string& path, Scene& scene, AssetLibrary& assets);
+SceneObject* loadPrefabDocument(const JsonValue& j, const std::string& path, Scene& templates, AssetLibrary& assets,
+                                std::vector<std::string>& problems);
 
 // Validates a file of any kind (game, scene or prefab, told apart by folder
 // or content) without keeping anything.

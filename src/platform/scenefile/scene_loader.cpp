@@ -14,6 +14,7 @@
 #include "platform/object/component_type.h"
 #include "platform/object/scene.h"
 #include "platform/scenefile/asset_library.h"
+#include "platform/scenefile/flat_map.h"
 #include "platform/scenefile/json_doc.h"
 #include "platform/util/file_read.h"
 
@@ -193,12 +194,12 @@ class Loader : public RefResolver {
       if (!root) p = "no usable prefab \"" + id.substr(7) + "\"" + (inner.empty() ? "" : " (" + inner.front() + ")");
       return root;
     }
-    auto it = ids_.find(id);
-    if (it == ids_.end()) {
+    SceneObject** found = ids_.find(id);
+    if (!found) {
       p = "no object with id \"" + id + "\" in this file";
       return nullptr;
     }
-    return it->second;
+    return *found;
   }
 
   // Pass 1 over an "objects" array.
@@ -214,19 +215,18 @@ class Loader : public RefResolver {
   void finish() {
     if (tooMany_ || !checkDepths()) return;
     for (auto& p : parents_) {
-      auto it = ids_.find(p.parentId);
-      if (it == ids_.end()) {
+      if (!p.parentObj) {
         problem(p.ptr + (p.nested ? "" : "/parent"), "no object with id \"" + p.parentId + "\" in this file");
         continue;
       }
-      if (it->second == p.obj || it->second->node().isChildOf(p.obj->node())) {
+      if (p.parentObj == p.obj || p.parentObj->node().isChildOf(p.obj->node())) {
         problem(p.ptr + "/parent", "an object cannot be its own ancestor");
         continue;
       }
       Vec3 lp = p.obj->node().localPosition();
       Quat lr = p.obj->node().localRotation();
       Vec3 ls = p.obj->node().localScale();
-      p.obj->node().setParent(&it->second->node(), false);
+      p.obj->node().setParent(&p.parentObj->node(), false);
       p.obj->node().setLocalPosition(lp);
       p.obj->node().setLocalRotation(lr);
       p.obj->node().setLocalScale(ls);
@@ -238,13 +238,15 @@ class Loader : public RefResolver {
   }
 
   std::vector<SceneObject*> created;  // roots and plain objects in file order
-  std::unordered_map<std::string, SceneObject*> ids_;
+  // Keys are the objects' own file ids.
+  FlatMap<std::string_view, SceneObject*> ids_;
 
  private:
   struct ParentJob {
     SceneObject* obj;
     std::string parentId, ptr;
     bool nested;
+    SceneObject* parentObj = nullptr;  // found once every object is made
   };
   struct FieldJob {
     Component* component;
@@ -260,14 +262,14 @@ class Loader : public RefResolver {
     bool atFields;
   };
   std::vector<CheckJob> checks_;
-  std::unordered_map<const Component*, size_t> checkIndex_;  // component -> its job in checks_
+  FlatMap<const Component*, size_t> checkIndex_;  // component -> its job in checks_
 
   void addCheck(Component& c, const std::string& ptr, bool atFields) {
     if (!c.type().check) return;
-    auto [it, fresh] = checkIndex_.emplace(&c, checks_.size());
+    auto [at, fresh] = checkIndex_.insert(&c, checks_.size());
     if (!fresh) {
-      checks_[it->second].ptr = ptr;
-      checks_[it->second].atFields = atFields;
+      checks_[*at].ptr = ptr;
+      checks_[*at].atFields = atFields;
       return;
     }
     checks_.push_back({&c, ptr, atFields});
@@ -374,7 +376,7 @@ class Loader : public RefResolver {
       return;
     }
     std::string id = str(*idv);
-    if (ids_.count(id)) {
+    if (ids_.contains(id)) {
       problem(ptr + "/id", "the id \"" + id + "\" is used twice");
       return;
     }
@@ -406,7 +408,7 @@ class Loader : public RefResolver {
         for (size_t k = 1; k < inner.size(); ++k) problems_.push_back(inner[k]);
         return;
       }
-      const TreeSize& size = treeSize(*root);
+      const TreeSize size = treeSize(*root);
       if (!countObjects(size.objects, ptr)) return;
       obj = &scene_.instantiate(*root, root->node().localPosition(), root->node().localRotation());
       extraLevels_[obj] = size.levels - 1;
@@ -414,8 +416,8 @@ class Loader : public RefResolver {
       // Ids of the instance: the root takes the instance id, the others ID/childId.
       std::function<void(SceneObject&, const SceneObject&)> name_ids = [&](SceneObject& copy, const SceneObject& orig) {
         std::string cid = &orig == root ? id : id + "/" + orig.fileId();
-        copy.setFileId(cid);
-        ids_[cid] = &copy;
+        copy.setFileId(std::move(cid));
+        *ids_.insert(copy.fileId(), &copy).first = &copy;
         for (int c = 0; c < copy.node().childCount() && c < orig.node().childCount(); ++c)
           name_ids(copy.node().child(c)->object(), orig.node().child(c)->object());
       };
@@ -433,7 +435,7 @@ class Loader : public RefResolver {
       if (!countObjects(1, ptr)) return;
       obj = &scene_.createObject(id);
       obj->setFileId(id);
-      ids_[id] = obj;
+      ids_.insert(obj->fileId(), obj);
     }
     created.push_back(obj);
     applyCommon(*obj, j, ptr);
@@ -525,12 +527,12 @@ class Loader : public RefResolver {
       std::string p = ov.ptr + "/" + escapePointerToken(local);
       SceneObject* target = local.empty() ? ov.root : nullptr;
       if (!target) {
-        auto it = ids_.find(ov.instanceId + "/" + local);
-        if (it == ids_.end()) {
+        SceneObject** found = ids_.find(ov.instanceId + "/" + local);
+        if (!found) {
           problem(p, "the prefab has no object \"" + local + "\"");
           continue;
         }
-        target = it->second;
+        target = *found;
       }
       if (!change.isObject()) {
         problem(p, "expected an object of changes");
@@ -574,8 +576,7 @@ class Loader : public RefResolver {
   // Objects and levels of a template's hierarchy, walked without recursion
   // and kept per template (a file instances the same prefab many times).
   const TreeSize& treeSize(const SceneObject& root) {
-    auto it = treeSizes_.find(&root);
-    if (it != treeSizes_.end()) return it->second;
+    if (const TreeSize* known = treeSizes_.find(&root)) return *known;
     TreeSize size;
     std::vector<std::pair<const Node*, int>> stack = {{&root.node(), 1}};
     while (!stack.empty()) {
@@ -585,7 +586,7 @@ class Loader : public RefResolver {
       size.levels = std::max(size.levels, level);
       for (const Node* child : node->children()) stack.push_back({child, level + 1});
     }
-    return treeSizes_.emplace(&root, size).first->second;
+    return *treeSizes_.insert(&root, size).first;
   }
 
   bool countObjects(size_t n, const std::string& ptr) {
@@ -602,18 +603,23 @@ class Loader : public RefResolver {
   // that walks one later can be driven to exhaust the stack.
   bool checkDepths() {
     constexpr int kUnknown = 0, kOnPath = -1, kInCycle = -2, kTooDeep = INT32_MAX;
-    std::unordered_map<SceneObject*, const ParentJob*> jobOf;
-    for (const ParentJob& p : parents_) jobOf[p.obj] = &p;
-    std::unordered_map<SceneObject*, int> depth;
+    FlatMap<SceneObject*, const ParentJob*> jobOf;
+    jobOf.reserve(parents_.size());
+    for (ParentJob& p : parents_) {
+      SceneObject** found = ids_.find(p.parentId);
+      p.parentObj = found ? *found : nullptr;
+      jobOf[p.obj] = &p;
+    }
+    FlatMap<SceneObject*, int> depth;
+    depth.reserve(parents_.size());
     auto parentOf = [&](SceneObject* o) -> SceneObject* {
-      auto job = jobOf.find(o);
-      if (job == jobOf.end()) {
+      const ParentJob* const* job = jobOf.find(o);
+      if (!job) {
         // Objects inside a prefab instance already hang below its root.
         Node* up = o->node().parent();
         return up ? &up->object() : nullptr;
       }
-      auto it = ids_.find(job->second->parentId);
-      return it == ids_.end() ? nullptr : it->second;
+      return (*job)->parentObj;
     };
     std::vector<SceneObject*> path;
     for (const ParentJob& start : parents_) {
@@ -649,8 +655,8 @@ class Loader : public RefResolver {
     for (const ParentJob& p : parents_) {
       int d = depth[p.obj];
       if (d == kInCycle) continue;
-      auto extra = extraLevels_.find(p.obj);
-      if (d == kTooDeep || d + (extra == extraLevels_.end() ? 0 : extra->second) > kMaxObjectDepth) {
+      const int* extra = extraLevels_.find(p.obj);
+      if (d == kTooDeep || d + (extra ? *extra : 0) > kMaxObjectDepth) {
         problem(p.ptr, "objects nest more than " + std::to_string(kMaxObjectDepth) +
                            " levels deep here (children, parents and prefab instances together)");
         return false;
@@ -667,8 +673,8 @@ class Loader : public RefResolver {
   std::vector<FieldJob> fields_;
   std::vector<OverrideJob> overrides_;
   std::set<std::string> brokenPrefabs_;
-  std::unordered_map<const SceneObject*, TreeSize> treeSizes_;
-  std::unordered_map<SceneObject*, int> extraLevels_;  // instance roots: levels of their prefab below them
+  FlatMap<const SceneObject*, TreeSize> treeSizes_;
+  FlatMap<SceneObject*, int> extraLevels_;  // instance roots: levels of their prefab below them
   size_t objectCount_ = 0;
   bool tooMany_ = false;
 };

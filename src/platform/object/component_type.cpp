@@ -9,11 +9,19 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "platform/scenefile/json_doc.h"
+
 namespace haul {
 namespace {
+// Looked up by a view of the name (the loader's file text): no string is
+// made for a look-up.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
 struct Registry {
   std::vector<const ComponentType*> all;
-  std::unordered_map<std::string, const ComponentType*> byName;
+  std::unordered_map<std::string, const ComponentType*, NameHash, std::equal_to<>> byName;
 };
 Registry& registry() {
   static Registry r;
@@ -23,7 +31,7 @@ Registry& registry() {
 
 const ComponentType* ComponentRegistry::find(std::string_view name) {
   auto& r = registry();
-  auto it = r.byName.find(std::string(name));
+  auto it = r.byName.find(name);
   return it == r.byName.end() ? nullptr : it->second;
 }
 
@@ -236,6 +244,140 @@ std::string FieldCodec<Color>::load(Color& v, const Json& j, RefResolver&) {
     for (size_t i = 0; i < j.size(); ++i) {
       if (!j[i].is_number()) return "expected colour components as numbers";
       std::string p = jsonToFloat(j[i], c[i]);
+      if (!p.empty()) return "component " + std::to_string(i) + ": " + p;
+    }
+    v = {c[0], c[1], c[2], c[3]};
+    return "";
+  }
+  return "expected a colour as \"#rrggbb\", \"#rrggbbaa\" or [r, g, b(, a)]";
+}
+
+// ---- the same codecs on the loader's compact values ------------------------
+// Each reads like its nlohmann twin above and says the same words.
+
+namespace value_access {
+bool isNull(const JsonValue& j) {
+  return j.isNull();
+}
+bool isString(const JsonValue& j) {
+  return j.isString();
+}
+bool isArray(const JsonValue& j) {
+  return j.isArray();
+}
+std::string getString(const JsonValue& j) {
+  return std::string(j.string());
+}
+size_t size(const JsonValue& j) {
+  return j.size();
+}
+const JsonValue& element(const JsonValue& j, size_t i) {
+  return j[i];
+}
+}  // namespace value_access
+
+std::string valueToFloat(const JsonValue& j, float& out) {
+  if (!j.isNumber()) return "expected a number";
+  double d = j.asDouble();
+  if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+    return "number out of range of a float";
+  out = static_cast<float>(d);
+  return "";
+}
+
+std::string valueToInt(const JsonValue& j, long long lo, long long hi, long long& out) {
+  if (!j.isInteger()) return "expected an integer";
+  if (j.isUnsigned() && j.asUint64() > static_cast<unsigned long long>(hi)) return "integer out of range";
+  long long x = j.asInt64();
+  if (x < lo || x > hi) return "integer out of range";
+  out = x;
+  return "";
+}
+
+std::string FieldCodec<int>::loadValue(int& v, const JsonValue& j, RefResolver&) {
+  long long x = 0;
+  std::string p = valueToInt(j, INT32_MIN, INT32_MAX, x);
+  if (!p.empty()) return p;
+  v = static_cast<int>(x);
+  return "";
+}
+
+std::string FieldCodec<float>::loadValue(float& v, const JsonValue& j, RefResolver&) {
+  return valueToFloat(j, v);
+}
+
+std::string FieldCodec<bool>::loadValue(bool& v, const JsonValue& j, RefResolver&) {
+  if (!j.isBoolean()) return "expected true or false";
+  v = j.boolean();
+  return "";
+}
+
+std::string FieldCodec<std::string>::loadValue(std::string& v, const JsonValue& j, RefResolver&) {
+  if (!j.isString()) return "expected a string";
+  v.assign(j.string());
+  return "";
+}
+
+std::string FieldCodec<Handle<SceneObject>>::loadValue(Handle<SceneObject>& v, const JsonValue& j, RefResolver& r) {
+  if (j.isNull()) {
+    v.reset();
+    return "";
+  }
+  if (!j.isString()) return "expected an object id (a string) or null";
+  std::string problem;
+  SceneObject* o = r.resolveObject(std::string(j.string()), problem);
+  if (!o) return problem;
+  v = o;
+  return "";
+}
+
+std::string loadEnumValue(int& v, const JsonValue& j, const std::vector<std::string>& names) {
+  if (j.isInteger()) {
+    long long x = 0;
+    std::string p = valueToInt(j, 0, static_cast<long long>(names.size()) - 1, x);
+    if (!p.empty()) return p + " (0 to " + std::to_string(static_cast<long long>(names.size()) - 1) + ")";
+    v = static_cast<int>(x);
+  } else if (j.isString()) {
+    auto it = std::find(names.begin(), names.end(), j.string());
+    if (it == names.end()) return "unknown value \"" + std::string(j.string()) + "\"";
+    v = static_cast<int>(it - names.begin());
+  } else {
+    return "expected a name or an integer";
+  }
+  return "";
+}
+
+std::string loadFloatValues(float* out, int n, const JsonValue& j) {
+  if (!j.isArray() || static_cast<int>(j.size()) != n) return "expected an array of " + std::to_string(n) + " numbers";
+  for (int i = 0; i < n; ++i) {
+    if (!j[static_cast<size_t>(i)].isNumber()) return "expected an array of " + std::to_string(n) + " numbers";
+    std::string p = valueToFloat(j[static_cast<size_t>(i)], out[i]);
+    if (!p.empty()) return "element " + std::to_string(i) + ": " + p;
+  }
+  return "";
+}
+
+std::string FieldCodec<Color>::loadValue(Color& v, const JsonValue& j, RefResolver&) {
+  if (j.isString()) {
+    // "#rrggbb" or "#rrggbbaa"
+    std::string s(j.string());
+    bool digits = std::all_of(s.begin() + (s.empty() ? 0 : 1), s.end(),
+                              [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    if ((s.size() == 7 || s.size() == 9) && s[0] == '#' && digits) {
+      auto hex = [&](size_t i) { return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f; };
+      try {
+        v = {hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.0f};
+        return "";
+      } catch (...) {
+      }
+    }
+    return "expected a colour as \"#rrggbb\", \"#rrggbbaa\" or [r, g, b(, a)]";
+  }
+  if (j.isArray() && (j.size() == 3 || j.size() == 4)) {
+    float c[4] = {1, 1, 1, 1};
+    for (size_t i = 0; i < j.size(); ++i) {
+      if (!j[i].isNumber()) return "expected colour components as numbers";
+      std::string p = valueToFloat(j[i], c[i]);
       if (!p.empty()) return "component " + std::to_string(i) + ": " + p;
     }
     v = {c[0], c[1], c[2], c[3]};

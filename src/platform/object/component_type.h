@@ -32,10 +32,16 @@
 //   static void save(const F&, Json& out);
 //   static void copy(F& dst, const F& src, const RefRemap&);
 // whose load and save are defined in a source file that includes the library.
+// A codec may also have
+//   static std::string loadValue(F&, const JsonValue&, RefResolver&);
+// reading the scene loader's own compact values (platform/scenefile/
+// json_doc.h) with the same rules and words as load; the loader uses it when
+// it is there and otherwise hands load an nlohmann value made for the field.
 #pragma once
 
 #include <algorithm>
 #include <climits>
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -53,6 +59,7 @@
 namespace haul {
 
 using Json = nlohmann::json;
+class JsonValue;  // the scene loader's compact JSON value (platform/scenefile/json_doc.h)
 
 // Resolves references while a file is loaded.
 class RefResolver {
@@ -82,8 +89,9 @@ struct FieldDesc {
   Json defaultValue() const;
   std::function<void(Component& dst, const Component& src, const RefRemap&)> copy;
 
-  // Set by the builder.
+  // Set by the builder. loadValueFn is empty when the codec has no loadValue.
   std::function<std::string(Component&, const Json&, RefResolver&)> loadFn;
+  std::function<std::string(Component&, const JsonValue&, RefResolver&)> loadValueFn;
   std::function<void(const Component&, Json&)> saveFn;
   std::function<void(Json&)> saveDefaultFn;
 };
@@ -163,17 +171,45 @@ void setString(Json& out, const std::string& s);
 void setInteger(Json& out, long long v);
 void makeArray(Json& out);
 Json& append(Json& array);  // a new null element at the end
+// The same as a type, for templates that read either kind of value.
+struct Tag {
+  static bool isNull(const Json& j) { return json_access::isNull(j); }
+  static bool isString(const Json& j) { return json_access::isString(j); }
+  static std::string getString(const Json& j) { return json_access::getString(j); }
+};
 }  // namespace json_access
+
+// The same questions of the loader's compact values (defined with them).
+namespace value_access {
+bool isNull(const JsonValue& j);
+bool isString(const JsonValue& j);
+bool isArray(const JsonValue& j);
+std::string getString(const JsonValue& j);
+size_t size(const JsonValue& j);
+const JsonValue& element(const JsonValue& j, size_t i);
+struct Tag {
+  static bool isNull(const JsonValue& j) { return value_access::isNull(j); }
+  static bool isString(const JsonValue& j) { return value_access::isString(j); }
+  static std::string getString(const JsonValue& j) { return value_access::getString(j); }
+};
+}  // namespace value_access
 
 // ---- field codecs --------------------------------------------------------
 
 template <class F, class = void>
 struct FieldCodec;
 
+// Codecs that read the loader's compact values too.
+template <class F>
+concept HasValueCodec = requires(F& v, const JsonValue& j, RefResolver& r) {
+  { FieldCodec<F>::loadValue(v, j, r) } -> std::same_as<std::string>;
+};
+
 template <>
 struct FieldCodec<int> {
   static constexpr const char* name = "int";
   static std::string load(int& v, const Json& j, RefResolver&);
+  static std::string loadValue(int& v, const JsonValue& j, RefResolver&);
   static void save(const int& v, Json& out);
   static void copy(int& d, const int& s, const RefRemap&) { d = s; }
 };
@@ -182,6 +218,7 @@ template <>
 struct FieldCodec<float> {
   static constexpr const char* name = "float";
   static std::string load(float& v, const Json& j, RefResolver&);
+  static std::string loadValue(float& v, const JsonValue& j, RefResolver&);
   static void save(const float& v, Json& out);
   static void copy(float& d, const float& s, const RefRemap&) { d = s; }
 };
@@ -190,6 +227,7 @@ template <>
 struct FieldCodec<bool> {
   static constexpr const char* name = "bool";
   static std::string load(bool& v, const Json& j, RefResolver&);
+  static std::string loadValue(bool& v, const JsonValue& j, RefResolver&);
   static void save(const bool& v, Json& out);
   static void copy(bool& d, const bool& s, const RefRemap&) { d = s; }
 };
@@ -198,21 +236,27 @@ template <>
 struct FieldCodec<std::string> {
   static constexpr const char* name = "string";
   static std::string load(std::string& v, const Json& j, RefResolver&);
+  static std::string loadValue(std::string& v, const JsonValue& j, RefResolver&);
   static void save(const std::string& v, Json& out);
   static void copy(std::string& d, const std::string& s, const RefRemap&) { d = s; }
 };
 
 std::string loadFloats(float* out, int n, const Json& j);
+std::string loadFloatValues(float* out, int n, const JsonValue& j);
 // A JSON number as a finite float; "" or what is wrong (not a number, or
 // beyond the float range).
 std::string jsonToFloat(const Json& j, float& out);
 // A JSON integer within [lo, hi]; "" or what is wrong.
 std::string jsonToInt(const Json& j, long long lo, long long hi, long long& out);
+// The same for the loader's compact values.
+std::string valueToFloat(const JsonValue& j, float& out);
+std::string valueToInt(const JsonValue& j, long long lo, long long hi, long long& out);
 
 template <>
 struct FieldCodec<Vec3> {
   static constexpr const char* name = "vec3";
   static std::string load(Vec3& v, const Json& j, RefResolver&) { return loadFloats(&v.x, 3, j); }
+  static std::string loadValue(Vec3& v, const JsonValue& j, RefResolver&) { return loadFloatValues(&v.x, 3, j); }
   static void save(const Vec3& v, Json& out);
   static void copy(Vec3& d, const Vec3& s, const RefRemap&) { d = s; }
 };
@@ -221,6 +265,7 @@ template <>
 struct FieldCodec<Color> {
   static constexpr const char* name = "color";
   static std::string load(Color& v, const Json& j, RefResolver&);
+  static std::string loadValue(Color& v, const JsonValue& j, RefResolver&);
   static void save(const Color& v, Json& out);
   static void copy(Color& d, const Color& s, const RefRemap&) { d = s; }
 };
@@ -232,6 +277,7 @@ template <>
 struct FieldCodec<Handle<SceneObject>> {
   static constexpr const char* name = "object";
   static std::string load(Handle<SceneObject>& v, const Json& j, RefResolver& r);
+  static std::string loadValue(Handle<SceneObject>& v, const JsonValue& j, RefResolver& r);
   static void save(const Handle<SceneObject>& v, Json& out) { saveObjectRef(v.get(), out); }
   static void copy(Handle<SceneObject>& d, const Handle<SceneObject>& s, const RefRemap& m) {
     d = static_cast<SceneObject*>(m.remap(s.get()));
@@ -243,14 +289,19 @@ std::string componentTypeNameOf(const std::type_info& t);
 template <class C>
 struct FieldCodec<Handle<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
   static constexpr const char* name = "component";
-  static std::string load(Handle<C>& v, const Json& j, RefResolver& r) {
-    if (json_access::isNull(j)) {
+  static std::string load(Handle<C>& v, const Json& j, RefResolver& r) { return loadAny<json_access::Tag>(v, j, r); }
+  static std::string loadValue(Handle<C>& v, const JsonValue& j, RefResolver& r) {
+    return loadAny<value_access::Tag>(v, j, r);
+  }
+  template <class Access, class J>
+  static std::string loadAny(Handle<C>& v, const J& j, RefResolver& r) {
+    if (Access::isNull(j)) {
       v.reset();
       return "";
     }
-    if (!json_access::isString(j)) return "expected the id of an object carrying the component (a string) or null";
+    if (!Access::isString(j)) return "expected the id of an object carrying the component (a string) or null";
     std::string problem;
-    const std::string id = json_access::getString(j);
+    const std::string id = Access::getString(j);
     SceneObject* o = r.resolveObject(id, problem);
     if (!o) return problem;
     C* c = o->getComponent<C>();
@@ -280,6 +331,19 @@ struct FieldCodec<std::vector<E>> {
     v = std::move(out);
     return "";
   }
+  static std::string loadValue(std::vector<E>& v, const JsonValue& j, RefResolver& r)
+    requires HasValueCodec<E>
+  {
+    if (!value_access::isArray(j)) return "expected an array";
+    const size_t n = value_access::size(j);
+    std::vector<E> out(n);
+    for (size_t i = 0; i < n; ++i) {
+      std::string p = FieldCodec<E>::loadValue(out[i], value_access::element(j, i), r);
+      if (!p.empty()) return "element " + std::to_string(i) + ": " + p;
+    }
+    v = std::move(out);
+    return "";
+  }
   static void save(const std::vector<E>& v, Json& out) {
     json_access::makeArray(out);
     for (auto& e : v) FieldCodec<E>::save(e, json_access::append(out));
@@ -301,6 +365,7 @@ std::string codecTypeName() {
 
 // Enums: stored as their underlying int; files may give the name or the number.
 std::string loadEnum(int& v, const Json& j, const std::vector<std::string>& names);
+std::string loadEnumValue(int& v, const JsonValue& j, const std::vector<std::string>& names);
 void saveEnum(int v, const std::vector<std::string>& names, Json& out);
 
 // ---- builder ---------------------------------------------------------------
@@ -324,6 +389,10 @@ class TypeBuilder {
     d.loadFn = [member](Component& c, const Json& j, RefResolver& r) {
       return FieldCodec<F>::load(static_cast<T&>(c).*member, j, r);
     };
+    if constexpr (HasValueCodec<F>)
+      d.loadValueFn = [member](Component& c, const JsonValue& j, RefResolver& r) {
+        return FieldCodec<F>::loadValue(static_cast<T&>(c).*member, j, r);
+      };
     d.saveFn = [member](const Component& c, Json& out) { FieldCodec<F>::save(static_cast<const T&>(c).*member, out); };
     d.copy = [member](Component& dst, const Component& src, const RefRemap& m) {
       FieldCodec<F>::copy(static_cast<T&>(dst).*member, static_cast<const T&>(src).*member, m);
@@ -348,6 +417,13 @@ class TypeBuilder {
     d.loadFn = [member, names](Component& c, const Json& j, RefResolver&) -> std::string {
       int v = 0;
       std::string p = loadEnum(v, j, names);
+      if (!p.empty()) return p;
+      static_cast<T&>(c).*member = static_cast<E>(v);
+      return "";
+    };
+    d.loadValueFn = [member, names](Component& c, const JsonValue& j, RefResolver&) -> std::string {
+      int v = 0;
+      std::string p = loadEnumValue(v, j, names);
       if (!p.empty()) return p;
       static_cast<T&>(c).*member = static_cast<E>(v);
       return "";

@@ -96,7 +96,10 @@ void Scene::onComponentEnabledChanged(Component& c) {
 
 void Scene::retag(SceneObject& o, const std::string& oldTag) {
   auto& v = tagIndex_[oldTag];
-  v.erase(std::remove(v.begin(), v.end(), &o), v.end());
+  // An object sits once in its tag's list, and is mostly retagged right
+  // after it is made (scene files, clones): look from the back.
+  auto at = std::find(v.rbegin(), v.rend(), &o);
+  if (at != v.rend()) v.erase(std::next(at).base());
   tagIndex_[o.tag()].push_back(&o);
 }
 

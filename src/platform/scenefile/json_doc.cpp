@@ -115,8 +115,15 @@ class JsonBuilder {
   // Sorted by key; of equal keys the last read stays (as nlohmann keeps it).
   JsonValue closeObject(size_t start) {
     auto first = members_.begin() + static_cast<std::ptrdiff_t>(start);
-    std::stable_sort(first, members_.end(),
-                     [](const JsonValue::Member& a, const JsonValue::Member& b) { return a.key < b.key; });
+    auto byKey = [](const JsonValue::Member& a, const JsonValue::Member& b) { return a.key < b.key; };
+    // Objects are small and mostly written in key order: a stable insertion
+    // sort is linear then and needs no buffer.
+    if (members_.end() - first <= 32) {
+      for (auto it = first + (first != members_.end() ? 1 : 0); it != members_.end(); ++it)
+        for (auto at = it; at != first && byKey(*at, *(at - 1)); --at) std::iter_swap(at, at - 1);
+    } else {
+      std::stable_sort(first, members_.end(), byKey);
+    }
     auto out = first;
     for (auto it = first; it != members_.end(); ++it) {
       if (it + 1 != members_.end() && (it + 1)->key == it->key) continue;

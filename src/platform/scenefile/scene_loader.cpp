@@ -154,26 +154,6 @@ std::string escapePointerToken(const std::string& t) {
   return out;
 }
 
-// The JSON rules of the field codecs (jsonToFloat, jsonToInt), on the
-// loader's own values.
-std::string valueToFloat(const JsonValue& j, float& out) {
-  if (!j.isNumber()) return "expected a number";
-  double d = j.asDouble();
-  if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
-    return "number out of range of a float";
-  out = static_cast<float>(d);
-  return "";
-}
-
-std::string valueToInt(const JsonValue& j, long long lo, long long hi, long long& out) {
-  if (!j.isInteger()) return "expected an integer";
-  if (j.isUnsigned() && j.asUint64() > static_cast<unsigned long long>(hi)) return "integer out of range";
-  long long x = j.asInt64();
-  if (x < lo || x > hi) return "integer out of range";
-  out = x;
-  return "";
-}
-
 std::string str(const JsonValue& v) {
   return std::string(v.string());
 }
@@ -231,7 +211,7 @@ class Loader : public RefResolver {
       p.obj->node().setLocalRotation(lr);
       p.obj->node().setLocalScale(ls);
     }
-    for (auto& job : fields_) loadFields(*job.component, *job.fields, job.ptr);
+    for (auto& job : fields_) loadFields(*job.component, *job.fields, [&] { return job.ptr(); });
     for (auto& ov : overrides_) applyOverrides(ov);
     scene_.recomputeActive();
     runChecks();
@@ -248,10 +228,14 @@ class Loader : public RefResolver {
     bool nested;
     SceneObject* parentObj = nullptr;  // found once every object is made
   };
+  // Fields of a component in the file; its pointer, objectPtr +
+  // "/components/" + index + "/fields", is made only for a problem.
   struct FieldJob {
     Component* component;
     const JsonValue* fields;
-    std::string ptr;
+    std::string objectPtr;
+    size_t index;
+    std::string ptr() const { return objectPtr + "/components/" + std::to_string(index) + "/fields"; }
   };
   // A component whose type has load-time rules, and where it sits in the file:
   // its "fields" object (rules name fields below it), or a prefab instance
@@ -297,24 +281,27 @@ class Loader : public RefResolver {
     std::string ptr;
   };
 
-  bool readVec3(const JsonValue& j, const std::string& ptr, Vec3& out, bool allowScalar = false) {
+  // `key` ("/position") is put after `base` only for a problem: most
+  // values are right, and the pointer would be built for nothing.
+  bool readVec3(const JsonValue& j, const std::string& base, const char* key, Vec3& out, bool allowScalar = false) {
+    auto ptrOf = [&] { return base + key; };
     if (allowScalar && j.isNumber()) {
       float s = 0;
       if (std::string p = valueToFloat(j, s); !p.empty()) {
-        problem(ptr, p);
+        problem(ptrOf(), p);
         return false;
       }
       out = {s, s, s};
       return true;
     }
     if (!j.isArray() || j.size() != 3 || !j[0].isNumber() || !j[1].isNumber() || !j[2].isNumber()) {
-      problem(ptr, allowScalar ? "expected [x, y, z] or one number" : "expected [x, y, z]");
+      problem(ptrOf(), allowScalar ? "expected [x, y, z] or one number" : "expected [x, y, z]");
       return false;
     }
     float c[3] = {};
     for (size_t i = 0; i < 3; ++i) {
       if (std::string p = valueToFloat(j[i], c[i]); !p.empty()) {
-        problem(ptr + "/" + std::to_string(i), p);
+        problem(ptrOf() + "/" + std::to_string(i), p);
         return false;
       }
     }
@@ -349,10 +336,10 @@ class Loader : public RefResolver {
         problem(ptr + "/active", "expected true or false");
     }
     Vec3 v;
-    if (const JsonValue* x = j.find("position"); x && readVec3(*x, ptr + "/position", v)) o.node().setLocalPosition(v);
-    if (const JsonValue* x = j.find("rotation"); x && readVec3(*x, ptr + "/rotation", v))
+    if (const JsonValue* x = j.find("position"); x && readVec3(*x, ptr, "/position", v)) o.node().setLocalPosition(v);
+    if (const JsonValue* x = j.find("rotation"); x && readVec3(*x, ptr, "/rotation", v))
       o.node().setLocalRotation(Quat::euler(v));
-    if (const JsonValue* x = j.find("scale"); x && readVec3(*x, ptr + "/scale", v, true)) o.node().setLocalScale(v);
+    if (const JsonValue* x = j.find("scale"); x && readVec3(*x, ptr, "/scale", v, true)) o.node().setLocalScale(v);
   }
 
   static bool isObjectKey(std::string_view k) {
@@ -446,7 +433,7 @@ class Loader : public RefResolver {
         problem(ptr + "/components", "expected an array of components");
       } else {
         for (size_t i = 0; i < comps.size(); ++i) {
-          std::string cp = ptr + "/components/" + std::to_string(i);
+          const std::string cp = ptr + "/components/" + std::to_string(i);
           const JsonValue& c = comps[i];
           const JsonValue* typev = c.find("type");
           if (!c.isObject() || !typev || !typev->isString()) {
@@ -468,8 +455,8 @@ class Loader : public RefResolver {
             else
               problem(cp + "/enabled", "expected true or false");
           }
-          if (const JsonValue* fv = c.find("fields")) fields_.push_back({&comp, fv, cp + "/fields"});
-          addCheck(comp, cp + "/fields", true);
+          if (const JsonValue* fv = c.find("fields")) fields_.push_back({&comp, fv, ptr, i});
+          if (comp.type().check) addCheck(comp, cp + "/fields", true);
         }
       }
     }
@@ -487,9 +474,11 @@ class Loader : public RefResolver {
     if (const JsonValue* ch = j.find("children")) readObjects(*ch, ptr + "/children", id);
   }
 
-  void loadFields(Component& c, const JsonValue& fields, const std::string& ptr) {
+  // `ptrOf()` gives the pointer of `fields`, asked for only for a problem.
+  template <class PtrOf>
+  void loadFields(Component& c, const JsonValue& fields, const PtrOf& ptrOf) {
     if (!fields.isObject()) {
-      problem(ptr, "expected an object of field values");
+      problem(ptrOf(), "expected an object of field values");
       return;
     }
     const ComponentType& type = c.type();
@@ -497,13 +486,13 @@ class Loader : public RefResolver {
       const FieldDesc* f = type.field(m.key);
       if (!f) {
         std::string name(m.key);
-        problem(ptr + "/" + escapePointerToken(name), "unknown field \"" + name + "\" of " + type.name);
+        problem(ptrOf() + "/" + escapePointerToken(name), "unknown field \"" + name + "\" of " + type.name);
         continue;
       }
-      std::string p = f->load(c, m.value.toJson(), *this);
+      std::string p = f->loadValueFn ? f->loadValueFn(c, m.value, *this) : f->load(c, m.value.toJson(), *this);
       if (!p.empty()) {
         std::string name(m.key);
-        problem(ptr + "/" + escapePointerToken(name),
+        problem(ptrOf() + "/" + escapePointerToken(name),
                 p + " (field " + name + " of " + type.name + " is " + f->typeName + ")");
       }
     }
@@ -561,7 +550,7 @@ class Loader : public RefResolver {
             problem(cp, "the object has no " + tn);
             continue;
           }
-          loadFields(*c, cm.value, cp);
+          loadFields(*c, cm.value, [&] { return cp; });
           addCheck(*c, cp, true);
         }
       }

@@ -40,6 +40,20 @@ TEST_F(LookupTest, TagIndexHoldsActiveLiveObjectsOnly) {
   EXPECT_EQ(names(scene().findWithTag("Car01")), (std::vector<std::string>{"b", "c"}));
 }
 
+TEST_F(LookupTest, RetaggingFromAnyPlaceKeepsTheOthersInOrder) {
+  std::vector<SceneObject*> made;
+  for (const char* n : {"a", "b", "c", "d", "e"}) made.push_back(&object(n));
+  for (SceneObject* o : made) o->setTag("Car01");
+  made[2]->setTag("Car02");  // from the middle
+  made[4]->setTag("Car02");  // from the back
+  made[0]->setTag("Car02");  // from the front
+  EXPECT_EQ(names(scene().findWithTag("Car01")), (std::vector<std::string>{"b", "d"}));
+  EXPECT_EQ(names(scene().findWithTag("Car02")), (std::vector<std::string>{"c", "e", "a"}));
+  made[2]->setTag("Car01");
+  EXPECT_EQ(names(scene().findWithTag("Car01")), (std::vector<std::string>{"b", "d", "c"}));
+  EXPECT_EQ(names(scene().findWithTag("Car02")), (std::vector<std::string>{"e", "a"}));
+}
+
 TEST_F(LookupTest, TagIndexFollowsClonesAndTheirDestruction) {
   SceneObject& t = object("template");
   t.setTag("Coin");

@@ -331,9 +331,7 @@ struct FieldCodec<std::vector<E>> {
     v = std::move(out);
     return "";
   }
-  static std::string loadValue(std::vector<E>& v, const JsonValue& j, RefResolver& r)
-    requires HasValueCodec<E>
-  {
+  static std::string loadValue(std::vector<E>& v, const JsonValue& j, RefResolver& r) requires HasValueCodec<E> {
     if (!value_access::isArray(j)) return "expected an array";
     const size_t n = value_access::size(j);
     std::vector<E> out(n);

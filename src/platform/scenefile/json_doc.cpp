@@ -25,8 +25,8 @@ void* JsonDoc::allocate(size_t bytes) {
   bytes = (bytes + 15) & ~size_t{15};  // values hold doubles and pointers
   if (bytes > left_) {
     size_t size = std::max(bytes, nextBlock_);
-    nextBlock_ = std::min<size_t>(nextBlock_ * 2, size_t{1} << 20);
-    blocks_.push_back(std::make_unique<std::byte[]>(size));
+    nextBlock_ = std::max<size_t>(nextBlock_, std::min<size_t>(nextBlock_ * 2, size_t{1} << 20));
+    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));  // every byte is written before it is read
     cursor_ = blocks_.back().get();
     left_ = size;
   }
@@ -446,6 +446,8 @@ class JsonBuilder {
 bool JsonDoc::parseFast(std::string text, int maxDepth) {
   clear();
   text_ = std::move(text);
+  // Scene text makes about as many arena bytes as it has: one block then.
+  nextBlock_ = std::max<size_t>(nextBlock_, text_.size());
   JsonBuilder b(*this);
   JsonValue root;
   if (!b.parse(text_, maxDepth, root)) {

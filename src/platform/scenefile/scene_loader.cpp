@@ -182,6 +182,13 @@ class Loader : public RefResolver {
     return *found;
   }
 
+  // Room for about `objects` objects (a file's top-level count: children
+  // and prefab instances add more, and the indexes grow as needed).
+  void reserve(size_t objects) {
+    ids_.reserve(objects * 2);
+    created.reserve(objects);
+  }
+
   // Pass 1 over an "objects" array.
   void readObjects(const JsonValue& arr, const std::string& ptr, const std::string& parentId) {
     if (!arr.isArray()) {
@@ -309,44 +316,97 @@ class Loader : public RefResolver {
     return true;
   }
 
-  void applyCommon(SceneObject& o, const JsonValue& j, const std::string& ptr) {
-    if (const JsonValue* v = j.find("name")) {
+  // The keys of an object (or of an override), found in one pass over its
+  // members: a file has thousands of objects, each with a handful of keys.
+  struct ObjectKeys {
+    const JsonValue *id = nullptr, *name = nullptr, *tag = nullptr, *layer = nullptr, *active = nullptr,
+                    *position = nullptr, *rotation = nullptr, *scale = nullptr, *parent = nullptr, *children = nullptr,
+                    *components = nullptr, *prefab = nullptr, *overrides = nullptr;
+    // The slot of a key; nullptr for an unknown one. An override knows
+    // only name, tag, layer, active, position, rotation, scale, components.
+    const JsonValue** slot(std::string_view k, bool inOverride) {
+      const JsonValue** common = nullptr;
+      const JsonValue** own = nullptr;
+      switch (k.size()) {
+        case 2:
+          if (k == "id") own = &id;
+          break;
+        case 3:
+          if (k == "tag") common = &tag;
+          break;
+        case 4:
+          if (k == "name") common = &name;
+          break;
+        case 5:
+          if (k == "layer") common = &layer;
+          if (k == "scale") common = &scale;
+          break;
+        case 6:
+          if (k == "active") common = &active;
+          if (k == "parent") own = &parent;
+          if (k == "prefab") own = &prefab;
+          break;
+        case 8:
+          if (k == "position") common = &position;
+          if (k == "rotation") common = &rotation;
+          if (k == "children") own = &children;
+          break;
+        case 9:
+          if (k == "overrides") own = &overrides;
+          break;
+        case 10:
+          if (k == "components") common = &components;
+          break;
+        default:
+          break;
+      }
+      return common ? common : (inOverride ? nullptr : own);
+    }
+  };
+
+  // Reads the keys of `j` (an object), saying each unknown one.
+  ObjectKeys readKeys(const JsonValue& j, const std::string& ptr, bool inOverride) {
+    ObjectKeys keys;
+    for (auto& m : members(j)) {
+      if (const JsonValue** slot = keys.slot(m.key, inOverride))
+        *slot = &m.value;
+      else
+        problem(ptr + "/" + escapePointerToken(std::string(m.key)), "unknown key \"" + std::string(m.key) + "\"");
+    }
+    return keys;
+  }
+
+  void applyCommon(SceneObject& o, const ObjectKeys& j, const std::string& ptr) {
+    if (const JsonValue* v = j.name) {
       if (v->isString())
         o.setName(str(*v));
       else
         problem(ptr + "/name", "expected a string");
     }
-    if (const JsonValue* v = j.find("tag")) {
+    if (const JsonValue* v = j.tag) {
       if (v->isString())
         o.setTag(str(*v));
       else
         problem(ptr + "/tag", "expected a string");
     }
-    if (const JsonValue* v = j.find("layer")) {
+    if (const JsonValue* v = j.layer) {
       long long layer = 0;
       if (valueToInt(*v, 0, 31, layer).empty())
         o.setLayer(static_cast<int>(layer));
       else
         problem(ptr + "/layer", "expected an integer from 0 to 31");
     }
-    if (const JsonValue* v = j.find("active")) {
+    if (const JsonValue* v = j.active) {
       if (v->isBoolean())
         o.setActive(v->boolean());
       else
         problem(ptr + "/active", "expected true or false");
     }
     Vec3 v;
-    if (const JsonValue* x = j.find("position"); x && readVec3(*x, ptr, "/position", v)) o.node().setLocalPosition(v);
-    if (const JsonValue* x = j.find("rotation"); x && readVec3(*x, ptr, "/rotation", v))
+    if (const JsonValue* x = j.position; x && readVec3(*x, ptr, "/position", v)) o.node().setLocalPosition(v);
+    if (const JsonValue* x = j.rotation; x && readVec3(*x, ptr, "/rotation", v))
       o.node().setLocalRotation(Quat::euler(v));
-    if (const JsonValue* x = j.find("scale"); x && readVec3(*x, ptr, "/scale", v, true)) o.node().setLocalScale(v);
-  }
-
-  static bool isObjectKey(std::string_view k) {
-    static constexpr std::string_view keys[] = {"id",         "name",     "tag",      "layer",  "active",
-                                                "position",   "rotation", "scale",    "parent", "children",
-                                                "components", "prefab",   "overrides"};
-    return std::find(std::begin(keys), std::end(keys), k) != std::end(keys);
+    if (const JsonValue* x = j.scale; x && readVec3(*x, ptr, "/scale", v, true)) o.node().setLocalScale(v);
   }
 
   void readObject(const JsonValue& j, const std::string& ptr, const std::string& parentId) {
@@ -354,10 +414,8 @@ class Loader : public RefResolver {
       problem(ptr, "expected an object");
       return;
     }
-    for (auto& m : members(j))
-      if (!isObjectKey(m.key))
-        problem(ptr + "/" + escapePointerToken(std::string(m.key)), "unknown key \"" + std::string(m.key) + "\"");
-    const JsonValue* idv = j.find("id");
+    const ObjectKeys keys = readKeys(j, ptr, false);
+    const JsonValue* idv = keys.id;
     if (!idv || !idv->isString() || idv->string().empty()) {
       problem(ptr + (idv ? "/id" : ""), "every object needs an \"id\" (a non-empty string)");
       return;
@@ -374,9 +432,9 @@ class Loader : public RefResolver {
 
     if (tooMany_) return;
     SceneObject* obj = nullptr;
-    const JsonValue* prefabv = j.find("prefab");
-    const JsonValue* compsv = j.find("components");
-    const JsonValue* overv = j.find("overrides");
+    const JsonValue* prefabv = keys.prefab;
+    const JsonValue* compsv = keys.components;
+    const JsonValue* overv = keys.overrides;
     if (prefabv) {
       if (!prefabv->isString()) {
         problem(ptr + "/prefab", "expected a prefab name");
@@ -414,7 +472,7 @@ class Loader : public RefResolver {
         for (Node* ch : o.node().children()) add_checks(ch->object());
       };
       add_checks(*obj);
-      if (!j.find("name")) obj->setName(root->name());
+      if (!keys.name) obj->setName(root->name());
       if (compsv) problem(ptr + "/components", "a prefab instance changes its components through \"overrides\"");
       if (overv) overrides_.push_back({obj, id, overv, ptr + "/overrides"});
     } else {
@@ -425,7 +483,7 @@ class Loader : public RefResolver {
       ids_.insert(obj->fileId(), obj);
     }
     created.push_back(obj);
-    applyCommon(*obj, j, ptr);
+    applyCommon(*obj, keys, ptr);
 
     if (compsv && !prefabv) {
       const JsonValue& comps = *compsv;
@@ -461,7 +519,7 @@ class Loader : public RefResolver {
       }
     }
 
-    if (const JsonValue* pv = j.find("parent")) {
+    if (const JsonValue* pv = keys.parent) {
       if (!parentId.empty())
         problem(ptr + "/parent", "a nested object already has its parent");
       else if (!pv->isString())
@@ -471,7 +529,7 @@ class Loader : public RefResolver {
     } else if (!parentId.empty()) {
       parents_.push_back({obj, parentId, ptr, true});
     }
-    if (const JsonValue* ch = j.find("children")) readObjects(*ch, ptr + "/children", id);
+    if (const JsonValue* ch = keys.children) readObjects(*ch, ptr + "/children", id);
   }
 
   // `ptrOf()` gives the pointer of `fields`, asked for only for a problem.
@@ -498,12 +556,6 @@ class Loader : public RefResolver {
     }
   }
 
-  static bool isOverrideKey(std::string_view k) {
-    static constexpr std::string_view keys[] = {"name",     "tag",      "layer", "active",
-                                                "position", "rotation", "scale", "components"};
-    return std::find(std::begin(keys), std::end(keys), k) != std::end(keys);
-  }
-
   void applyOverrides(const OverrideJob& ov) {
     const JsonValue& o = *ov.overrides;
     if (!o.isObject()) {
@@ -527,11 +579,9 @@ class Loader : public RefResolver {
         problem(p, "expected an object of changes");
         continue;
       }
-      for (auto& m : members(change))
-        if (!isOverrideKey(m.key))
-          problem(p + "/" + escapePointerToken(std::string(m.key)), "unknown key \"" + std::string(m.key) + "\"");
-      applyCommon(*target, change, p);
-      if (const JsonValue* compsv = change.find("components")) {
+      const ObjectKeys keys = readKeys(change, p, true);
+      applyCommon(*target, keys, p);
+      if (const JsonValue* compsv = keys.components) {
         const JsonValue& comps = *compsv;
         if (!comps.isObject()) {
           problem(p + "/components", "expected {\"Type\": {field: value}}");
@@ -719,6 +769,7 @@ LoadReport loadSceneDocument(const JsonValue& j, const std::string& path, Scene&
   }
   scene.setDeferWake(true);
   Loader loader(path, scene, assets, report.problems);
+  loader.reserve(objects->size());
   loader.readObjects(*objects, "/objects", "");
   loader.finish();
   return report;

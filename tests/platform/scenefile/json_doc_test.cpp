@@ -44,6 +44,11 @@ struct Text {
   bool fast;  // the fast reader takes it itself (else it is an error, or nlohmann's to read)
 };
 
+// Failures name the case, not its bytes.
+void PrintTo(const Text& t, std::ostream* os) {
+  *os << t.name;
+}
+
 std::string nested(int depth) {
   return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']');
 }

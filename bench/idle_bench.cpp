@@ -88,17 +88,27 @@ void BM_IdleMap2FullestFrame(benchmark::State& state) {
                       {"Car01", 2},
                       {"CurrentIncome", 6},
                       {"mergeCar", 50},
-                      {"Money", 100000}})
+                      {"Money", 100000},
+                      // Seven customers of each type: the most the limits allow.
+                      {"CustomerCapacity01", 7},
+                      {"CustomerCapacity02", 7},
+                      {"CustomerCapacity03", 7}})
     store.setInt(k, v);
+  // The stations' intervals as the first run wrote them: all three stack.
+  store.setFloat("Checkout01", 0.5f);
+  store.setFloat("Checkout02", 5);
+  store.setFloat("Checkout03", 5);
   auto engine = idleEngine(store, true);
   std::vector<std::string> problems;
   engine->scenes().loadNow(2, problems);
   Player player(*engine, false);
   for (int f = 0; f < 30 * 60; ++f) player.frame();  // restoration done, gates paying
-  int cars = 0;
+  int cars = 0, customers = 0;
   for (const char* t : {"Car01", "Car02", "Car03"}) cars += engine->activeScene()->countWithTag(t);
+  for (const char* t : {"Customer", "Customer2", "Customer3"}) customers += engine->activeScene()->countWithTag(t);
   for (auto _ : state) player.frame();
   state.counters["cars"] = cars;
+  state.counters["customers"] = customers;
   state.counters["objects"] = static_cast<double>(engine->activeScene()->objects().size());
   state.counters["tweens"] = static_cast<double>(engine->tweens().liveCount());
   state.counters["routines"] = static_cast<double>(engine->routines().pendingCount());

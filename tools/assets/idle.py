@@ -79,8 +79,10 @@ def popup_prefabs():
     write("prefabs", "idle_smoke", {"objects": [
         obj("smoke", [comp("ParticleEmitter", looping=False, duration=0.4, rateOverTime=80, startLifetime=0.8,
                            startSpeed=3, startSize=0.6, spreadAngle=80, color="#e8e8e8")])]})
+    # Every merged car on map 3 carries a trail for the rest of the session:
+    # a light one (about six particles alive).
     write("prefabs", "idle_trail", {"objects": [
-        obj("trail", [comp("ParticleEmitter", rateOverTime=25, startLifetime=0.4, startSpeed=0.5, startSize=0.25,
+        obj("trail", [comp("ParticleEmitter", rateOverTime=15, startLifetime=0.4, startSpeed=0.5, startSize=0.25,
                            spreadAngle=20, color="#fff6b0")])]})
 
 

@@ -171,7 +171,11 @@ def customer_end_prefab():
     write("prefabs", "customer_end", {"objects": [
         obj("customerEnd", [comp("BoxShape", size=[2.5, 3, 1.0], centre=[0, 1.5, 0], isTrigger=True)],
             tag="CustomerEnd", children=[
-                obj("door", [mesh("box", "#5b4636", size=[2.2, 2.6, 0.2], centre=[0, 1.3, 0])], position=[0, 0, 0.6]),
+                # A low gateway the customers walk out through (a tall door
+                # would hide them from the camera above the road).
+                obj("mat", [mesh("box", "#5b4636", size=[2.0, 0.04, 1.0])], position=[0, 0.02, 0]),
+                obj("postL", [mesh("box", "#5b4636", size=[0.15, 1.1, 0.15], centre=[0, 0.55, 0])], position=[-1.0, 0, 0]),
+                obj("postR", [mesh("box", "#5b4636", size=[0.15, 1.1, 0.15], centre=[0, 0.55, 0])], position=[1.0, 0, 0]),
             ]),
     ]})
 

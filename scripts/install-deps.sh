@@ -13,7 +13,7 @@ packages=(
   libgl-dev libgl1-mesa-dri
   xvfb xauth imagemagick python3 fonts-dejavu-core
   clang-format-14
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
 )
 
 missing=()

@@ -1,0 +1,27 @@
+# The longest tests, by the seconds each took under ASan and UBSan: CTest
+# starts tests of higher COST first, so that on a machine with few cores the
+# long runs overlap the many short ones instead of ending the run alone.
+# Only the order changes; a name that no longer exists is ignored.
+set_tests_properties([==[Timings/Campaign.EveryLevelFinishesFromAFreshStoreAndTheLastReplays/all_0_2_s_late  # GetParam() = 1]==] PROPERTIES COST 135)
+set_tests_properties([==[Timings/Campaign.EveryLevelFinishesFromAFreshStoreAndTheLastReplays/all_0_2_s_early  # GetParam() = 2]==] PROPERTIES COST 134)
+set_tests_properties([==[Timings/Campaign.EveryLevelFinishesFromAFreshStoreAndTheLastReplays/exact  # GetParam() = 0]==] PROPERTIES COST 132)
+set_tests_properties([==[Maps/IdleDemo.ReachesItsEndWithTheShopArithmeticAndReloadsRestoreTheRoad/Map2  # GetParam() = 2]==] PROPERTIES COST 119)
+set_tests_properties([==[Timings/Campaign.EveryLevelFinishesFromAFreshStoreAndTheLastReplays/alternately_0_2_s_late_and_early  # GetParam() = 3]==] PROPERTIES COST 116)
+set_tests_properties([==[Maps/IdleDemo.ReachesItsEndWithTheShopArithmeticAndReloadsRestoreTheRoad/Map1  # GetParam() = 1]==] PROPERTIES COST 112)
+set_tests_properties([==[Timings/Campaign.EveryLevelFinishesFromAFreshStoreAndTheLastReplays/alternately_0_2_s_early_and_late  # GetParam() = 4]==] PROPERTIES COST 94)
+set_tests_properties([==[Timings/Campaign.EveryLevelFinishesFromAFreshStoreAndTheLastReplays/jittered__seed_3  # GetParam() = 7]==] PROPERTIES COST 93)
+set_tests_properties([==[Timings/Campaign.EveryLevelFinishesFromAFreshStoreAndTheLastReplays/jittered__seed_2  # GetParam() = 6]==] PROPERTIES COST 92)
+set_tests_properties([==[WalkerMap.TheDemoOpensEveryAreaAndTheBalanceNeverReadsBelowZero]==] PROPERTIES COST 90)
+set_tests_properties([==[Timings/Campaign.EveryLevelFinishesFromAFreshStoreAndTheLastReplays/jittered__seed_1  # GetParam() = 5]==] PROPERTIES COST 88)
+set_tests_properties([==[HostileFileTest.PrefabsThatMultiplyStopAtTheObjectLimit]==] PROPERTIES COST 57)
+set_tests_properties([==[GoldenDemo.EveryDemoReportMatchesItsCommittedDigest]==] PROPERTIES COST 36)
+set_tests_properties([==[Maps/IdleDemo.ReachesItsEndWithTheShopArithmeticAndReloadsRestoreTheRoad/Map3  # GetParam() = 3]==] PROPERTIES COST 35)
+set_tests_properties([==[HostileInput.SimNumbersNamesAndInputsAreCheckedBeforeAnythingIsWritten]==] PROPERTIES COST 34)
+set_tests_properties([==[PlaySessionWatch.AnEditThatNoLongerChecksLeavesTheSceneRunningAndSaysWhy]==] PROPERTIES COST 22)
+set_tests_properties([==[PlaySessionWatch.ThePickerStartsAnySceneOfTheBuildListOnTheSameStore]==] PROPERTIES COST 17)
+set_tests_properties([==[PlaySessionWatch.APrefabOrTheGameFileReloadsTheRunningSceneToo]==] PROPERTIES COST 16)
+set_tests_properties([==[PlaySessionRecording.APlayedSessionReplaysHeadlessToTheSameScenesStoreAndEvents]==] PROPERTIES COST 15)
+set_tests_properties([==[FrameRates/YardRun.TheSupplyChainRunsAndEveryCoinPaidIsShown/0]==] PROPERTIES COST 13)
+set_tests_properties([==[FrameRates/YardRun.TheSupplyChainRunsAndEveryCoinPaidIsShown/2]==] PROPERTIES COST 12)
+set_tests_properties([==[SimCommand.BadSceneFilesNameTheFileAndPlaceAndLeaveTheSaveAlone]==] PROPERTIES COST 11)
+set_tests_properties([==[PlaySessionWatch.AnEditedSceneFileReloadsTheRunningSceneWithinASecondWithTheStoreKept]==] PROPERTIES COST 11)

@@ -153,6 +153,20 @@ TEST_F(DrawDataTest, RenderersFollowEveryChangeOfTheirNodesParentsAndSize) {
          clone.getComponent<MeshRenderer>()->color = colourOf(drawn.size());
          drawn.push_back(&clone);
        }},
+      {"a renderer switched off (the last entry takes its place)",
+       [&] {
+         box0.setEnabled(false);
+         drawn.erase(drawn.begin());
+       }},
+      {"its parent moves while it is off",
+       [&] {
+         other.node().setLocalPosition({-6, 0, 1});
+       }},
+      {"switched on again",
+       [&] {
+         box0.setEnabled(true);
+         drawn.push_back(boxes[0]);
+       }},
       {"a parent moved while hidden",
        [&] {
          other.setActive(false);

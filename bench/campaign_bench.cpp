@@ -3,6 +3,7 @@
 // fresh store (19 levels, drawing data off), each level's average frame with
 // the drawing data built, and each level's scene load.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -43,9 +44,18 @@ struct Game {
   }
 };
 
+// This thread's processor time: on a shared machine the wall clock also
+// counts the time other programs had the core.
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 struct LevelRun {
   long levelFrames = 0;
   double levelFrameSeconds = 0;
+  double levelFrameCpuSeconds = 0;
 };
 
 // One level from the launch screen until the next level loads (or the last level replays).
@@ -62,13 +72,16 @@ LevelRun playLevel(Game& g, int level) {
   while (g.engine->time() < end) {
     if (!player.feed(*g.engine, problem)) throw std::runtime_error(problem);
     bool inLevel = g.engine->scenes().activeIndex() == level;
+    const double c0 = threadSeconds();
     auto f0 = std::chrono::steady_clock::now();
     g.engine->frame(1.0f / 60);
     auto f1 = std::chrono::steady_clock::now();
+    const double c1 = threadSeconds();
     int now = g.engine->scenes().activeIndex();
     if (inLevel && now == level) {
       ++run.levelFrames;
       run.levelFrameSeconds += std::chrono::duration<double>(f1 - f0).count();
+      run.levelFrameCpuSeconds += c1 - c0;
     }
     if (inLevel && now != level) break;
   }
@@ -100,6 +113,8 @@ void BM_LevelFrameWithDrawData(benchmark::State& state) {
     state.SetIterationTime(run.levelFrameSeconds / static_cast<double>(std::max(1L, run.levelFrames)));
   }
   state.counters["frames"] = static_cast<double>(run.levelFrames);
+  state.counters["cpu_us_per_frame"] =
+      run.levelFrameCpuSeconds / static_cast<double>(std::max(1L, run.levelFrames)) * 1e6;
 }
 BENCHMARK(BM_LevelFrameWithDrawData)
     ->DenseRange(1, kLastLevel)

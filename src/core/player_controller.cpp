@@ -91,7 +91,10 @@ void PlayerController::update() {
       if (SceneObject* song = gm->backSong.get()) song->setActive(false);
     if (PhysicsBody* body = rb.get()) body->setVelocity(Vec3::zero());
     if (PathFollower* f = pathFollower.get()) f->speed = 0;
-    killTruckTweens();
+    if (!truckTweensKilled_) killTruckTweens();
+    truckTweensKilled_ = true;
+  } else {
+    truckTweensKilled_ = false;
   }
 }
 

@@ -56,6 +56,10 @@ class PlayerController : public Component {
 
  private:
   void killTruckTweens();
+  // The truck's tweens are killed once each time the run becomes over: the
+  // kill walks every live tween (a train keeps about 1,200), and no tween on
+  // the truck or its direct children starts after the run ended.
+  bool truckTweensKilled_ = false;
   Routine dieAfter(float seconds);
   Routine finishAfter(float seconds);
 };

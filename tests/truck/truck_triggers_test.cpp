@@ -166,6 +166,35 @@ TEST_F(TruckRoad, VelocityIsCappedWhilePlayingAndTweensDieWithTheRun) {
   EXPECT_EQ(body->velocity(), Vec3::zero());
 }
 
+// The kill takes the truck's and its direct children's tweens, again each
+// time a run ends, and leaves grandchildren and other objects alone.
+TEST_F(TruckRoad, EveryEndOfRunKillsTheTrucksTweensOnly) {
+  engine.frame(1.0f / 60);
+  SceneObject& child = scene().createObject("child");
+  child.node().setParent(&truck->node());
+  SceneObject& grandchild = scene().createObject("grandchild");
+  grandchild.node().setParent(&child.node());
+  SceneObject& bystander = scene().createObject("bystander");
+  const S endings[] = {S::Died, S::Finish, S::Final};
+  for (S ending : endings) {
+    SCOPED_TRACE(static_cast<int>(ending));
+    player->playerstate = S::Playing;
+    engine.frame(1.0f / 60);
+    engine.tweens().move(child, {0, 5, 0}, 2);
+    engine.tweens().move(*truck, {0, 0, 5}, 2);
+    engine.tweens().move(grandchild, {0, 6, 0}, 2);
+    engine.tweens().move(bystander, {0, 7, 0}, 2);
+    player->playerstate = ending;
+    engine.frame(1.0f / 60);
+    EXPECT_EQ(engine.tweens().countFor(child), 0);
+    EXPECT_EQ(engine.tweens().countFor(*truck), 0);
+    EXPECT_EQ(engine.tweens().countFor(grandchild), 1);
+    EXPECT_EQ(engine.tweens().countFor(bystander), 1);
+    engine.tweens().kill(grandchild);
+    engine.tweens().kill(bystander);
+  }
+}
+
 // In the finish area a held finger keeps the truck within x in [-1.6, 1.6] and a
 // swipe moves it sideways by the clamped movement x 0.2 x frame time.
 TEST_F(TruckRoad, FinishAreaSteeringSnapsIntoTheLaneAndFollowsTheSwipe) {

@@ -115,21 +115,26 @@ void Engine::frame(float dt) {
   if (buildDrawData_) {
     renderList_.clear();
     renderList_.camera = cameras_->view();
-    // Nothing moves while the list is built, so a parent's world matrix is
-    // computed once for the renderers below it that come one after another.
+    // Renderers keep their world matrix while their chain of nodes is
+    // unchanged. Nothing moves while the list is built, so a parent's world
+    // matrix is computed once for the moved renderers below it that come one
+    // after another.
     const Node* lastParent = nullptr;
     Mat4 lastParentWorld;
     draw_->meshes.forEach([&](MeshRenderer& m) {
-      const Node* parent = m.node().parent();
-      if (!parent) {
-        renderList_.items.push_back({m.mesh, m.worldMatrix(), m.color});
-        return;
+      if (!m.drawMatrixCurrent()) {
+        const Node* parent = m.node().parent();
+        if (!parent) {
+          m.storeDrawMatrix(m.worldMatrix());
+        } else {
+          if (parent != lastParent) {
+            lastParent = parent;
+            lastParentWorld = parent->worldMatrix();
+          }
+          m.storeDrawMatrix(m.worldMatrixUnder(lastParentWorld));
+        }
       }
-      if (parent != lastParent) {
-        lastParent = parent;
-        lastParentWorld = parent->worldMatrix();
-      }
-      renderList_.items.push_back({m.mesh, m.worldMatrixUnder(lastParentWorld), m.color});
+      renderList_.items.push_back({m.mesh, m.drawMatrix(), m.color});
     });
     draw_->particles.forEach([&](ParticleEmitter& p) { p.appendDrawData(renderList_); });
     draw_->texts.forEach([&](WorldText& t) {

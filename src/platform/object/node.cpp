@@ -39,6 +39,7 @@ void Node::setPositionUnderParent(Vec3 world) {
 
 void Node::setRotation(Quat world) {
   rot_ = parent_ ? normalize(parent_->rotation().conjugate() * world) : world;
+  touch();
 }
 
 Mat4 Node::worldMatrix() const {
@@ -57,6 +58,7 @@ void Node::detachFromParent() {
   auto& sib = parent_->children_;
   sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
   parent_ = nullptr;
+  touch();
 }
 
 void Node::setParent(Node* newParent, bool keepWorld) {
@@ -70,6 +72,7 @@ void Node::setParent(Node* newParent, bool keepWorld) {
     parent_ = newParent;
     newParent->children_.push_back(this);
   }
+  touch();
   if (keepWorld) {
     setPosition(wp);
     setRotation(wr);

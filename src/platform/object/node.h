@@ -3,10 +3,13 @@
 //
 // World values are computed on demand by walking up the parents (hierarchies
 // are shallow), so setting a local value never has to touch descendants.
+// Every change of a local value or of the parent stamps the node (see
+// changeStamp), which lets caches of world values skip unchanged chains.
 // Nodes belong to their SceneObject; the hierarchy is kept consistent by the
 // scene when objects are destroyed.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/math/math.h"
@@ -24,11 +27,23 @@ class Node {
   Vec3 localPosition() const { return pos_; }
   Quat localRotation() const { return rot_; }
   Vec3 localScale() const { return scale_; }
-  void setLocalPosition(Vec3 p) { pos_ = p; }
-  void setLocalRotation(Quat r) { rot_ = r; }
-  void setLocalScale(Vec3 s) { scale_ = s; }
+  void setLocalPosition(Vec3 p) {
+    pos_ = p;
+    touch();
+  }
+  void setLocalRotation(Quat r) {
+    rot_ = r;
+    touch();
+  }
+  void setLocalScale(Vec3 s) {
+    scale_ = s;
+    touch();
+  }
   Vec3 localEulerAngles() const { return rot_.eulerAngles(); }
-  void setLocalEulerAngles(Vec3 e) { rot_ = Quat::euler(e); }
+  void setLocalEulerAngles(Vec3 e) {
+    rot_ = Quat::euler(e);
+    touch();
+  }
 
   // Root nodes (most tweened and moved ones) take the inline path.
   Vec3 position() const { return parent_ ? positionUnderParent() : pos_; }
@@ -39,6 +54,7 @@ class Node {
       setPositionUnderParent(world);
     else
       pos_ = world;
+    touch();
   }
   void setRotation(Quat world);
   void setPositionAndRotation(Vec3 world, Quat rot) {
@@ -65,12 +81,25 @@ class Node {
   const std::vector<Node*>& children() const { return children_; }
   bool isChildOf(const Node& ancestor) const;
 
+  // Change stamps. All nodes draw from one counter that only grows; a node
+  // takes the next number when it is made and whenever its local position,
+  // rotation, scale or parent changes. A value derived from a node and its
+  // parents at a moment when the counter read C is still current while no
+  // node on the chain has a stamp above C. (Scene writes the placement of a
+  // node it is still building directly; no cache can hold it yet.)
+  uint64_t changeStamp() const { return stamp_; }
+  static uint64_t lastChangeStamp() { return lastStamp_; }
+
  private:
   friend class Scene;
   friend class SceneObject;
   void detachFromParent();
   Vec3 positionUnderParent() const;
   void setPositionUnderParent(Vec3 world);
+  void touch() { stamp_ = ++lastStamp_; }
+
+  // One thread runs the engine; the counter is never shared across threads.
+  static inline uint64_t lastStamp_ = 0;
 
   // Parent and placement first: what tweens and movers touch every frame
   // then shares a cache line.
@@ -79,6 +108,7 @@ class Node {
   Vec3 pos_;
   Quat rot_;
   Vec3 scale_ = Vec3::one();
+  uint64_t stamp_ = ++lastStamp_;
   std::vector<Node*> children_;
 };
 

@@ -2,7 +2,6 @@
 #include "platform/ui/ui_system.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "platform/frame/engine.h"
 #include "platform/object/scene.h"
@@ -20,10 +19,55 @@ bool isHitTarget(const SceneObject& o) {
   return false;
 }
 
-void walk(SceneObject& o, const std::function<void(SceneObject&)>& fn) {
+template <class Fn>
+void walk(SceneObject& o, Fn& fn) {
   if (!o.activeInHierarchy() || o.isPendingDestroy()) return;
   fn(o);
   for (Node* ch : o.node().children()) walk(ch->object(), fn);
+}
+
+// The interface components of one element, found in one pass over its
+// components by exact type (no interface type has subtypes), first of each
+// kind as getComponent would find it. The drawing list is built every
+// frame, and a dynamic_cast per lookup was most of its cost.
+struct UiParts {
+  RectNode* rect = nullptr;
+  Button* button = nullptr;
+  Image* image = nullptr;
+  Slider* slider = nullptr;
+  Text* text = nullptr;
+};
+
+struct UiTypes {
+  const ComponentType* rect = &RectNode::staticType();
+  const ComponentType* button = &Button::staticType();
+  const ComponentType* image = &Image::staticType();
+  const ComponentType* slider = &Slider::staticType();
+  const ComponentType* text = &Text::staticType();
+};
+
+template <class T>
+void takeFirst(T*& slot, Component& c) {
+  if (!slot) slot = static_cast<T*>(&c);
+}
+
+UiParts partsOf(const SceneObject& o, const UiTypes& types) {
+  UiParts p;
+  for (auto& c : o.components()) {
+    if (c->isPendingDestroy()) continue;
+    const ComponentType* t = &c->type();
+    if (t == types.rect)
+      takeFirst(p.rect, *c);
+    else if (t == types.button)
+      takeFirst(p.button, *c);
+    else if (t == types.image)
+      takeFirst(p.image, *c);
+    else if (t == types.slider)
+      takeFirst(p.slider, *c);
+    else if (t == types.text)
+      takeFirst(p.text, *c);
+  }
+  return p;
 }
 
 Button* buttonAtOrAbove(SceneObject* o) {
@@ -63,10 +107,10 @@ std::vector<SceneObject*> UiSystem::canvasesInOrder() const {
 
 std::vector<SceneObject*> UiSystem::raycastAll(Vec2 p) const {
   std::vector<SceneObject*> hits;
-  for (SceneObject* canvas : canvasesInOrder())
-    walk(*canvas, [&](SceneObject& o) {
-      if (isHitTarget(o) && o.getComponent<RectNode>()->contains(p)) hits.push_back(&o);
-    });
+  auto visit = [&](SceneObject& o) {
+    if (isHitTarget(o) && o.getComponent<RectNode>()->contains(p)) hits.push_back(&o);
+  };
+  for (SceneObject* canvas : canvasesInOrder()) walk(*canvas, visit);
   std::reverse(hits.begin(), hits.end());
   return hits;
 }
@@ -93,41 +137,43 @@ void UiSystem::processInput() {
 
 void UiSystem::buildList(UiList& out) const {
   out.clear();
-  for (SceneObject* canvas : canvasesInOrder())
-    walk(*canvas, [&](SceneObject& o) {
-      auto* rect = o.getComponent<RectNode>();
-      if (!rect) return;
-      UiItem item;
-      rect->screenRect(item.x, item.y, item.w, item.h);
-      auto* button = o.getComponent<Button>();
-      bool dimmed = button && !button->interactable;
-      if (auto* img = o.getComponent<Image>(); img && img->enabled()) {
-        item.kind = UiKind::Image;
-        item.color = img->color;
-        item.round = img->round;
-        item.dimmed = dimmed;
-        out.items.push_back(item);
-      }
-      if (auto* sl = o.getComponent<Slider>(); sl && sl->enabled()) {
-        UiItem s = item;
-        s.kind = UiKind::Slider;
-        float range = sl->maxValue - sl->minValue;
-        s.value = range != 0 ? clamp01((sl->value - sl->minValue) / range) : 0;
-        s.color = Color{0.15f, 0.15f, 0.18f, 0.85f};
-        s.fillColor = sl->fillColor;
-        out.items.push_back(s);
-      }
-      if (auto* txt = o.getComponent<Text>(); txt && txt->enabled()) {
-        UiItem t = item;
-        t.kind = UiKind::Text;
-        t.text = txt->text;
-        t.color = txt->color;
-        t.fontSize = txt->fontSize * o.node().lossyScale().y;
-        t.align = txt->align;
-        t.dimmed = dimmed;
-        out.items.push_back(t);
-      }
-    });
+  const UiTypes types;
+  auto visit = [&](SceneObject& o) {
+    const UiParts parts = partsOf(o, types);
+    RectNode* rect = parts.rect;
+    if (!rect) return;
+    UiItem item;
+    rect->screenRect(item.x, item.y, item.w, item.h);
+    Button* button = parts.button;
+    bool dimmed = button && !button->interactable;
+    if (Image* img = parts.image; img && img->enabled()) {
+      item.kind = UiKind::Image;
+      item.color = img->color;
+      item.round = img->round;
+      item.dimmed = dimmed;
+      out.items.push_back(item);
+    }
+    if (Slider* sl = parts.slider; sl && sl->enabled()) {
+      UiItem s = item;
+      s.kind = UiKind::Slider;
+      float range = sl->maxValue - sl->minValue;
+      s.value = range != 0 ? clamp01((sl->value - sl->minValue) / range) : 0;
+      s.color = Color{0.15f, 0.15f, 0.18f, 0.85f};
+      s.fillColor = sl->fillColor;
+      out.items.push_back(s);
+    }
+    if (Text* txt = parts.text; txt && txt->enabled()) {
+      UiItem t = item;
+      t.kind = UiKind::Text;
+      t.text = txt->text;
+      t.color = txt->color;
+      t.fontSize = txt->fontSize * o.node().lossyScale().y;
+      t.align = txt->align;
+      t.dimmed = dimmed;
+      out.items.push_back(t);
+    }
+  };
+  for (SceneObject* canvas : canvasesInOrder()) walk(*canvas, visit);
 }
 
 bool UiSystem::elementCentre(const std::string& idOrName, Vec2& centre) const {

@@ -1,8 +1,10 @@
 // The frame's drawing data: every enabled renderer once, at its node's world
-// placement (parents shared by several renderers included), and canvases
+// placement (parents shared by several renderers included) also after its
+// node, a parent or its own size changed since the last frame, and canvases
 // found without searching the scene, in sort order.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +81,120 @@ TEST_F(DrawDataTest, RenderersSitWhereTheirNodesAreUnderSharedAndMixedParents) {
   }
 }
 
+// Renderers keep their world matrix between frames; each change below must
+// reach the next frame's list. Every renderer has its own colour, so its item
+// is found by colour and compared with a matrix computed afresh.
+TEST_F(DrawDataTest, RenderersFollowEveryChangeOfTheirNodesParentsAndSize) {
+  SceneObject& truck = make("truck", {1, 0, 3});
+  SceneObject& stack = make("stack", {0, 1, -1}, &truck);
+  SceneObject& other = make("other", {-4, 0, 0});
+  std::vector<SceneObject*> boxes;
+  for (int i = 0; i < 3; ++i) boxes.push_back(&make("box" + std::to_string(i), {0, static_cast<float>(i), 0}, &stack));
+  SceneObject& lid = make("lid", {0, 1, 0}, boxes[2]);
+  SceneObject& sign = make("sign", {5, 5, 5});
+  std::vector<SceneObject*> drawn = {boxes[0], boxes[1], boxes[2], &lid, &sign};
+  auto colourOf = [](size_t i) { return Color{0.01f * static_cast<float>(i + 1), 0.5f, 0.25f, 1}; };
+  for (size_t i = 0; i < drawn.size(); ++i) drawn[i]->addComponent<MeshRenderer>().color = colourOf(i);
+  MeshRenderer& box0 = *boxes[0]->getComponent<MeshRenderer>();
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Step> steps = {
+      {"nothing changed", [] {}},
+      {"the root moves",
+       [&] {
+         truck.node().setLocalPosition({2, 0, 9});
+       }},
+      {"the root turns",
+       [&] {
+         truck.node().setLocalRotation(Quat::euler({0, 40, 0}));
+       }},
+      {"a parent turns in world space",
+       [&] {
+         stack.node().setRotation(Quat::euler({10, 0, 5}));
+       }},
+      {"a parent is scaled",
+       [&] {
+         stack.node().setLocalScale({0.5f, 2, 1});
+       }},
+      {"a grandparent's euler angles",
+       [&] {
+         boxes[2]->node().setLocalEulerAngles({0, 0, 30});
+       }},
+      {"a node moves in world space",
+       [&] {
+         boxes[1]->node().setPosition({3, 3, 3});
+       }},
+      {"a root moves in world space",
+       [&] {
+         sign.node().setPosition({6, 5, 5});
+       }},
+      {"the renderer's size",
+       [&] {
+         box0.size = {2, 1, 1};
+       }},
+      {"the renderer's centre",
+       [&] {
+         box0.centre = {0, 0.5f, 0};
+       }},
+      {"re-parented, local values kept", [&] { boxes[0]->node().setParent(&other.node(), false); }},
+      {"re-parented, world kept", [&] { lid.node().setParent(&truck.node(), true); }},
+      {"back to the root", [&] { boxes[1]->node().setParent(nullptr, false); }},
+      {"under a root that then moves",
+       [&] {
+         boxes[1]->node().setParent(&sign.node(), false);
+         sign.node().setLocalPosition({0, 0, 0});
+       }},
+      {"a clone of a moved renderer, under a parent",
+       [&] {
+         SceneObject& clone = scene().instantiate(*boxes[2], {1, 1, 1}, Quat::identity(), &other.node());
+         clone.getComponent<MeshRenderer>()->color = colourOf(drawn.size());
+         drawn.push_back(&clone);
+       }},
+      {"a renderer switched off (the last entry takes its place)",
+       [&] {
+         box0.setEnabled(false);
+         drawn.erase(drawn.begin());
+       }},
+      {"its parent moves while it is off",
+       [&] {
+         other.node().setLocalPosition({-6, 0, 1});
+       }},
+      {"switched on again",
+       [&] {
+         box0.setEnabled(true);
+         drawn.push_back(boxes[0]);
+       }},
+      {"a parent moved while hidden",
+       [&] {
+         other.setActive(false);
+         other.node().setLocalPosition({-8, 1, 0});
+         other.setActive(true);
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    engine.frame(1.0f / 60);
+    const RenderList& list = engine.renderList();
+    ASSERT_EQ(list.items.size(), drawn.size());
+    for (SceneObject* o : drawn) {
+      const MeshRenderer& m = *o->getComponent<MeshRenderer>();
+      SCOPED_TRACE(o->name());
+      const Mat4 want = m.worldMatrix();
+      int found = 0;
+      for (const RenderItem& item : list.items) {
+        if (!(item.color == m.color)) continue;
+        ++found;
+        for (int k = 0; k < 16; ++k) EXPECT_NEAR(item.world.m[k], want.m[k], 1e-5f) << "element " << k;
+      }
+      EXPECT_EQ(found, 1);
+    }
+  }
+}
+
 TEST_F(DrawDataTest, CanvasesAreDrawnInSortOrderThenCreationOrder) {
   auto canvas = [&](const std::string& name, int order, const std::string& label) -> SceneObject& {
     SceneObject& c = make(name, {540, 960, 0});
@@ -107,6 +223,61 @@ TEST_F(DrawDataTest, CanvasesAreDrawnInSortOrderThenCreationOrder) {
   for (const UiItem& i : engine.uiList().items)
     if (i.kind == UiKind::Text) texts.push_back(i.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"back", "middle", "off", "front"}));
+}
+
+// Each element gives an image, a slider and a text item (in that order) from
+// the first live, enabled component of each kind; elements without a
+// rectangle draw nothing.
+TEST_F(DrawDataTest, InterfaceElementsDrawTheirFirstLiveComponentOfEachKind) {
+  SceneObject& canvas = make("canvas", {540, 960, 0});
+  canvas.addComponent<Canvas>();
+  auto element = [&](const std::string& name, bool withRect = true) -> SceneObject& {
+    SceneObject& e = make(name, {540, 960, 0}, &canvas);
+    if (withRect) e.addComponent<RectNode>();
+    return e;
+  };
+  SceneObject& panel = element("panel");
+  panel.addComponent<Button>().interactable = false;
+  panel.addComponent<Image>().color = Color{1, 0, 0, 1};
+  SceneObject& bar = element("bar");
+  bar.addComponent<Text>().text = "75%";
+  Slider& slider = bar.addComponent<Slider>();
+  slider.value = 0.5f;
+  slider.maxValue = 2;
+  SceneObject& label = element("label");
+  label.addComponent<Text>().text = "hi";
+  label.addComponent<Text>().text = "second";
+  element("ghost", false).addComponent<Text>().text = "no rectangle";
+  element("off").addComponent<Image>().setEnabled(false);
+  SceneObject& going = element("going");
+  Text& doomed = going.addComponent<Text>();
+  doomed.text = "destroyed";
+  going.addComponent<Text>().text = "stays";
+  engine.frame(1.0f / 60);
+  scene().destroy(doomed);  // removed at the end of the next frame, not drawn in it
+  engine.frame(1.0f / 60);
+
+  struct Want {
+    UiKind kind;
+    std::string text;
+    bool dimmed;
+  };
+  const std::vector<Want> want = {{UiKind::Image, "", true},
+                                  {UiKind::Slider, "", false},
+                                  {UiKind::Text, "75%", false},
+                                  {UiKind::Text, "hi", false},
+                                  {UiKind::Text, "stays", false}};
+  const std::vector<UiItem>& items = engine.uiList().items;
+  ASSERT_EQ(items.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(items[i].kind, want[i].kind);
+    EXPECT_EQ(items[i].text, want[i].text);
+    EXPECT_EQ(items[i].dimmed, want[i].dimmed);
+    EXPECT_FLOAT_EQ(items[i].w, 100);
+  }
+  EXPECT_EQ(items[0].color, (Color{1, 0, 0, 1}));
+  EXPECT_FLOAT_EQ(items[1].value, 0.25f);
 }
 
 }  // namespace

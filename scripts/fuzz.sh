@@ -29,7 +29,7 @@ targets=(fuzz_scene_file fuzz_game_file fuzz_input_script fuzz_store_file)
 out=build/fuzz
 if [ "$build" = 1 ]; then
   cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz -j"$(nproc)" --target "${targets[@]}" haul
+  cmake --build --preset fuzz -j4 --target "${targets[@]}" haul
 fi
 
 seed() {  # seed TARGET: fills an empty corpus folder

@@ -1,6 +1,6 @@
 // libFuzzer target: a store file of arbitrary bytes, opened for reading
-// only, then opened for play (which moves an unusable file aside), written
-// to and committed. Nothing may crash, and a commit that fails says so.
+// only, or opened for play (which moves an unusable file aside), written to
+// and committed. Nothing may crash, and a commit that fails says so.
 #include <unistd.h>
 
 #include <cstddef>
@@ -27,16 +27,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  {
+  // A file without the database header takes one path whatever its bytes
+  // (it is moved aside and a fresh store made; the store's tests cover
+  // that), so such files are only read. A file that reaches SQLite's reader
+  // is either read or opened for play, chosen by its last byte: both read it
+  // through the same check, and doing one of them per input halves the
+  // SQLite work without losing a path.
+  static const char kMagic[] = "SQLite format 3";
+  const bool database = size >= 100 && std::memcmp(data, kMagic, sizeof kMagic) == 0;
+  if (!database || (data[size - 1] & 1) != 0) {
     haul::Store reader;
     reader.openForReading(file.string());
     for (const auto& [key, value] : reader.all()) (void)reader.getFloat(key);
+    return 0;
   }
-  // A file without the database header takes one path whatever its bytes
-  // (it is moved aside and a fresh store made; the store's tests cover
-  // that), so only files that reach SQLite's reader are opened for play.
-  static const char kMagic[] = "SQLite format 3";
-  if (size < 100 || std::memcmp(data, kMagic, sizeof kMagic) != 0) return 0;
   haul::Store store;
   haul::StoreOpenResult opened = store.open(file.string());
   if (!opened.ok) return 0;

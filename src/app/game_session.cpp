@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "game/register_game.h"
+#include "idle/car_manager.h"
 #include "platform/object/scene.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scenefile/asset_library.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/ui_components.h"
 #include "platform/util/file_read.h"
 #include "platform/util/log.h"
+#include "truck/finish_col.h"
 
 #ifndef HAUL_ASSETS_INSTALL_DIR
 #define HAUL_ASSETS_INSTALL_DIR "/usr/local/share/haul/assets"
@@ -160,6 +162,36 @@ bool GameSession::restart(int buildIndex, std::vector<std::string>& problems) {
   return engine_->scenes().loadNow(buildIndex, problems);
 }
 
+namespace {
+
+// What the stored "Level" can reach from the last scene of a build list: a
+// delivery level below the final one ends at its finish line in Finish, and
+// its panel loads the next build index; the first idle road manager moves on
+// to the next map from levels 1 and 2. Either needs a scene at the next
+// index, or the player is left on a panel that loads nothing.
+void checkLevelsReachable(const std::string& path, AssetLibrary& assets, std::vector<std::string>& problems) {
+  GameInfo info;
+  std::vector<std::string> ignored;
+  if (!readGameFile(assets.dir(), path, info, ignored, false) || info.scenes.size() < 2) return;
+  const size_t last = info.scenes.size() - 1;
+  Scene scratch(assets.templates().engine(), info.scenes[last], static_cast<int>(last));
+  scratch.setDeferWake(true);
+  if (!loadSceneFile(assets.dir() + "/scenes/" + info.scenes[last] + ".json", scratch, assets).problems.empty()) return;
+  const int index = static_cast<int>(last);
+  std::string why;
+  if (index < FinishCol::kFinalLevel && !scratch.findObjectsOfType<FinishCol>().empty())
+    why = "its finish line ends the run in Finish (below level " + std::to_string(FinishCol::kFinalLevel) +
+          "), and the finish panel loads the next level";
+  else if ((index == 1 || index == 2) && !scratch.findObjectsOfType<CarManager>().empty())
+    why = "its road manager's next map loads the next level";
+  if (why.empty()) return;
+  problems.push_back(path + ": /scenes/" + std::to_string(last) + ": \"" + info.scenes[last] +
+                     "\" is the last scene (build index " + std::to_string(index) + "), but " + why + ", build index " +
+                     std::to_string(index + 1) + ", which the list does not hold");
+}
+
+}  // namespace
+
 std::vector<std::string> checkAssets(const std::string& assetsDir, const std::vector<std::string>& files,
                                      int& checked) {
   registerGameComponents();
@@ -195,6 +227,8 @@ std::vector<std::string> checkAssets(const std::string& assetsDir, const std::ve
     }
     LoadReport r = checkAssetFile(f, engine.assets());
     problems.insert(problems.end(), r.problems.begin(), r.problems.end());
+    if (r.problems.empty() && fs::path(f).parent_path().filename() == "games")
+      checkLevelsReachable(f, engine.assets(), problems);
   }
   return problems;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cargo/cargo_point.h"
+#include "core/check_rules.h"
 #include "core/keys.h"
 #include "core/player_controller.h"
 #include "core/sound_manager.h"
@@ -22,6 +23,29 @@ constexpr float kCadence = 0.1f;       // seconds between two boxes leaving the 
 constexpr float kJumpSeconds = 0.05f;  // a box's jump onto the stack
 constexpr float kLoadSoundVolume = 0.5f;
 
+// The pile's boxes land in the truck stack's fixed grid of kPileSize slots;
+// a box beyond it has no slot and would stay in the pile for ever. The stack
+// and its balance are the truck's own (its PlayerController holds them too).
+void checkLoadingArea(const LoadingArea& a, CheckContext& ctx) {
+  using namespace checks;
+  if (required(ctx, "Cargos", a.Cargos, "the pile whose boxes are loaded")) {
+    const int boxes = a.Cargos.get()->node().childCount();
+    if (boxes > kPileSize)
+      ctx.problem("Cargos", "the pile holds " + std::to_string(boxes) + " boxes; the truck stack has slots for " +
+                                std::to_string(kPileSize));
+  }
+  carries<PhysicsBody>(ctx, "StackBalance", a.StackBalance);
+  if (!inScene(ctx)) return;
+  requiredWith<CargoPoint>(ctx, "cargoPoint", a.cargoPoint, "the truck stack the boxes hop onto");
+  required(ctx, "StackBalance", a.StackBalance, "the truck's stack balance, held still while loading");
+  if (const PlayerController* truck = truckIn(ctx.scene())) {
+    if (a.cargoPoint && a.cargoPoint.get() != truck->CargoPoint.get())
+      ctx.problem("cargoPoint", "is not the truck's stack (its PlayerController's CargoPoint)");
+    if (a.StackBalance && a.StackBalance.get() != truck->StackBalance.get())
+      ctx.problem("StackBalance", "is not the truck's stack balance (its PlayerController's StackBalance)");
+  }
+}
+
 }  // namespace
 
 HAUL_REGISTER_COMPONENT(LoadingArea)
@@ -29,7 +53,8 @@ void LoadingArea::describe(TypeBuilder<LoadingArea>& t) {
   t.field("elapsed", &LoadingArea::elapsed)
       .field("Cargos", &LoadingArea::Cargos)
       .field("cargoPoint", &LoadingArea::cargoPoint)
-      .field("StackBalance", &LoadingArea::StackBalance);
+      .field("StackBalance", &LoadingArea::StackBalance)
+      .check(&checkLoadingArea);
 }
 
 Vec3 LoadingArea::slot(int r, int n) {

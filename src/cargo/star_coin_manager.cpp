@@ -1,10 +1,23 @@
 // Coin flights to the money counter.
 #include "cargo/star_coin_manager.h"
 
+#include "core/check_rules.h"
 #include "platform/object/scene.h"
 #include "platform/tween/tween_service.h"
 
 namespace haul {
+
+namespace {
+
+// A flight clones the coin template under the parent rectangle and ends at
+// the target; without either it ends at once and no coin is seen.
+void checkStarCoinManager(const StarCoinManager& m, CheckContext& ctx) {
+  checks::required(ctx, "CoinPrefab", m.CoinPrefab, "the coin template that flies");
+  checks::required(ctx, "m_parent", m.m_parent, "the interface rectangle the coins fly in");
+  checks::required(ctx, "target", m.target, "the money counter icon the coins fly to");
+}
+
+}  // namespace
 
 HAUL_REGISTER_COMPONENT(StarCoinManager)
 void StarCoinManager::describe(TypeBuilder<StarCoinManager>& t) {
@@ -14,7 +27,8 @@ void StarCoinManager::describe(TypeBuilder<StarCoinManager>& t) {
       .field("CoinPrefab", &StarCoinManager::CoinPrefab)
       .field("cam", &StarCoinManager::cam)
       .field("canvas", &StarCoinManager::canvas)
-      .field("m_parent", &StarCoinManager::m_parent);
+      .field("m_parent", &StarCoinManager::m_parent)
+      .check(&checkStarCoinManager);
 }
 
 void StarCoinManager::start() {

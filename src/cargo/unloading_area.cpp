@@ -5,6 +5,7 @@
 
 #include "cargo/cargo_point.h"
 #include "cargo/star_coin_manager.h"
+#include "core/check_rules.h"
 #include "core/keys.h"
 #include "core/path_follower.h"
 #include "core/player_controller.h"
@@ -32,6 +33,22 @@ constexpr int kFirstBox = 3, kLastBox = 98;
 constexpr int kTweenCapacity = 5000;  // tweens and sequences the store's flights need
 constexpr float kUnloadSoundVolume = 0.5f;
 
+// Boxes come off the truck's stack onto the store stack, and each sends a
+// coin through the scene's coin flight manager; the scene fills in the truck
+// side.
+void checkUnLoadingArea(const UnLoadingArea& a, CheckContext& ctx) {
+  using namespace checks;
+  requiredWith<StoreCargos>(ctx, "cargoPoint", a.cargoPoint, "the store stack the boxes hop onto");
+  if (!inScene(ctx)) {
+    carries<CargoPoint>(ctx, "Cargos", a.Cargos);
+    return;
+  }
+  if (requiredWith<CargoPoint>(ctx, "Cargos", a.Cargos, "the truck stack the boxes are taken from"))
+    if (const PlayerController* truck = truckIn(ctx.scene()); truck && a.Cargos.get() != truck->CargoPoint.get())
+      ctx.problem("Cargos", "is not the truck's stack (its PlayerController's CargoPoint)");
+  required(ctx, "starManager", a.starManager, "the coin flights to the money counter, one per box");
+}
+
 }  // namespace
 
 HAUL_REGISTER_COMPONENT(UnLoadingArea)
@@ -43,7 +60,8 @@ void UnLoadingArea::describe(TypeBuilder<UnLoadingArea>& t) {
       .field("moneyPrefab", &UnLoadingArea::moneyPrefab)
       .field("starManager", &UnLoadingArea::starManager)
       .field("fark", &UnLoadingArea::fark)
-      .field("countC", &UnLoadingArea::countC);
+      .field("countC", &UnLoadingArea::countC)
+      .check(&checkUnLoadingArea);
 }
 
 Vec3 UnLoadingArea::slot(int c, float fark) {

@@ -1,6 +1,7 @@
 // The tripled reward's coin and counter.
 #include "core/coins_manager_finish.h"
 
+#include "core/check_rules.h"
 #include "core/game_manager.h"
 #include "core/keys.h"
 #include "core/saturating.h"
@@ -13,7 +14,9 @@ namespace haul {
 
 HAUL_REGISTER_COMPONENT(CoinsManagerFinish)
 void CoinsManagerFinish::describe(TypeBuilder<CoinsManagerFinish>& t) {
-  t.field("CoinPrefab2", &CoinsManagerFinish::CoinPrefab2);
+  t.field("CoinPrefab2", &CoinsManagerFinish::CoinPrefab2).check([](const CoinsManagerFinish& c, CheckContext& ctx) {
+    checks::required(ctx, "CoinPrefab2", c.CoinPrefab2, "the coin template shown while the reward is counted");
+  });
 }
 
 void CoinsManagerFinish::StartCoinMoveRewarded(std::function<void()> onComplete) {

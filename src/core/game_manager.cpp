@@ -1,6 +1,7 @@
 // Run-state reactions of the interface: panels, restarts, camera switch.
 #include "core/game_manager.h"
 
+#include "core/check_rules.h"
 #include "core/keys.h"
 #include "core/level_spawner.h"
 #include "core/player_controller.h"
@@ -15,6 +16,32 @@
 namespace haul {
 
 Handle<GameManager> GameManager::intance;
+
+namespace {
+
+// The panels a delivery run's states show (in a scene with the truck), the
+// labels and controls they fill in, and the lists other components index.
+void checkGameManager(const GameManager& m, CheckContext& ctx) {
+  using namespace checks;
+  if (inScene(ctx) && truckIn(ctx.scene())) {
+    required(ctx, "HomeUI", m.HomeUI, "the start panel, hidden when play begins");
+    required(ctx, "gameOverUI", m.gameOverUI, "the panel shown after a crash");
+    required(ctx, "finishUI", m.finishUI, "the panel shown after a finish");
+    required(ctx, "finalUI", m.finalUI, "the panel shown after the last level");
+  }
+  const std::pair<const char*, const Handle<SceneObject>*> labels[] = {
+      {"TotalTxt", &m.TotalTxt},           {"ScoreTxt", &m.ScoreTxt}, {"LevelTxt", &m.LevelTxt},
+      {"Multiply3xTxt", &m.Multiply3xTxt}, {"LvlTxt", &m.LvlTxt},     {"gameOverReasonTxt", &m.gameOverReasonTxt}};
+  for (auto& [name, ref] : labels) carries<Text>(ctx, name, *ref);
+  carries<Slider>(ctx, "Slider", m.Slider);
+  carries<Button>(ctx, "soundONBTN", m.soundONBTN);
+  carries<Button>(ctx, "soundOFFBTN", m.soundOFFBTN);
+  noEmptyEntries(ctx, "Orders", m.Orders);
+  noEmptyEntries(ctx, "GoalPoints", m.GoalPoints);
+  noEmptyEntries(ctx, "MoneyValues", m.MoneyValues);
+}
+
+}  // namespace
 
 HAUL_REGISTER_COMPONENT(GameManager)
 void GameManager::describe(TypeBuilder<GameManager>& t) {
@@ -43,7 +70,8 @@ void GameManager::describe(TypeBuilder<GameManager>& t) {
       .field("gameOverReasonTxt", &GameManager::gameOverReasonTxt)
       .op("settingShow", &GameManager::settingShow)
       .op("addPower", &GameManager::addPower)
-      .op("LevelSliderFill", &GameManager::LevelSliderFill);
+      .op("LevelSliderFill", &GameManager::LevelSliderFill)
+      .check(&checkGameManager);
 }
 
 void GameManager::makeSingleton() {

@@ -2,6 +2,7 @@
 // reset and the tripled reward.
 #include "core/level_spawner.h"
 
+#include "core/check_rules.h"
 #include "core/coins_manager_finish.h"
 #include "core/keys.h"
 #include "core/load_scene.h"
@@ -13,6 +14,20 @@
 
 namespace haul {
 
+namespace {
+
+// NextLevel shows the loading panel (the idle road's next map calls it); a
+// tripled-reward button needs the counter that pays the triple out.
+void checkLevelSpawner(const LevelSpawner& s, CheckContext& ctx) {
+  if (!checks::inScene(ctx)) return;
+  checks::required(ctx, "Loading", s.Loading, "the loading panel shown while the next level loads");
+  if (!s.coinsManagerFinish && checks::boundToButton(ctx.scene(), s.object(), "RewardNextLevel"))
+    ctx.problem("coinsManagerFinish",
+                "is not set, but a button calls RewardNextLevel, which counts the reward out through it");
+}
+
+}  // namespace
+
 HAUL_REGISTER_COMPONENT(LevelSpawner)
 void LevelSpawner::describe(TypeBuilder<LevelSpawner>& t) {
   t.field("Loading", &LevelSpawner::Loading)
@@ -21,7 +36,8 @@ void LevelSpawner::describe(TypeBuilder<LevelSpawner>& t) {
       .op("CurrentFirstLevel", &LevelSpawner::CurrentFirstLevel)
       .op("NextLevel", &LevelSpawner::NextLevel)
       .op("ResetLevel", &LevelSpawner::ResetLevel)
-      .op("RewardNextLevel", &LevelSpawner::RewardNextLevel);
+      .op("RewardNextLevel", &LevelSpawner::RewardNextLevel)
+      .check(&checkLevelSpawner);
 }
 
 void LevelSpawner::awake() {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/check_rules.h"
 #include "core/game_manager.h"
 #include "core/keys.h"
 #include "core/load_scene.h"
@@ -32,6 +33,17 @@ constexpr float kMaxForwardSpeed = 25, kMinForwardSpeed = 3;
 constexpr float kFinishHalfWidth = 1.6f;
 constexpr float kMaxSwipe = 60, kSwipeFactor = 0.2f;
 
+// On the truck (the controller beside its PathFollower): a crash holds its
+// stack and balance bodies still and spills the boxes on the stack, and the
+// speed read-out is a text label. The idle road's controller has none.
+void checkPlayerController(const PlayerController& p, CheckContext& ctx) {
+  using namespace checks;
+  carries<Text>(ctx, "mValue", p.mValue);
+  if (!p.getComponent<PathFollower>()) return;
+  requiredWith<PhysicsBody>(ctx, "CargoPoint", p.CargoPoint, "the truck's stack, held still after a crash");
+  carries<PhysicsBody>(ctx, "StackBalance", p.StackBalance);
+}
+
 }  // namespace
 
 HAUL_REGISTER_COMPONENT(PlayerController)
@@ -44,7 +56,8 @@ void PlayerController::describe(TypeBuilder<PlayerController>& t) {
       .field("mValue", &PlayerController::mValue)
       .field("CargoPoint", &PlayerController::CargoPoint)
       .field("StackBalance", &PlayerController::StackBalance)
-      .field("isHold", &PlayerController::isHold);
+      .field("isHold", &PlayerController::isHold)
+      .check(&checkPlayerController);
 }
 
 void PlayerController::start() {

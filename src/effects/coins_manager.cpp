@@ -1,6 +1,7 @@
 // World-space coin flights.
 #include "effects/coins_manager.h"
 
+#include "core/check_rules.h"
 #include "platform/camera/camera_system.h"
 #include "platform/camera/virtual_camera.h"
 #include "platform/frame/engine.h"
@@ -13,7 +14,12 @@ void CoinsManager::describe(TypeBuilder<CoinsManager>& t) {
   t.field("speed", &CoinsManager::speed)
       .field("target", &CoinsManager::target)
       .field("CoinPrefab", &CoinsManager::CoinPrefab)
-      .field("cam", &CoinsManager::cam);
+      .field("cam", &CoinsManager::cam)
+      .check([](const CoinsManager& m, CheckContext& ctx) {
+        // A flight clones the coin template and flies it to the target's screen point.
+        checks::required(ctx, "CoinPrefab", m.CoinPrefab, "the coin template that flies");
+        checks::required(ctx, "target", m.target, "the marker whose screen point the coins fly to");
+      });
 }
 
 void CoinsManager::start() {

@@ -7,6 +7,16 @@
 
 namespace haul {
 
+void ColorLerpBase::checkColours(const ColorLerpBase& c, CheckContext& ctx) {
+  if (c._colors.empty()) {
+    ctx.problem("_colors", "is empty; the colour cycle needs at least one colour");
+    return;
+  }
+  if (c._index < 0 || static_cast<size_t>(c._index) >= c._colors.size())
+    ctx.problem("_index", "is " + std::to_string(c._index) + "; it must index _colors (0 to " +
+                              std::to_string(c._colors.size() - 1) + ")");
+}
+
 bool ColorLerpBase::step(float r) {
   const float f = clamp01(r * deltaTime());
   // An index outside the list (set by the scene) aims at the nearest end.

@@ -23,6 +23,9 @@ class ColorLerpBase : public Component {
   MeshRenderer* meshRenderer() const { return _meshRenderer.get(); }
   const std::vector<Color>& colors() const { return _colors; }
   float changer() const { return _changer; }
+  // The load-time rule both kinds share: a colour list to move through, and
+  // an index that points into it.
+  static void checkColours(const ColorLerpBase& c, CheckContext& ctx);
 
   void update() override;
 

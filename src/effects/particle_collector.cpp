@@ -1,10 +1,16 @@
 // Collecting zones: entered particles end their lifetime.
 #include "effects/particle_collector.h"
 
+#include "core/check_rules.h"
+
 namespace haul {
 
 HAUL_REGISTER_COMPONENT(ParticleCollector)
-void ParticleCollector::describe(TypeBuilder<ParticleCollector>&) {}
+void ParticleCollector::describe(TypeBuilder<ParticleCollector>& t) {
+  t.check([](const ParticleCollector& c, CheckContext& ctx) {
+    checks::ownObjectCarries<ParticleEmitter>(c, ctx, "the emitter whose particles it collects");
+  });
+}
 
 void ParticleCollector::start() {
   ps = getComponent<ParticleEmitter>();

@@ -1,13 +1,18 @@
 // Double-speed particles and timed bursts.
 #include "effects/ps_control.h"
 
+#include "core/check_rules.h"
 #include "platform/particles/particle_emitter.h"
 
 namespace haul {
 
 HAUL_REGISTER_COMPONENT(PSControl)
 void PSControl::describe(TypeBuilder<PSControl>& t) {
-  t.field("durationDW", &PSControl::durationDW).op("partWork", &PSControl::partWork);
+  t.field("durationDW", &PSControl::durationDW)
+      .op("partWork", &PSControl::partWork)
+      .check([](const PSControl& c, CheckContext& ctx) {
+        checks::ownObjectCarries<ParticleEmitter>(c, ctx, "the emitter it speeds up and bursts");
+      });
 }
 
 void PSControl::start() {

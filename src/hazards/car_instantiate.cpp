@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/check_rules.h"
 #include "hazards/env_car.h"
 #include "hazards/env_car_collider.h"
 #include "platform/frame/engine.h"
@@ -16,7 +17,13 @@ void CarInstantiate::describe(TypeBuilder<CarInstantiate>& t) {
   t.field("elapsed", &CarInstantiate::elapsed)
       .field("Cars", &CarInstantiate::Cars)
       .field("direction", &CarInstantiate::direction)
-      .field("angle", &CarInstantiate::angle);
+      .field("angle", &CarInstantiate::angle)
+      .check([](const CarInstantiate& s, CheckContext& ctx) {
+        EnvCar::checkDirection(ctx, "direction", s.direction);
+        // The car templates are the level's; a prefab file alone leaves them open.
+        if (checks::inScene(ctx))
+          checks::firstEntries(ctx, "Cars", s.Cars, kTemplates, "car templates drawn at random");
+      });
 }
 
 SceneObject* spawnAmbientCar(Scene& scene, const std::vector<Handle<SceneObject>>& cars, int index, Vec3 position,

@@ -13,6 +13,7 @@ class CarInstantiate : public Component {
   HAUL_COMPONENT(CarInstantiate)
  public:
   static constexpr float kPeriod = 3.0f;
+  static constexpr size_t kTemplates = 4;  // entries of Cars drawn from
 
   float elapsed = 0;                      // spawn timer
   std::vector<Handle<SceneObject>> Cars;  // templates; entries 0..3 are drawn from

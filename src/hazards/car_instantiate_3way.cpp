@@ -3,7 +3,9 @@
 
 #include <cmath>
 
+#include "core/check_rules.h"
 #include "hazards/car_instantiate.h"
+#include "hazards/env_car.h"
 #include "platform/frame/engine.h"
 #include "platform/object/scene.h"
 #include "platform/util/random.h"
@@ -16,7 +18,13 @@ void CarInstantiate3Way::describe(TypeBuilder<CarInstantiate3Way>& t) {
       .field("Cars", &CarInstantiate3Way::Cars)
       .field("WayPoints", &CarInstantiate3Way::WayPoints)
       .field("direction", &CarInstantiate3Way::direction)
-      .field("angle", &CarInstantiate3Way::angle);
+      .field("angle", &CarInstantiate3Way::angle)
+      .check([](const CarInstantiate3Way& s, CheckContext& ctx) {
+        EnvCar::checkDirection(ctx, "direction", s.direction);
+        checks::firstEntries(ctx, "WayPoints", s.WayPoints, kWayPoints, "spawn points drawn at random");
+        if (checks::inScene(ctx))
+          checks::firstEntries(ctx, "Cars", s.Cars, CarInstantiate::kTemplates, "car templates drawn at random");
+      });
 }
 
 void CarInstantiate3Way::update() {

@@ -13,6 +13,7 @@ class CarInstantiate3Way : public Component {
   HAUL_COMPONENT(CarInstantiate3Way)
  public:
   static constexpr float kPeriod = 1.0f;
+  static constexpr size_t kWayPoints = 3;  // entries of WayPoints drawn from
 
   float elapsed = 0;                           // spawn timer
   std::vector<Handle<SceneObject>> Cars;       // templates; entries 0..3 are drawn from

@@ -1,12 +1,22 @@
 // Walk flags and the per-slot start routines of a crosswalk.
 #include "hazards/cross_walk_base.h"
 
+#include "core/check_rules.h"
 #include "hazards/cross_walk_col.h"
 #include "hazards/human.h"
 #include "platform/animation/animator.h"
 #include "platform/store/store.h"
 
 namespace haul {
+
+void CrossWalkBase::checkCrossWalk(const CrossWalkBase& w, CheckContext& ctx) {
+  using namespace checks;
+  if (firstEntries(ctx, "Humans", w.Humans, kSlotDelays.size(), "pedestrians, one per walk slot"))
+    for (size_t i = 0; i < kSlotDelays.size(); ++i) carries<Human>(ctx, "Humans/" + std::to_string(i), w.Humans[i]);
+  carries<CrossWalkCol>(ctx, "crossWalkCol", w.crossWalkCol);
+  // The arming trigger sits on the road before the crosswalk, placed by the scene.
+  if (inScene(ctx)) required(ctx, "crossWalkCol", w.crossWalkCol, "the arming trigger that starts the pedestrians");
+}
 
 void CrossWalkBase::start() {
   for (const char* key : keys_) store().setInt(key, 0);

@@ -23,6 +23,8 @@ class CrossWalkBase : public Component {
   Vec3 goalPosition;                        // authoring value only
 
   const Keys& keys() const { return keys_; }
+  // The load-time rule of both kinds: four pedestrians and the arming trigger.
+  static void checkCrossWalk(const CrossWalkBase& w, CheckContext& ctx);
 
   // First frame: every walk flag of this kind back to 0.
   void start() override;
@@ -37,7 +39,8 @@ class CrossWalkBase : public Component {
     t.field("Humans", &T::Humans)
         .field("crossWalkCol", &T::crossWalkCol)
         .field("moveX", &T::moveX)
-        .field("goalPosition", &T::goalPosition);
+        .field("goalPosition", &T::goalPosition)
+        .check([](const T& w, CheckContext& ctx) { checkCrossWalk(w, ctx); });
   }
 
  private:

@@ -1,6 +1,7 @@
 // Resetting a crosswalk behind the truck.
 #include "hazards/cross_walk_exit.h"
 
+#include "core/check_rules.h"
 #include "core/keys.h"
 #include "hazards/cross_walk.h"
 #include "hazards/human.h"
@@ -11,7 +12,12 @@ namespace haul {
 
 HAUL_REGISTER_COMPONENT(CrossWalkExit)
 void CrossWalkExit::describe(TypeBuilder<CrossWalkExit>& t) {
-  t.field("CrossWalk", &CrossWalkExit::CrossWalk);
+  t.field("CrossWalk", &CrossWalkExit::CrossWalk).check([](const CrossWalkExit& e, CheckContext& ctx) {
+    // It resets the first kind's walk flags and stops that crosswalk's pedestrians.
+    checks::carries<haul::CrossWalk>(ctx, "CrossWalk", e.CrossWalk);
+    if (checks::inScene(ctx))
+      checks::required(ctx, "CrossWalk", e.CrossWalk, "the crosswalk whose pedestrians stop behind the truck");
+  });
 }
 
 void CrossWalkExit::onTriggerEnter(Shape& other) {

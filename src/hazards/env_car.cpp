@@ -8,7 +8,9 @@ namespace haul {
 
 HAUL_REGISTER_COMPONENT(EnvCar)
 void EnvCar::describe(TypeBuilder<EnvCar>& t) {
-  t.field("direction", &EnvCar::direction).field("isAct", &EnvCar::isAct);
+  t.field("direction", &EnvCar::direction).field("isAct", &EnvCar::isAct).check([](const EnvCar& c, CheckContext& ctx) {
+    checkDirection(ctx, "direction", c.direction);
+  });
 }
 
 Vec3 EnvCar::directionOffset(int code) {
@@ -36,6 +38,11 @@ bool EnvCar::runAllowsTraffic(const PlayerController* player) {
 void EnvCar::drive(Node& node, int code, float speed, float dt) {
   Vec3 p = node.position();
   node.setPosition(moveTowards(p, p + directionOffset(code), speed * dt));
+}
+
+void EnvCar::checkDirection(CheckContext& ctx, const char* field, int code) {
+  if (code < 0 || code > 5)
+    ctx.problem(field, "must be a direction code from 0 (stand still) to 5 (it is " + std::to_string(code) + ")");
 }
 
 void EnvCar::start() {

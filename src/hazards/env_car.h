@@ -26,6 +26,8 @@ class EnvCar : public Component {
   // Moves `node` toward its position plus the code's offset by at most
   // speed * dt (world space).
   static void drive(Node& node, int code, float speed, float dt);
+  // Load-time rule for a direction code field: 0 (stand still) to 5.
+  static void checkDirection(CheckContext& ctx, const char* field, int code);
 
   void start() override;
   void update() override;

@@ -1,6 +1,7 @@
 // Roadside machines rolling into the road.
 #include "hazards/env_excavator.h"
 
+#include "core/check_rules.h"
 #include "core/player_controller.h"
 #include "hazards/env_car.h"
 #include "hazards/env_car_collider.h"
@@ -14,7 +15,16 @@ void EnvExcavator::describe(TypeBuilder<EnvExcavator>& t) {
   t.field("direction", &EnvExcavator::direction)
       .field("isAct", &EnvExcavator::isAct)
       .field("ColliderEx", &EnvExcavator::ColliderEx)
-      .field("speed", &EnvExcavator::speed);
+      .field("speed", &EnvExcavator::speed)
+      .check([](const EnvExcavator& e, CheckContext& ctx) {
+        EnvCar::checkDirection(ctx, "direction", e.direction);
+        checks::carries<EnvCarCollider>(ctx, "ColliderEx", e.ColliderEx);
+        // Armed by the truck through ColliderEx, or moving from the start with isAct.
+        if (checks::inScene(ctx) && !e.ColliderEx && !e.isAct)
+          ctx.problem("ColliderEx",
+                      "is not set and isAct is false, so the machine never moves; it must name the "
+                      "arming trigger (an EnvCarCollider) or isAct must be true");
+      });
 }
 
 void EnvExcavator::start() {

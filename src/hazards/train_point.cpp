@@ -1,6 +1,7 @@
 // Starting the train.
 #include "hazards/train_point.h"
 
+#include "core/check_rules.h"
 #include "core/keys.h"
 #include "hazards/train.h"
 #include "platform/animation/animator.h"
@@ -10,7 +11,16 @@ namespace haul {
 
 HAUL_REGISTER_COMPONENT(TrainPoint)
 void TrainPoint::describe(TypeBuilder<TrainPoint>& t) {
-  t.field("Train", &TrainPoint::Train).field("RRSigns", &TrainPoint::RRSigns).field("isAct", &TrainPoint::isAct);
+  t.field("Train", &TrainPoint::Train)
+      .field("RRSigns", &TrainPoint::RRSigns)
+      .field("isAct", &TrainPoint::isAct)
+      .check([](const TrainPoint& p, CheckContext& ctx) {
+        checks::carries<haul::Train>(ctx, "Train", p.Train);
+        // The railway is placed beside the trigger by the scene.
+        if (!checks::inScene(ctx)) return;
+        checks::required(ctx, "Train", p.Train, "the train the truck sets running");
+        checks::firstEntries(ctx, "RRSigns", p.RRSigns, 2, "crossing signs that light up");
+      });
 }
 
 void TrainPoint::onTriggerEnter(Shape& other) {

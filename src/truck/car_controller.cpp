@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/check_rules.h"
 #include "core/game_manager.h"
 #include "core/keys.h"
 #include "core/path_follower.h"
@@ -30,6 +31,21 @@ constexpr float kMaxSteerAngle = 15;        // degrees, from the swipe's pixels 
 constexpr float kBrakeSoundVolume = 0.4f;
 constexpr float kBrakeSoundLock = 1.0f;  // seconds before the brake sound may play again
 
+// The truck steers its two front wheels and copies all four wheel poses onto
+// their models; it drives the path speed of the follower on its object.
+void checkCarController(const CarController& c, CheckContext& ctx) {
+  using checks::required;
+  required(ctx, "frontLeftWheelCollider", c.frontLeftWheelCollider, "the front left physics wheel");
+  required(ctx, "frontRightWheelCollider", c.frontRightWheelCollider, "the front right physics wheel");
+  required(ctx, "rearLeftWheelCollider", c.rearLeftWheelCollider, "the rear left physics wheel");
+  required(ctx, "rearRightWheelCollider", c.rearRightWheelCollider, "the rear right physics wheel");
+  required(ctx, "frontLeftWheelTransform", c.frontLeftWheelTransform, "the front left wheel's model");
+  required(ctx, "frontRightWheeTransform", c.frontRightWheeTransform, "the front right wheel's model");
+  required(ctx, "rearLeftWheelTransform", c.rearLeftWheelTransform, "the rear left wheel's model");
+  required(ctx, "rearRightWheelTransform", c.rearRightWheelTransform, "the rear right wheel's model");
+  checks::ownObjectCarries<PathFollower>(c, ctx, "the throttle sets its path speed");
+}
+
 }  // namespace
 
 HAUL_REGISTER_COMPONENT(CarController)
@@ -44,7 +60,8 @@ void CarController::describe(TypeBuilder<CarController>& t) {
       .field("frontLeftWheelTransform", &CarController::frontLeftWheelTransform)
       .field("frontRightWheeTransform", &CarController::frontRightWheeTransform)
       .field("rearLeftWheelTransform", &CarController::rearLeftWheelTransform)
-      .field("rearRightWheelTransform", &CarController::rearRightWheelTransform);
+      .field("rearRightWheelTransform", &CarController::rearRightWheelTransform)
+      .check(&checkCarController);
 }
 
 void copyWheelPose(PhysicsWheel* wheel, SceneObject* model) {

@@ -1,6 +1,7 @@
 // Keyboard free drive.
 #include "truck/car_drive.h"
 
+#include "core/check_rules.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics_body.h"
 
@@ -10,7 +11,10 @@ HAUL_REGISTER_COMPONENT(CarDrive)
 void CarDrive::describe(TypeBuilder<CarDrive>& t) {
   t.field("speed", &CarDrive::speed)
       .field("turnSpeed", &CarDrive::turnSpeed)
-      .field("gravityMultiplier", &CarDrive::gravityMultiplier);
+      .field("gravityMultiplier", &CarDrive::gravityMultiplier)
+      .check([](const CarDrive& d, CheckContext& ctx) {
+        checks::ownObjectCarries<PhysicsBody>(d, ctx, "the body it pushes and turns");
+      });
 }
 
 void CarDrive::start() {

@@ -27,8 +27,8 @@ void FinishCol::onTriggerEnter(Shape& other) {
   store().setInt(keys::FinishScore, score);
   store().setInt(keys::FinishScore3X, saturatingMul(3, score));
   if (PlayerController* p = player.get())
-    p->playerstate = store().getInt(keys::Level) >= 19 ? PlayerController::PlayerState::Final
-                                                       : PlayerController::PlayerState::Finish;
+    p->playerstate = store().getInt(keys::Level) >= kFinalLevel ? PlayerController::PlayerState::Final
+                                                                : PlayerController::PlayerState::Finish;
 }
 
 }  // namespace haul

@@ -1,11 +1,25 @@
 // Keyboard driving on physics wheels.
 #include "truck/wheel_movement.h"
 
+#include "core/check_rules.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics_wheel.h"
 #include "truck/car_controller.h"
 
 namespace haul {
+
+namespace {
+
+// Keyboard driving puts torque, brakes and steering on the four wheels.
+void checkWheelMovement(const WheelMovement& w, CheckContext& ctx) {
+  using checks::required;
+  required(ctx, "frontLeftWheelCollider", w.frontLeftWheelCollider, "the front left physics wheel");
+  required(ctx, "frontRightWheelCollider", w.frontRightWheelCollider, "the front right physics wheel");
+  required(ctx, "rearLeftWheelCollider", w.rearLeftWheelCollider, "the rear left physics wheel");
+  required(ctx, "rearRightWheelCollider", w.rearRightWheelCollider, "the rear right physics wheel");
+}
+
+}  // namespace
 
 HAUL_REGISTER_COMPONENT(WheelMovement)
 void WheelMovement::describe(TypeBuilder<WheelMovement>& t) {
@@ -21,7 +35,8 @@ void WheelMovement::describe(TypeBuilder<WheelMovement>& t) {
       .field("motorForce", &WheelMovement::motorForce)
       .field("brakeForce", &WheelMovement::brakeForce)
       .field("maxAngle", &WheelMovement::maxAngle)
-      .field("maxTorque", &WheelMovement::maxTorque);
+      .field("maxTorque", &WheelMovement::maxTorque)
+      .check(&checkWheelMovement);
 }
 
 void WheelMovement::start() {

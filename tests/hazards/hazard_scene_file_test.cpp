@@ -71,7 +71,9 @@ Json sceneJson() {
             {"crossWalkCol", "col"},
             {"moveX", 2.5},
             {"goalPosition", {1, 2, 3}}}}},
-         {{"type", "CrossWalk2"}, {"fields", {{"Humans", Json::array()}, {"crossWalkCol", nullptr}}}}}}},
+         // The second kind shares the pedestrians; its arming trigger is out of the truck's way.
+         {{"type", "CrossWalk2"}, {"fields", {{"Humans", {"p0", "p1", "p2", "p3"}}, {"crossWalkCol", "col2"}}}}}}},
+      {{"id", "col2"}, {"position", {0, 0, 1000}}, {"components", {{{"type", "CrossWalkCol"}}}}},
       {{"id", "exit"},
        {"components", {{{"type", "CrossWalkExit"}, {"fields", {{"CrossWalk", "walk"}}}}, {{"type", "CrossWalkEnd"}}}}},
       {{"id", "train"}, {"components", {{{"type", "Train"}, {"fields", {{"direction", 60}}}}}}},
@@ -102,7 +104,10 @@ Json sceneJson() {
             {"angle", 90}}}},
          {{"type", "CarInstantiate3Way"},
           {"fields",
-           {{"Cars", {"template"}}, {"WayPoints", {"lane", "lane", "lane"}}, {"direction", 5}, {"angle", 45.5}}}}}}},
+           {{"Cars", {"template", "template", "template", "template"}},
+            {"WayPoints", {"lane", "lane", "lane"}},
+            {"direction", 5},
+            {"angle", 45.5}}}}}}},
       {{"id", "paint"},
        {"components",
         {{{"type", "MeshRenderer"}},
@@ -116,7 +121,7 @@ Json sceneJson() {
             {"_lerpTime", 2},
             {"isHeat", false},
             {"isCool", false}}}},
-         {{"type", "ColorLerpTrailer"}},
+         {{"type", "ColorLerpTrailer"}, {"fields", {{"_colors", {{0, 1, 0, 1}}}}}},
          {{"type", "Ragdoll"}, {"fields", {{"animator", nullptr}}}}}}},
   });
   for (auto& p : pedestrians()) objects.push_back(p);

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/audio/sound_file.h"
+
 namespace haul {
 
 namespace {
@@ -62,10 +64,18 @@ Mix_Chunk* AudioPlayer::clip(const std::string& name) {
   auto it = clips_.find(name);
   if (it != clips_.end()) return it->second;
   if (missing_.count(name)) return nullptr;
-  std::string path = (std::filesystem::path(dir_) / (name + ".wav")).string();
-  Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+  // The file is read with the asset limits (a plain name, a regular file of
+  // at most 64 MiB); SDL_mixer decodes it from memory.
+  std::string bytes, problem;
+  if (!readSoundClip(dir_, name, bytes, problem)) {
+    std::fprintf(stderr, "haul: %s\n", problem.c_str());
+    missing_.insert(name);
+    return nullptr;
+  }
+  Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
   if (!chunk) {
-    std::fprintf(stderr, "haul: sound clip %s cannot be loaded: %s\n", path.c_str(), Mix_GetError());
+    std::fprintf(stderr, "haul: sound clip %s/%s.wav cannot be loaded: %s\n", dir_.c_str(), name.c_str(),
+                 Mix_GetError());
     missing_.insert(name);
     return nullptr;
   }

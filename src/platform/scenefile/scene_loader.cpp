@@ -273,11 +273,28 @@ class Loader : public RefResolver {
       const ComponentType& type = job.component->type();
       type.check(*job.component, ctx);
       for (auto& issue : ctx.issues()) {
+        if (job.atFields && saidAt(job.ptr, issue.field)) continue;
         if (job.atFields)
           problem(job.ptr + (issue.field.empty() ? "" : "/" + issue.field), issue.what);
         else
           problem(job.ptr, type.name + (issue.field.empty() ? "" : "." + issue.field) + ": " + issue.what);
       }
+    }
+  }
+
+  // Whether a problem was already said about `field` below `ptr` or about a
+  // field it lies in ("Cars" for "Cars/2"): a value the loader refused is
+  // left at its default, and a rule would only say so a second time.
+  bool saidAt(const std::string& ptr, const std::string& field) const {
+    if (field.empty()) return false;
+    std::string at = ptr + "/" + field;
+    for (;;) {
+      const std::string head = file_ + ": " + at + ": ";
+      for (const std::string& p : problems_)
+        if (p.compare(0, head.size(), head) == 0) return true;
+      size_t slash = at.rfind('/');
+      if (slash == std::string::npos || slash <= ptr.size()) return false;
+      at.resize(slash);
     }
   }
 

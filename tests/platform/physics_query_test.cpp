@@ -46,7 +46,7 @@ TEST_F(PhysicsQueries, RaycastHitsTheNearestShapeOnTheMaskedLayers) {
       {1u << 7, 100, nullptr, 0},  {~0u, 2.4f, nullptr, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "mask " << c.mask << " max " << c.maxDistance);
+    SCOPED_TRACE(::testing::Message() << "mask " << c.mask << " max " << c.maxDistance);
     RaycastHit hit;
     const bool got = physics().raycast({0, 0, 0}, {0, 0, 2}, c.maxDistance, c.mask, &hit);  // direction not unit
     ASSERT_EQ(got, c.want != nullptr);

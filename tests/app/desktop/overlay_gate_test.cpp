@@ -19,7 +19,7 @@ TEST(OverlayGate, PressesOverTheInspectorAreItsOwnWhateverImGuiLastWorkedOut) {
                  Case{20, 20, true, true}, Case{300, 800, false, false},  // the game's own screen
                  Case{300, 800, true, true},                              // ImGui holds the mouse (a drag, a popup)
                  Case{338, 10, false, false}}) {                          // the gap between the windows
-    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " imgui " << c.imguiClaims);
+    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " imgui " << c.imguiClaims);
     EXPECT_EQ(gate.press(c.x, c.y, c.imguiClaims), c.taken);
     gate.release();
   }

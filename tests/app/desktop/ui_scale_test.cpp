@@ -20,7 +20,7 @@ const Case kCases[] = {
 
 TEST(UiScale, FitsTheReferenceRectangleCentred) {
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
     UiScale s = UiScale::fit(c.w, c.h);
     EXPECT_FLOAT_EQ(s.scale, c.scale);
     EXPECT_FLOAT_EQ(s.offsetX, c.offX);

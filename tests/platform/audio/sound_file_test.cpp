@@ -60,7 +60,9 @@ TEST_F(SoundFileTest, EachRefusedClipIsOneSentenceNamingTheFile) {
     std::string bytes = "left over", problem;
     EXPECT_EQ(readSoundClip(d, c.clip, bytes, problem), c.says.empty()) << c.clip;
     EXPECT_EQ(problem, c.says) << c.clip;
-    if (!c.says.empty()) EXPECT_TRUE(bytes.empty()) << c.clip;
+    if (!c.says.empty()) {
+      EXPECT_TRUE(bytes.empty()) << c.clip;
+    }
   }
 }
 

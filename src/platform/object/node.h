@@ -40,7 +40,12 @@ class Node {
     else
       pos_ = world;
   }
-  void setRotation(Quat world);
+  void setRotation(Quat world) {
+    if (parent_)
+      setRotationUnderParent(world);
+    else
+      rot_ = world;
+  }
   void setPositionAndRotation(Vec3 world, Quat rot) {
     setPosition(world);
     setRotation(rot);
@@ -68,18 +73,24 @@ class Node {
  private:
   friend class Scene;
   friend class SceneObject;
+  friend class TweenService;
   void detachFromParent();
   Vec3 positionUnderParent() const;
   void setPositionUnderParent(Vec3 world);
+  void setRotationUnderParent(Quat world);
 
   // Parent and placement first: what tweens and movers touch every frame
-  // then shares a cache line.
-  SceneObject* owner_;
+  // then shares a cache line (the node starts 16 bytes into its object, so
+  // these 48 bytes fill the object's first line and none straddles two).
   Node* parent_ = nullptr;
   Vec3 pos_;
   Quat rot_;
   Vec3 scale_ = Vec3::one();
+  SceneObject* owner_;
   std::vector<Node*> children_;
+  // Live tweens that target this node's object (kept by the tween service),
+  // so that killing the tweens of a node without any costs nothing.
+  unsigned tweenCount_ = 0;
 };
 
 }  // namespace haul

@@ -31,7 +31,10 @@ void Scene::registerComponent(Component& c) {
   if (templateScene_) return;
   all_.push_back(&c);
   const ComponentType& t = c.type();
-  if (t.hasUpdate) updates_.push_back(&c);
+  if (t.hasUpdate) {
+    updates_.push_back(&c);
+    updateBatches_.push_back(c.updateBatch());
+  }
   if (t.hasFixedUpdate) fixed_.push_back(&c);
   if (t.hasLateUpdate) late_.push_back(&c);
   if (!deferWake_ && c.object().activeInHierarchy()) wake(c);
@@ -187,8 +190,18 @@ void Scene::flushDestroyed() {
 
 void Scene::compactLists() {
   auto dead = [](Component* c) { return c == nullptr || c->isPendingDestroy(); };
-  for (auto* list : {&all_, &updates_, &fixed_, &late_, &toStart_})
+  for (auto* list : {&all_, &fixed_, &late_, &toStart_})
     list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());
+  // The update list and its batch calls move together.
+  size_t w = 0;
+  for (size_t i = 0; i < updates_.size(); ++i)
+    if (!dead(updates_[i])) {
+      updates_[w] = updates_[i];
+      updateBatches_[w] = updateBatches_[i];
+      ++w;
+    }
+  updates_.resize(w);
+  updateBatches_.resize(w);
 }
 
 void Scene::destroyAll() {
@@ -205,6 +218,7 @@ void Scene::destroyAll() {
   }
   all_.clear();
   updates_.clear();
+  updateBatches_.clear();
   fixed_.clear();
   late_.clear();
   toStart_.clear();
@@ -352,10 +366,7 @@ void Scene::runList(std::vector<Component*>& list, Fn&& fn) {
   const size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = list[i];
-    if (c->pendingDestroy_ || !c->started_ || !c->enabled_ || c->object().pendingDestroy_ ||
-        !c->object().activeInHierarchy())
-      continue;
-    fn(*c);
+    if (c->takesPartInFrame()) fn(*c);
   }
 }
 
@@ -371,7 +382,20 @@ void Scene::runStarts() {
 }
 
 void Scene::runUpdates() {
-  runList(updates_, [](Component& c) { c.update(); });
+  // As runList, except that a run of neighbours with one batch call goes to
+  // that call at once. Components created meanwhile run from the next pass.
+  const size_t n = updates_.size();
+  for (size_t i = 0; i < n;) {
+    if (Component::UpdateBatch batch = updateBatches_[i]) {
+      size_t end = i + 1;
+      while (end < n && updateBatches_[end] == batch) ++end;
+      batch(updates_.data() + i, end - i);
+      i = end;
+      continue;
+    }
+    Component* c = updates_[i++];
+    if (c->takesPartInFrame()) c->update();
+  }
 }
 void Scene::runFixedUpdates() {
   runList(fixed_, [](Component& c) { c.fixedUpdate(); });

@@ -122,6 +122,8 @@ class Scene {
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Component*> all_;      // every component, creation order
   std::vector<Component*> updates_;  // types with update()
+  // Beside updates_, entry for entry: the component's batch call, if any.
+  std::vector<Component::UpdateBatch> updateBatches_;
   std::vector<Component*> fixed_;    // types with fixedUpdate()
   std::vector<Component*> late_;     // types with lateUpdate()
   std::vector<Component*> toStart_;  // awake but not started

@@ -174,6 +174,30 @@ TEST_F(TweenTest, CompleteFinishesAndKillDropsOnlyThatTargetsTweens) {
   EXPECT_EQ(tw().liveCount(), 0u);
 }
 
+// Single-axis moves of a node at the root change that world coordinate only,
+// snapped or not, each axis its own.
+TEST_F(TweenTest, SingleAxisMovesOfARootNodeChangeOnlyTheirCoordinate) {
+  struct AxisCase {
+    int axis;
+    bool snapping;
+    Vec3 half;  // at half time, linear, from (1.25, 2.25, 3.25) towards 10.25
+  };
+  for (AxisCase c : {AxisCase{0, false, {5.75f, 2.25f, 3.25f}}, AxisCase{1, false, {1.25f, 6.25f, 3.25f}},
+                     AxisCase{2, false, {1.25f, 2.25f, 6.75f}}, AxisCase{0, true, {6.0f, 2.25f, 3.25f}},
+                     AxisCase{2, true, {1.25f, 2.25f, 7.0f}}}) {
+    SceneObject& o = target();
+    o.node().setPosition({1.25f, 2.25f, 3.25f});
+    tw().moveAxis(o, c.axis, 10.25f, 1.0f, c.snapping).setEase(Ease::Linear);
+    frames(30);
+    expectNear(o.node().position(), c.half);
+    frames(30);
+    Vec3 end = c.half;
+    (c.axis == 0 ? end.x : c.axis == 1 ? end.y : end.z) = 10.25f;
+    if (c.snapping) (c.axis == 0 ? end.x : c.axis == 1 ? end.y : end.z) = 10.0f;
+    expectNear(o.node().position(), end);
+  }
+}
+
 // Kill, complete and count by target keep track of a target's tweens however
 // they came and went: made in completions, ended, killed, interleaved with
 // other targets' tweens in the creation order.

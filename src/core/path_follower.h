@@ -56,8 +56,8 @@ class PathFollowerBase : public Component {
     n.setPosition(pose.position);
     n.setRotation(pose.rotation);
   }
-  static void updateRun(Component* const* followers, std::size_t count) {
-    const float dt = followers[0]->deltaTime();  // the frame's, the same for every one
+  static void updateRun(const UpdateEntry* followers, std::size_t count) {
+    const float dt = followers[0].component->deltaTime();  // the frame's, the same for every one
     // Neighbours mostly share a road: it is looked up once for them.
     Handle<RoadPath> lastRoad;
     RoadPath* road = nullptr;
@@ -65,15 +65,15 @@ class PathFollowerBase : public Component {
       // The next ones' memory is on its way while this one computes: the
       // components a little ahead, then (once those are in) their objects.
       if (i + 8 < count) {
-        __builtin_prefetch(followers[i + 8]);
-        __builtin_prefetch(reinterpret_cast<const char*>(followers[i + 8]) + 64);
+        __builtin_prefetch(followers[i + 8].component);
+        __builtin_prefetch(reinterpret_cast<const char*>(followers[i + 8].component) + 64);
       }
       if (i + 4 < count) {
-        const SceneObject* o = &followers[i + 4]->object();
+        const SceneObject* o = &followers[i + 4].component->object();
         __builtin_prefetch(o);
         __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
       }
-      Component* c = followers[i];
+      Component* c = followers[i].component;
       if (!c->takesPartInFrame()) continue;
       auto* f = static_cast<PathFollowerBase*>(c);
       if (!(f->roadPath == lastRoad)) {

@@ -72,7 +72,12 @@ class Component : public Object {
   // same look-ups for each. The call checks takesPartInFrame() for each
   // component, does what update() would, and creates no components (the
   // list it is given must not move).
-  using UpdateBatch = void (*)(Component* const* components, std::size_t count);
+  struct UpdateEntry;
+  using UpdateBatch = void (*)(const UpdateEntry* entries, std::size_t count);
+  struct UpdateEntry {  // one place in the update list
+    Component* component;
+    UpdateBatch batch;  // the component's batch call, or none
+  };
   virtual UpdateBatch updateBatch() const { return nullptr; }
   // Whether the frame passes call this component now: started, enabled,
   // active and not being destroyed.

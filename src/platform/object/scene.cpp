@@ -32,8 +32,7 @@ void Scene::registerComponent(Component& c) {
   all_.push_back(&c);
   const ComponentType& t = c.type();
   if (t.hasUpdate) {
-    updates_.push_back(&c);
-    updateBatches_.push_back(c.updateBatch());
+    updates_.push_back({&c, c.updateBatch()});
   }
   if (t.hasFixedUpdate) fixed_.push_back(&c);
   if (t.hasLateUpdate) late_.push_back(&c);
@@ -192,16 +191,7 @@ void Scene::compactLists() {
   auto dead = [](Component* c) { return c == nullptr || c->isPendingDestroy(); };
   for (auto* list : {&all_, &fixed_, &late_, &toStart_})
     list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());
-  // The update list and its batch calls move together.
-  size_t w = 0;
-  for (size_t i = 0; i < updates_.size(); ++i)
-    if (!dead(updates_[i])) {
-      updates_[w] = updates_[i];
-      updateBatches_[w] = updateBatches_[i];
-      ++w;
-    }
-  updates_.resize(w);
-  updateBatches_.resize(w);
+  std::erase_if(updates_, [&](const Component::UpdateEntry& e) { return dead(e.component); });
 }
 
 void Scene::destroyAll() {
@@ -218,7 +208,6 @@ void Scene::destroyAll() {
   }
   all_.clear();
   updates_.clear();
-  updateBatches_.clear();
   fixed_.clear();
   late_.clear();
   toStart_.clear();
@@ -386,14 +375,14 @@ void Scene::runUpdates() {
   // that call at once. Components created meanwhile run from the next pass.
   const size_t n = updates_.size();
   for (size_t i = 0; i < n;) {
-    if (Component::UpdateBatch batch = updateBatches_[i]) {
+    if (Component::UpdateBatch batch = updates_[i].batch) {
       size_t end = i + 1;
-      while (end < n && updateBatches_[end] == batch) ++end;
+      while (end < n && updates_[end].batch == batch) ++end;
       batch(updates_.data() + i, end - i);
       i = end;
       continue;
     }
-    Component* c = updates_[i++];
+    Component* c = updates_[i++].component;
     if (c->takesPartInFrame()) c->update();
   }
 }

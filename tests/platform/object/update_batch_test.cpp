@@ -22,11 +22,11 @@ class BatchProbe : public Component {
   UpdateBatch updateBatch() const override { return &updateRun; }
 
  private:
-  static void updateRun(Component* const* items, size_t count) {
+  static void updateRun(const UpdateEntry* items, size_t count) {
     runSizes().push_back(count);
     for (size_t i = 0; i < count; ++i)
-      if (items[i]->takesPartInFrame()) {
-        auto* p = static_cast<BatchProbe*>(items[i]);
+      if (items[i].component->takesPartInFrame()) {
+        auto* p = static_cast<BatchProbe*>(items[i].component);
         ++p->updates;
         mark(p->object().name() + ".batch");
       }

@@ -3,6 +3,9 @@
 // FollowBox keeps a PathFollower2 at the speed of a leading PathFollower.
 #pragma once
 
+#include <cstddef>
+#include <typeinfo>
+
 #include "platform/object/component_type.h"
 #include "platform/path/road_path.h"
 
@@ -24,14 +27,10 @@ class PathFollowerBase : public Component {
       });
     }
   }
-  void update() override {
-    RoadPath* p = roadPath.get();
-    if (!p) return;
-    distanceTravelled += speed * deltaTime();
-    PathPose pose = p->path().poseAtDistance(distanceTravelled, endOfPathInstruction, cursor_);
-    node().setPosition(pose.position);
-    node().setRotation(pose.rotation);
-  }
+  void update() override { advance(roadPath.get(), deltaTime()); }
+  // Followers created one after another (a road's cars, a spawner's
+  // customers) are updated in one call; a subclass keeps its own update().
+  UpdateBatch updateBatch() const override { return typeid(*this) == typeid(Self) ? &updateRun : nullptr; }
   void onDestroy() override {
     if (RoadPath* p = subscribed_.get()) p->changed().remove(handlerId_);
   }
@@ -48,6 +47,43 @@ class PathFollowerBase : public Component {
   }
 
  private:
+  // One frame along `p`, this follower's road.
+  void advance(RoadPath* p, float dt) {
+    if (!p) return;
+    distanceTravelled += speed * dt;
+    PathPose pose = p->path().poseAtDistance(distanceTravelled, endOfPathInstruction, cursor_);
+    Node& n = node();
+    n.setPosition(pose.position);
+    n.setRotation(pose.rotation);
+  }
+  static void updateRun(const UpdateEntry* followers, std::size_t count) {
+    const float dt = followers[0].component->deltaTime();  // the frame's, the same for every one
+    // Neighbours mostly share a road: it is looked up once for them.
+    Handle<RoadPath> lastRoad;
+    RoadPath* road = nullptr;
+    for (std::size_t i = 0; i < count; ++i) {
+      // The next ones' memory is on its way while this one computes: the
+      // components a little ahead, then (once those are in) their objects.
+      if (i + 8 < count) {
+        __builtin_prefetch(followers[i + 8].component);
+        __builtin_prefetch(reinterpret_cast<const char*>(followers[i + 8].component) + 64);
+      }
+      if (i + 4 < count) {
+        const SceneObject* o = &followers[i + 4].component->object();
+        __builtin_prefetch(o);
+        __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
+      }
+      Component* c = followers[i].component;
+      if (!c->takesPartInFrame()) continue;
+      auto* f = static_cast<PathFollowerBase*>(c);
+      if (!(f->roadPath == lastRoad)) {
+        lastRoad = f->roadPath;
+        road = lastRoad.get();
+      }
+      f->advance(road, dt);
+    }
+  }
+
   PathCursor cursor_;
   Handle<RoadPath> subscribed_;
   PathChangeNotifier::HandlerId handlerId_ = PathChangeNotifier::kNoHandler;

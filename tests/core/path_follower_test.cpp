@@ -86,5 +86,61 @@ TEST_F(Following, AFollowerGivenItsRoadAfterItsFirstFrameIgnoresEdits) {
   EXPECT_FLOAT_EQ(f.distanceTravelled, d);
 }
 
+// A follower of a type of its own: the update pass calls it alone, as any
+// component, and it counts its calls.
+class LoneFollower : public PathFollower {
+ public:
+  int updates = 0;
+  void update() override {
+    ++updates;
+    PathFollower::update();
+  }
+};
+
+// Followers made one after another are updated together; each still moves
+// exactly as one updated on its own, and those that are off stay put.
+TEST_F(Following, FollowersUpdatedTogetherMoveAsOneUpdatedAlone) {
+  std::vector<Vec3> anchors;
+  for (int i = 0; i <= 4; ++i) anchors.push_back({i % 2 ? 6.0f : -6.0f, 0, 25.0f * static_cast<float>(i)});
+  RoadPath& r = road("road", anchors);
+  struct Case {
+    EndOfPathInstruction mode;
+    float speed;
+  };
+  const Case cases[] = {{EndOfPathInstruction::Loop, 25},
+                        {EndOfPathInstruction::Reverse, 19},
+                        {EndOfPathInstruction::Stop, 7},
+                        {EndOfPathInstruction::Loop, 0}};
+  std::vector<PathFollower*> together;
+  std::vector<LoneFollower*> alone;
+  for (const Case& c : cases) {
+    together.push_back(&follower<PathFollower>("together", r, c.speed));
+    together.back()->endOfPathInstruction = c.mode;
+  }
+  PathFollower& disabled = follower<PathFollower>("disabled", r, 10);
+  PathFollower& inactive = follower<PathFollower>("inactive", r, 10);
+  for (const Case& c : cases) {
+    SceneObject& o = scene().createObject("alone");
+    alone.push_back(&o.addComponent<LoneFollower>());
+    alone.back()->roadPath = &r;
+    alone.back()->speed = c.speed;
+    alone.back()->endOfPathInstruction = c.mode;
+  }
+  run(0.5);
+  disabled.setEnabled(false);
+  inactive.object().setActive(false);
+  const Vec3 parkedAt = disabled.node().position(), sleptAt = inactive.node().position();
+  run(20.0);  // laps and turnarounds
+  for (size_t i = 0; i < alone.size(); ++i) {
+    EXPECT_EQ(static_cast<uint64_t>(alone[i]->updates), engine.frameCount()) << i;
+    EXPECT_EQ(together[i]->distanceTravelled, alone[i]->distanceTravelled) << i;
+    EXPECT_EQ(together[i]->node().position(), alone[i]->node().position()) << i;
+    EXPECT_EQ(together[i]->node().rotation(), alone[i]->node().rotation()) << i;
+  }
+  EXPECT_EQ(disabled.node().position(), parkedAt);
+  EXPECT_EQ(inactive.node().position(), sleptAt);
+  EXPECT_NEAR(disabled.distanceTravelled, 5.0f, 0.2f);
+}
+
 }  // namespace
 }  // namespace haul::testing

@@ -373,6 +373,31 @@ TEST(PathCursor, AgreesWithTheSearchingLookups) {
   }
 }
 
+// Fast followers on short spans cross several of them a frame: the cursor that skips them
+// answers exactly what a cursor that visited each of them answers, in every mode, over laps
+// and turnarounds, whatever the stride.
+TEST(PathCursor, SkippingSpansLandsWhereVisitingEachLands) {
+  // An S-bend of short spans (the bench road's shape, smaller).
+  std::vector<Vec3> anchors;
+  for (int i = 0; i <= 6; ++i) anchors.push_back({i % 2 ? 3.0f : -3.0f, 0, 8.0f * static_cast<float>(i)});
+  VertexPath v(BezierPath::fromAnchors(anchors));
+  ASSERT_GT(v.vertexCount(), 100);
+  const float fine = 0.25f * v.length() / static_cast<float>(v.vertexCount());  // a quarter span
+  for (Mode m : {Mode::Loop, Mode::Reverse, Mode::Stop}) {
+    for (int stride : {2, 7, 13, 40, 200}) {  // a couple of spans a frame up to far more than one walk
+      PathCursor visiting, skipping;
+      for (int k = 0; k < 9000; ++k) {
+        const float d = fine * static_cast<float>(k) - 3.0f;
+        PathPose each = v.poseAtDistance(d, m, visiting);
+        if (k % stride) continue;
+        PathPose skip = v.poseAtDistance(d, m, skipping);
+        ASSERT_EQ(skip.position, each.position) << "mode " << static_cast<int>(m) << " stride " << stride << " d " << d;
+        ASSERT_EQ(skip.rotation, each.rotation) << "mode " << static_cast<int>(m) << " stride " << stride << " d " << d;
+      }
+    }
+  }
+}
+
 // A follower going back and forth on an open road, frame by frame, through both turnarounds.
 TEST(PathCursor, ReverseFollowerTurnsAtBothEnds) {
   VertexPath v(BezierPath::fromAnchors(std::vector<Vec3>{{0, 0, 0}, {10, 0, 0}, {10, 0, 10}}));

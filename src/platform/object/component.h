@@ -15,6 +15,7 @@
 //   onParticleTrigger()          particles entered one of its emitter's zones
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,24 @@ class Component : public Object {
   virtual void onTriggerExit(Shape& /*other*/) {}
   virtual void onCollisionEnter(Shape& /*other*/) {}
   virtual void onParticleTrigger() {}
+
+  // A type may update the run of its components that stand next to each
+  // other in the update list in one call, sparing a virtual call and the
+  // same look-ups for each. The call checks takesPartInFrame() for each
+  // component, does what update() would, and creates no components (the
+  // list it is given must not move).
+  struct UpdateEntry;
+  using UpdateBatch = void (*)(const UpdateEntry* entries, std::size_t count);
+  struct UpdateEntry {  // one place in the update list
+    Component* component;
+    UpdateBatch batch;  // the component's batch call, or none
+  };
+  virtual UpdateBatch updateBatch() const { return nullptr; }
+  // Whether the frame passes call this component now: started, enabled,
+  // active and not being destroyed.
+  bool takesPartInFrame() const {
+    return !pendingDestroy_ && started_ && enabled_ && !object_->pendingDestroy_ && object_->activeInHierarchy_;
+  }
 
   // --- conveniences for game code ---
   template <class T>

@@ -37,6 +37,11 @@ class Object {
     const Slot& s = slots_[slot];
     return s.gen == gen ? s.ptr : nullptr;
   }
+  // Asks for the table entry of a slot ahead of a resolve (a loop over
+  // scattered handles stays busy while the entries come in).
+  static void prefetchSlot(uint32_t slot) {
+    if (slot < slotCount_) __builtin_prefetch(&slots_[slot]);
+  }
 
  private:
   struct Slot {
@@ -66,6 +71,8 @@ class Handle {
   Handle(const Handle<U>& other) : Handle(static_cast<T*>(other.get())) {}
 
   T* get() const { return gen_ ? static_cast<T*>(Object::resolve(slot_, gen_)) : nullptr; }
+  // Brings the table entry that get() reads closer (no effect on anything else).
+  void prefetch() const { Object::prefetchSlot(slot_); }
   // Dereferencing a handle whose target is gone (or that was never set)
   // breaks a contract: test with get() or operator bool first.
   T* operator->() const {

@@ -37,9 +37,8 @@ void Node::setPositionUnderParent(Vec3 world) {
   pos_ = parent_->inverseTransformPoint(world);
 }
 
-void Node::setRotation(Quat world) {
-  rot_ = parent_ ? normalize(parent_->rotation().conjugate() * world) : world;
-  touch();
+void Node::setRotationUnderParent(Quat world) {
+  rot_ = normalize(parent_->rotation().conjugate() * world);
 }
 
 Mat4 Node::worldMatrix() const {

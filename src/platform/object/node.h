@@ -56,7 +56,13 @@ class Node {
       pos_ = world;
     touch();
   }
-  void setRotation(Quat world);
+  void setRotation(Quat world) {
+    if (parent_)
+      setRotationUnderParent(world);
+    else
+      rot_ = world;
+    touch();
+  }
   void setPositionAndRotation(Vec3 world, Quat rot) {
     setPosition(world);
     setRotation(rot);
@@ -93,23 +99,29 @@ class Node {
  private:
   friend class Scene;
   friend class SceneObject;
+  friend class TweenService;
   void detachFromParent();
   Vec3 positionUnderParent() const;
   void setPositionUnderParent(Vec3 world);
+  void setRotationUnderParent(Quat world);
   void touch() { stamp_ = ++lastStamp_; }
 
   // One thread runs the engine; the counter is never shared across threads.
   static inline uint64_t lastStamp_ = 0;
 
   // Parent and placement first: what tweens and movers touch every frame
-  // then shares a cache line.
-  SceneObject* owner_;
+  // then shares a cache line (the node starts 16 bytes into its object, so
+  // these 48 bytes fill the object's first line and none straddles two).
   Node* parent_ = nullptr;
   Vec3 pos_;
   Quat rot_;
   Vec3 scale_ = Vec3::one();
+  SceneObject* owner_;
   uint64_t stamp_ = ++lastStamp_;
   std::vector<Node*> children_;
+  // Live tweens that target this node's object (kept by the tween service),
+  // so that killing the tweens of a node without any costs nothing.
+  unsigned tweenCount_ = 0;
 };
 
 }  // namespace haul

@@ -31,7 +31,9 @@ void Scene::registerComponent(Component& c) {
   if (templateScene_) return;
   all_.push_back(&c);
   const ComponentType& t = c.type();
-  if (t.hasUpdate) updates_.push_back(&c);
+  if (t.hasUpdate) {
+    updates_.push_back({&c, c.updateBatch()});
+  }
   if (t.hasFixedUpdate) fixed_.push_back(&c);
   if (t.hasLateUpdate) late_.push_back(&c);
   if (!deferWake_ && c.object().activeInHierarchy()) wake(c);
@@ -190,8 +192,9 @@ void Scene::flushDestroyed() {
 
 void Scene::compactLists() {
   auto dead = [](Component* c) { return c == nullptr || c->isPendingDestroy(); };
-  for (auto* list : {&all_, &updates_, &fixed_, &late_, &toStart_})
+  for (auto* list : {&all_, &fixed_, &late_, &toStart_})
     list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());
+  std::erase_if(updates_, [&](const Component::UpdateEntry& e) { return dead(e.component); });
 }
 
 void Scene::destroyAll() {
@@ -355,10 +358,7 @@ void Scene::runList(std::vector<Component*>& list, Fn&& fn) {
   const size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = list[i];
-    if (c->pendingDestroy_ || !c->started_ || !c->enabled_ || c->object().pendingDestroy_ ||
-        !c->object().activeInHierarchy())
-      continue;
-    fn(*c);
+    if (c->takesPartInFrame()) fn(*c);
   }
 }
 
@@ -374,7 +374,20 @@ void Scene::runStarts() {
 }
 
 void Scene::runUpdates() {
-  runList(updates_, [](Component& c) { c.update(); });
+  // As runList, except that a run of neighbours with one batch call goes to
+  // that call at once. Components created meanwhile run from the next pass.
+  const size_t n = updates_.size();
+  for (size_t i = 0; i < n;) {
+    if (Component::UpdateBatch batch = updates_[i].batch) {
+      size_t end = i + 1;
+      while (end < n && updates_[end].batch == batch) ++end;
+      batch(updates_.data() + i, end - i);
+      i = end;
+      continue;
+    }
+    Component* c = updates_[i++].component;
+    if (c->takesPartInFrame()) c->update();
+  }
 }
 void Scene::runFixedUpdates() {
   runList(fixed_, [](Component& c) { c.fixedUpdate(); });

@@ -120,11 +120,11 @@ class Scene {
   bool deferWake_ = false;
   bool listsDirty_ = false;
   std::vector<std::unique_ptr<SceneObject>> objects_;
-  std::vector<Component*> all_;      // every component, creation order
-  std::vector<Component*> updates_;  // types with update()
-  std::vector<Component*> fixed_;    // types with fixedUpdate()
-  std::vector<Component*> late_;     // types with lateUpdate()
-  std::vector<Component*> toStart_;  // awake but not started
+  std::vector<Component*> all_;                  // every component, creation order
+  std::vector<Component::UpdateEntry> updates_;  // types with update()
+  std::vector<Component*> fixed_;                // types with fixedUpdate()
+  std::vector<Component*> late_;                 // types with lateUpdate()
+  std::vector<Component*> toStart_;              // awake but not started
   std::vector<Handle<SceneObject>> destroyObjects_;
   std::vector<Handle<Component>> destroyComponents_;
   std::unordered_map<std::string, std::vector<SceneObject*>> tagIndex_;

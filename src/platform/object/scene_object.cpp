@@ -7,7 +7,7 @@
 
 namespace haul {
 
-SceneObject::SceneObject(Scene& scene, std::string name) : scene_(&scene), node_(*this), name_(std::move(name)) {}
+SceneObject::SceneObject(Scene& scene, std::string name) : node_(*this), scene_(&scene), name_(std::move(name)) {}
 
 SceneObject::~SceneObject() = default;
 

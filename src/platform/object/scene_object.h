@@ -95,15 +95,17 @@ class SceneObject : public Object {
   void onParentChanged();
   void refreshActive(bool parentActive);
 
-  Scene* scene_;
+  // The node's placement first (see Node), then the flags every frame pass
+  // tests, in the object's second cache line.
   Node node_;
-  std::string name_;
-  std::string tag_ = "Untagged";
-  std::string fileId_;
+  Scene* scene_;
   int layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool pendingDestroy_ = false;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  std::string fileId_;
   std::vector<std::unique_ptr<Component>> components_;
 };
 

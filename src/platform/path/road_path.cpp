@@ -28,11 +28,6 @@ void RoadPath::awake() {
   path();
 }
 
-const VertexPath& RoadPath::path() {
-  if (!baked_) bake();
-  return vertexPath_;
-}
-
 BezierPath& RoadPath::bezier() {
   if (!baked_) bake();
   return bezier_;

@@ -22,7 +22,11 @@ class RoadPath : public Component {
   bool closed = false;
   float spacing = 0.2f;
 
-  const VertexPath& path();
+  const VertexPath& path() {
+    if (!baked_) [[unlikely]]
+      bake();
+    return vertexPath_;
+  }
   BezierPath& bezier();
   // Replaces the anchors, rebakes and tells the edit handlers.
   void setAnchors(std::vector<Vec3> newAnchors);

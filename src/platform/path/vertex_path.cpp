@@ -10,6 +10,9 @@ namespace haul {
 
 namespace {
 
+// Spans advance() walks along the way before it searches instead.
+constexpr int kMaxWalk = 8;
+
 bool isZero(Vec3 v) {
   return dot(v, v) < 1e-12f;
 }
@@ -208,14 +211,24 @@ VertexPath::Span VertexPath::enter(std::uint32_t i, float d, float origin, std::
 }
 
 VertexPath::Span VertexPath::advance(float d, EndOfPathInstruction mode, PathCursor& cursor) const {
-  // Most frames that leave a span have just moved on into the next one along the way.
+  // Most frames that leave a span have just moved on along the way: into the next span, or a
+  // few spans on where spans are short and the follower fast. Walk there within this lap (or
+  // leg) of the path; the ranges are the ones enter() gives, so the span found is the one a
+  // refill would settle on.
   const std::uint32_t key = cursorKey(mode);
-  const std::uint32_t next = cursor.span + static_cast<std::uint32_t>(cursor.step);
-  if (cursor.key == key && cursor.step != 0 && next < vertices_.size() - 1) {  // (0 - 1 wraps high)
-    const float a = vertices_[next].distance, b = vertices_[next + 1].distance;
-    const float begin = cursor.step > 0 ? cursor.origin + a : cursor.origin - b;
-    const float end = cursor.step > 0 ? cursor.origin + b : cursor.origin - a;
-    if (d >= begin && d < end) return enter(next, d, cursor.origin, cursor.step, key, cursor);
+  if (cursor.key == key && cursor.step != 0) {
+    const std::uint32_t spans = static_cast<std::uint32_t>(vertices_.size() - 1);
+    const std::uint32_t step = static_cast<std::uint32_t>(cursor.step);
+    std::uint32_t next = cursor.span;
+    for (int walked = 0; walked < kMaxWalk; ++walked) {
+      next += step;
+      if (next >= spans) break;  // past either end (0 - 1 wraps high)
+      const float a = vertices_[next].distance, b = vertices_[next + 1].distance;
+      const float begin = cursor.step > 0 ? cursor.origin + a : cursor.origin - b;
+      const float end = cursor.step > 0 ? cursor.origin + b : cursor.origin - a;
+      if (d < begin) break;  // went back: search
+      if (d < end) return enter(next, d, cursor.origin, cursor.step, key, cursor);
+    }
   }
   return refill(d, mode, cursor);
 }

@@ -130,6 +130,8 @@ class VertexPath {
   Span enter(std::uint32_t i, float d, float origin, std::int32_t step, std::uint32_t key, PathCursor& cursor) const;
   // Binary search: the last span starting at or before t.
   std::uint32_t searchSpan(float t) const;
+  // Spans locate() walks forward before it hands over to advance().
+  static constexpr int kInlineWalk = 4;
   std::uint32_t cursorKey(EndOfPathInstruction mode) const {
     return bakeId_ * 4u + static_cast<std::uint32_t>(mode) + 1u;
   }
@@ -168,8 +170,30 @@ inline Quat nlerp(const Quat& a, const Quat& b, float t) {
 }  // namespace path_detail
 
 inline VertexPath::Span VertexPath::locate(float d, EndOfPathInstruction mode, PathCursor& cursor) const {
-  if (cursor.key == cursorKey(mode) && d >= cursor.begin && d < cursor.end) [[likely]] {
-    return {cursor.span, clamp01((d - cursor.begin) * cursor.scale + cursor.bias)};
+  if (cursor.key == cursorKey(mode) && d >= cursor.begin) [[likely]] {
+    if (d < cursor.end) [[likely]] {
+      return {cursor.span, clamp01((d - cursor.begin) * cursor.scale + cursor.bias)};
+    }
+    // On into the spans ahead, the usual way to leave one: what enter() would fill in, in
+    // place. Each span's range starts where the one before ends (the same sum, origin +
+    // distance), so empty spans are passed over.
+    if (cursor.step > 0) {
+      const std::uint32_t spans = static_cast<std::uint32_t>(vertices_.size() - 1);
+      std::uint32_t next = cursor.span;
+      float end = cursor.end;
+      for (int walked = 0; walked < kInlineWalk; ++walked) {
+        if (++next >= spans) break;
+        const float begin = end;
+        end = cursor.origin + vertices_[next + 1].distance;
+        if (d < end) {
+          cursor.begin = begin;
+          cursor.end = end;
+          cursor.scale = inverseSpans_[next];
+          cursor.span = next;
+          return {next, clamp01((d - begin) * cursor.scale + cursor.bias)};
+        }
+      }
+    }
   }
   return advance(d, mode, cursor);
 }

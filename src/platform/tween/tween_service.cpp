@@ -8,6 +8,21 @@
 
 namespace haul {
 
+namespace {
+// Live tweens from which the update asks for memory ahead.
+constexpr size_t kPrefetchFrom = 2048;
+
+// The eased fraction: the common eases inline, the others through the table
+// of curves (the same formulas).
+inline float eased(Ease ease, float t) {
+  if (t >= 1) return 1;
+  if (ease == Ease::OutQuad) return t * (2 - t);
+  if (ease == Ease::Linear) return t;
+  if (ease == Ease::InOutQuad) return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
+  return evaluateEase(ease, t);
+}
+}  // namespace
+
 TweenRef& TweenRef::setEase(Ease e) {
   if (s_)
     if (auto* r = s_->resolve(index_, gen_)) r->ease = e;
@@ -71,6 +86,7 @@ TweenRef TweenService::add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 
   actions_[index].reset();
   order_.push_back(index);
   ++live_;
+  ++target.node().tweenCount_;
   return TweenRef(this, index, r.gen);
 }
 
@@ -106,18 +122,16 @@ void TweenService::release(uint32_t index) {
   Record& r = records_[index];
   if (!r.gen) return;
   r.gen = 0;
+  if (SceneObject* t = r.target.get()) --t->node().tweenCount_;
   r.target.reset();
   actions_[index].reset();
-  // A slot freed during the update pass is reused only after it, so one
-  // index never stands twice in the creation order.
-  (updating_ ? pendingFree_ : free_).push_back(index);
+  pendingFree_.push_back(index);
   --live_;
-  orderDirty_ = true;
+  ++deadInOrder_;
 }
 
 void TweenService::apply(Record& r, SceneObject& target, float t) {
-  // The default ease inline; the others through the table of curves.
-  float e = t >= 1 ? 1 : r.ease == Ease::OutQuad ? t * (2 - t) : evaluateEase(r.ease, t);
+  const float e = eased(r.ease, t);
   auto snap = [&](Vec3 v) { return r.snapping ? Vec3{std::round(v.x), std::round(v.y), std::round(v.z)} : v; };
   Node& n = target.node();
   switch (r.kind) {
@@ -173,7 +187,20 @@ void TweenService::dropDead(Record& r, uint32_t index) {
 void TweenService::update(float dt) {
   updating_ = true;
   const size_t n = order_.size();
+  // Only many tweens outgrow the nearer caches; fewer do without the extra work.
+  const bool prefetch = n >= kPrefetchFrom;
   for (size_t i = 0; i < n; ++i) {
+    // Records and targets are scattered once tweens have come and gone: ask
+    // for the memory of the ones ahead while this one computes, in stages
+    // that each find the previous one's memory in: the record, then its
+    // target's handle entry, then the target's node.
+    if (prefetch && i + 24 < n) {
+      const char* ahead = reinterpret_cast<const char*>(&records_[order_[i + 24]]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + sizeof(Record) - 1);
+      records_[order_[i + 16]].target.prefetch();
+      if (const SceneObject* o = records_[order_[i + 8]].target.get()) __builtin_prefetch(&o->node());
+    }
     uint32_t index = order_[i];
     Record& r = records_[index];
     if (!r.gen) continue;
@@ -189,6 +216,16 @@ void TweenService::update(float dt) {
     r.elapsed += dt;
     float t = r.elapsed < r.doneAt ? static_cast<float>(r.elapsed) * r.invDuration : 1.0f;
     if (t < 1) {
+      // Single-axis moves of a root node, the most common by far, in place:
+      // what apply() writes, the one coordinate (the others stay as they are).
+      Node& node = target->node();
+      if (!node.parent_ && (r.kind == TweenKind::MoveX || r.kind == TweenKind::MoveY || r.kind == TweenKind::MoveZ)) {
+        float v = lerp(r.from.x, r.to.x, eased(r.ease, t));
+        if (r.snapping) v = std::round(v);
+        (r.kind == TweenKind::MoveX ? node.pos_.x : r.kind == TweenKind::MoveY ? node.pos_.y : node.pos_.z) = v;
+        node.touch();  // drawing data keeps world matrices until a node changes
+        continue;
+      }
       apply(r, *target, t);
       continue;
     }
@@ -198,29 +235,34 @@ void TweenService::update(float dt) {
     if (done) done();  // may add or kill tweens; records_ may grow
   }
   updating_ = false;
-  free_.insert(free_.end(), pendingFree_.begin(), pendingFree_.end());
-  pendingFree_.clear();
   for (size_t i = n; i < order_.size(); ++i)
     if (records_[order_[i]].gen) records_[order_[i]].startsNextFrame = false;
   compactOrder();
 }
 
 void TweenService::compactOrder() {
-  if (!orderDirty_) return;
+  if (deadInOrder_ == 0 || (live_ > 0 && deadInOrder_ * 8 < order_.size())) return;
   size_t w = 0;
   for (size_t i = 0; i < order_.size(); ++i)
     if (records_[order_[i]].gen) order_[w++] = order_[i];
   order_.resize(w);
-  orderDirty_ = false;
+  deadInOrder_ = 0;
+  free_.insert(free_.end(), pendingFree_.begin(), pendingFree_.end());
+  pendingFree_.clear();
 }
 
 int TweenService::kill(const SceneObject& target) {
+  // A node without tweens (most of them) answers at once; otherwise the walk
+  // ends with the last of its tweens.
+  unsigned left = target.node().tweenCount_;
+  if (left == 0) return 0;
   int count = 0;
   for (uint32_t index : order_) {
     Record& r = records_[index];
     if (r.gen && r.target.get() == &target) {
       release(index);
       ++count;
+      if (--left == 0) break;
     }
   }
   if (!updating_) compactOrder();
@@ -228,6 +270,7 @@ int TweenService::kill(const SceneObject& target) {
 }
 
 int TweenService::complete(const SceneObject& target) {
+  if (target.node().tweenCount_ == 0) return 0;
   int count = 0;
   // Completions may start new tweens (in freed slots, too); walk the tweens
   // that exist now, each known by slot and generation.
@@ -260,6 +303,7 @@ int TweenService::killAll() {
 }
 
 int TweenService::countFor(const SceneObject& target) const {
+  if (target.node().tweenCount_ == 0) return 0;
   int c = 0;
   for (uint32_t index : order_)
     if (records_[index].gen && records_[index].target.get() == &target) ++c;

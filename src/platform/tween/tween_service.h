@@ -109,6 +109,8 @@ class TweenService {
   Record* resolve(uint32_t index, uint32_t gen);
   void apply(Record& r, SceneObject& target, float t);
   void release(uint32_t index);
+  // Drops freed slots from order_ once they are an eighth of it (or all of
+  // it), so a frame that ends one tween of many does not walk them all again.
   void compactOrder();
   void dropDead(Record& r, uint32_t index);
 
@@ -119,12 +121,14 @@ class TweenService {
   // per-frame walk over records stays small.
   std::vector<TweenAction> actions_;
   std::vector<uint32_t> free_;
+  // Slots freed since the last compaction of order_: reused only after it, so
+  // that one index never stands twice in the creation order.
   std::vector<uint32_t> pendingFree_;
   std::vector<uint32_t> order_;  // creation order of live tweens (may hold freed slots until compaction)
   uint32_t nextGen_ = 1;
   size_t live_ = 0;
+  size_t deadInOrder_ = 0;  // freed slots still in order_
   bool updating_ = false;
-  bool orderDirty_ = false;
 };
 
 }  // namespace haul

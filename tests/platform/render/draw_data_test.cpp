@@ -14,6 +14,7 @@
 #include "platform/register_platform.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/store/store.h"
+#include "platform/tween/tween_service.h"
 #include "platform/ui/ui_components.h"
 
 namespace haul {
@@ -166,6 +167,11 @@ TEST_F(DrawDataTest, RenderersFollowEveryChangeOfTheirNodesParentsAndSize) {
        [&] {
          box0.setEnabled(true);
          drawn.push_back(boxes[0]);
+       }},
+      {"a root moved by a single-axis tween",
+       [&] {
+         engine.tweens().moveAxis(sign, 0, 20.0f, 1.0f);
+         engine.frame(1.0f / 60);
        }},
       {"a parent moved while hidden",
        [&] {

@@ -174,6 +174,133 @@ TEST_F(TweenTest, CompleteFinishesAndKillDropsOnlyThatTargetsTweens) {
   EXPECT_EQ(tw().liveCount(), 0u);
 }
 
+// Single-axis moves of a node at the root change that world coordinate only,
+// snapped or not, each axis its own.
+TEST_F(TweenTest, SingleAxisMovesOfARootNodeChangeOnlyTheirCoordinate) {
+  struct AxisCase {
+    int axis;
+    bool snapping;
+    Vec3 half;  // at half time, linear, from (1.25, 2.25, 3.25) towards 10.25
+  };
+  for (AxisCase c : {AxisCase{0, false, {5.75f, 2.25f, 3.25f}}, AxisCase{1, false, {1.25f, 6.25f, 3.25f}},
+                     AxisCase{2, false, {1.25f, 2.25f, 6.75f}}, AxisCase{0, true, {6.0f, 2.25f, 3.25f}},
+                     AxisCase{2, true, {1.25f, 2.25f, 7.0f}}}) {
+    SceneObject& o = target();
+    o.node().setPosition({1.25f, 2.25f, 3.25f});
+    tw().moveAxis(o, c.axis, 10.25f, 1.0f, c.snapping).setEase(Ease::Linear);
+    frames(30);
+    expectNear(o.node().position(), c.half);
+    frames(30);
+    Vec3 end = c.half;
+    (c.axis == 0 ? end.x : c.axis == 1 ? end.y : end.z) = 10.25f;
+    if (c.snapping) (c.axis == 0 ? end.x : c.axis == 1 ? end.y : end.z) = 10.0f;
+    expectNear(o.node().position(), end);
+  }
+}
+
+// Kill, complete and count by target keep track of a target's tweens however
+// they came and went: made in completions, ended, killed, interleaved with
+// other targets' tweens in the creation order.
+TEST_F(TweenTest, KillCompleteAndCountSeeEveryTweenOfTheirTarget) {
+  SceneObject& a = target("a");
+  SceneObject& b = target("b");
+  SceneObject& none = target("none");
+  int bounces = 0;
+  tw().move(a, {1, 0, 0}, 0.1f).onComplete([&] {
+    ++bounces;
+    tw().move(a, {0, 0, 0}, 5.0f);  // made in a completion, in the slot just freed
+  });
+  tw().move(b, {0, 1, 0}, 5.0f);
+  tw().scale(a, {2, 2, 2}, 5.0f);
+  tw().move(b, {0, 2, 0}, 5.0f);
+  tw().localMove(a, {0, 0, 3}, 5.0f);
+  EXPECT_EQ(tw().kill(none), 0);
+  EXPECT_EQ(tw().complete(none), 0);
+  EXPECT_EQ(tw().countFor(a), 3);
+  frames(12);  // the first one ended and made another
+  EXPECT_EQ(bounces, 1);
+  EXPECT_EQ(tw().countFor(a), 3);
+  EXPECT_EQ(tw().countFor(b), 2);
+
+  EXPECT_EQ(tw().kill(a), 3);
+  EXPECT_EQ(tw().countFor(a), 0);
+  EXPECT_EQ(tw().kill(a), 0);
+  EXPECT_EQ(tw().countFor(b), 2);
+  tw().scale(a, {3, 3, 3}, 1.0f);
+  EXPECT_EQ(tw().countFor(a), 1);
+  EXPECT_EQ(tw().complete(a), 1);
+  expectNear(a.node().localScale(), {3, 3, 3});
+  EXPECT_EQ(tw().countFor(a), 0);
+  EXPECT_EQ(tw().complete(b), 2);
+  EXPECT_EQ(tw().liveCount(), 0u);
+
+  // Many targets, each with a few tweens spread through the creation order,
+  // killed from inside a completion and from outside, in a shuffled order.
+  std::vector<SceneObject*> many;
+  for (int i = 0; i < 40; ++i) many.push_back(&target("m" + std::to_string(i)));
+  for (int round = 0; round < 3; ++round)
+    for (int i = 0; i < 40; ++i)
+      if (i % 3 >= round) tw().move(*many[static_cast<size_t>(i)], {1, 1, 1}, 10.0f);
+  int killedInside = -1;
+  tw().move(none, {1, 0, 0}, 0.05f).onComplete([&] { killedInside = tw().kill(*many[5]); });
+  frames(4);
+  EXPECT_EQ(killedInside, 3);  // 5 % 3 == 2: one in each round
+  for (int k = 0; k < 40; ++k) {
+    const int i = (k * 17) % 40;
+    const int expected = i == 5 ? 0 : i % 3 + 1;
+    EXPECT_EQ(tw().countFor(*many[static_cast<size_t>(i)]), expected) << i;
+    EXPECT_EQ(tw().kill(*many[static_cast<size_t>(i)]), expected) << i;
+  }
+  EXPECT_EQ(tw().liveCount(), 0u);
+}
+
+// Slots of ended tweens are reused while others run, end and are killed:
+// each tween still advances once a frame, so it ends exactly its length of
+// frames after it was made (from a completion or between frames).
+TEST_F(TweenTest, EveryTweenAdvancesOncePerFrameWhileTweensComeAndGo) {
+  constexpr int kCars = 60;
+  struct Car {
+    SceneObject* o = nullptr;
+    int frames = 0;  // length of each of its tweens
+    int dueAt = 0;   // the frame its current tween must end in
+    int ends = 0;
+    int wrong = 0;  // ends in another frame
+  };
+  std::vector<Car> cars(kCars);
+  int frame = 0;
+  std::function<void(int)> start = [&](int k) {
+    Car& c = cars[static_cast<size_t>(k)];
+    c.dueAt = frame + c.frames;
+    const float goal = c.o->node().position().x > 5 ? 0.0f : 10.0f;
+    tw().moveAxis(*c.o, 0, goal, static_cast<float>(c.frames) * kDt).setEase(Ease::Linear).onComplete([&, k] {
+      Car& me = cars[static_cast<size_t>(k)];
+      ++me.ends;
+      if (frame != me.dueAt) ++me.wrong;
+      start(k);
+    });
+  };
+  for (int k = 0; k < kCars; ++k) {
+    cars[static_cast<size_t>(k)].o = &target("car" + std::to_string(k));
+    cars[static_cast<size_t>(k)].frames = 3 + k % 11;
+    start(k);
+  }
+  for (int f = 0; f < 400; ++f) {
+    ++frame;
+    engine->frame(kDt);
+    if (frame % 7 == 0) {  // between frames: one ended early by a kill, and made again
+      const int k = (frame * 13) % kCars;
+      EXPECT_EQ(tw().kill(*cars[static_cast<size_t>(k)].o), 1) << frame;
+      start(k);
+    }
+  }
+  for (int k = 0; k < kCars; ++k) {
+    const Car& c = cars[static_cast<size_t>(k)];
+    EXPECT_EQ(c.wrong, 0) << "car " << k;
+    EXPECT_GE(c.ends, 400 / c.frames - 8) << "car " << k;
+  }
+  EXPECT_EQ(tw().liveCount(), static_cast<size_t>(kCars));
+}
+
 TEST_F(TweenTest, CompleteLeavesTweensMadeByACompletionAlone) {
   SceneObject& a = target("a");
   TweenRef again;

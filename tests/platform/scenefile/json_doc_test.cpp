@@ -38,14 +38,14 @@ using nlohmann::json;
   return ::testing::AssertionSuccess();
 }
 
-struct Text {
+struct JsonText {
   const char* name;
   std::string text;
   bool fast;  // the fast reader takes it itself (else it is an error, or nlohmann's to read)
 };
 
 // Failures name the case, not its bytes.
-void PrintTo(const Text& t, std::ostream* os) {
+void PrintTo(const JsonText& t, std::ostream* os) {
   *os << t.name;
 }
 
@@ -53,8 +53,8 @@ std::string nested(int depth) {
   return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']');
 }
 
-const std::vector<Text>& texts() {
-  static const std::vector<Text> t = {
+const std::vector<JsonText>& texts() {
+  static const std::vector<JsonText> t = {
       {"object", R"({"b": 1, "a": [true, false, null], "c": {"d": "e"}})", true},
       {"keys out of order", R"({"name": "x", "id": "a", "tag": "T", "active": true})", true},
       {"duplicate keys keep the last", R"({"a": 1, "b": 2, "a": 3})", true},
@@ -109,10 +109,10 @@ const std::vector<Text>& texts() {
   return t;
 }
 
-class JsonDocText : public ::testing::TestWithParam<Text> {};
+class JsonDocText : public ::testing::TestWithParam<JsonText> {};
 
 TEST_P(JsonDocText, ReadsAsNlohmannReadsIt) {
-  const Text& c = GetParam();
+  const JsonText& c = GetParam();
   JsonDoc fast;
   EXPECT_EQ(fast.parseFast(c.text, kMaxJsonDepth), c.fast);
   if (c.fast) {

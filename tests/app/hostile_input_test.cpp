@@ -57,12 +57,20 @@ class HostileInput : public ::testing::Test {
     err.str("");
     return runStoreCommand(args, out, err);
   }
-  // The save and everything beside it.
+  // The save and everything beside it (files above 1 MiB by size and time).
   std::map<std::string, std::string> files() {
     std::map<std::string, std::string> all;
     for (auto& e : fs::directory_iterator(dir)) {
       std::error_code ec;
-      all[e.path().filename().string()] = e.is_regular_file(ec) ? readBytes(e.path()) : "<not a file>";
+      if (!e.is_regular_file(ec)) {
+        all[e.path().filename().string()] = "<not a file>";
+      } else if (e.file_size(ec) > (size_t{1} << 20)) {
+        // The oversized inputs: their size and time say whether anything wrote them.
+        all[e.path().filename().string()] = std::to_string(e.file_size(ec)) + " bytes at " +
+                                            std::to_string(e.last_write_time(ec).time_since_epoch().count());
+      } else {
+        all[e.path().filename().string()] = readBytes(e.path());
+      }
     }
     return all;
   }

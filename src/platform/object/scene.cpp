@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/object/component_type.h"
 
@@ -172,21 +173,24 @@ void Scene::flushDestroyed() {
       auto& v = c->object().components_;
       v.erase(std::remove_if(v.begin(), v.end(), [&](auto& p) { return p.get() == c; }), v.end());
     }
+    // Every doomed subtree first, then one pass over the scene's objects, so a
+    // frame that destroys many objects still walks the object list once.
+    std::unordered_set<SceneObject*> dead;
     for (auto& h : objs) {
       SceneObject* root = h.get();
-      if (!root) continue;
+      if (!root || dead.count(root)) continue;
       root->node_.detachFromParent();
       std::vector<SceneObject*> sub;
       collectSubtree(*root, sub);
       for (SceneObject* o : sub) {
         auto& tv = tagIndex_[o->tag()];
         tv.erase(std::remove(tv.begin(), tv.end(), o), tv.end());
+        dead.insert(o);
       }
-      std::unordered_map<SceneObject*, bool> dead;
-      for (SceneObject* o : sub) dead[o] = true;
+    }
+    if (!dead.empty())
       objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [&](auto& p) { return dead.count(p.get()) > 0; }),
                      objects_.end());
-    }
   }
 }
 

@@ -614,6 +614,17 @@ void PhysicsWorld::Impl::memoParent(const Node* parent) {
   memo_.chainSig = sig;
 }
 
+const Pose& PhysicsWorld::Impl::parentPose(const Node* parent, const BodyRec* bodyOwner) {
+  if (memo_.posePass != syncPass_ || memo_.poseParent != parent || memo_.poseOwner != bodyOwner) {
+    memoParent(parent);
+    memo_.posePass = syncPass_;
+    memo_.poseParent = parent;
+    memo_.poseOwner = bodyOwner;
+    composeUp(parent, bodyOwner ? &bodyOwner->body->node() : nullptr, Vec3{}, memo_.pose);
+  }
+  return memo_.pose;
+}
+
 void PhysicsWorld::Impl::shapePose(const Shape& sh, const BodyRec* bodyOwner, Pose& out) {
   const Node& n = sh.node();
   const Node* stop = bodyOwner ? &bodyOwner->body->node() : nullptr;
@@ -633,22 +644,50 @@ void PhysicsWorld::Impl::shapePose(const Shape& sh, const BodyRec* bodyOwner, Po
     out.s = ks;
     return;
   }
-  if (memo_.posePass != syncPass_ || memo_.poseParent != parent || memo_.poseOwner != bodyOwner) {
-    memoParent(parent);
-    memo_.posePass = syncPass_;
-    memo_.poseParent = parent;
-    memo_.poseOwner = bodyOwner;
-    composeUp(parent, stop, Vec3{}, memo_.pose);
-  }
-  const Pose& pp = memo_.pose;
+  const Pose& pp = parentPose(parent, bodyOwner);
   out.p = pp.p + pp.q.rotate(local.mul(pp.s));
   out.q = pp.q * kq;
   out.s = pp.s.mul(ks);
 }
 
+namespace {
+bool samePose(const Pose& a, const Pose& b) {
+  return a.p == b.p && a.q == b.q && a.s == b.s;
+}
+}  // namespace
+
+bool PhysicsWorld::Impl::shapeUnchanged(ShapeRec& s) {
+  const Node& n = *s.node;
+  const Node* parent = n.parent();
+  if (s.fresh || ownersDirty_ || !s.obj || parent != s.parent) return false;
+  const Shape& sh = *s.shape;
+  if (!(n.localPosition() == s.inPos) || !(n.localRotation() == s.inRot) || !(n.localScale() == s.inScale) ||
+      !(sh.centre == s.inCentre) || (sh.isTrigger && !s.mover) != s.trigger)
+    return false;
+  const BodyRec* bodyOwner = s.owner;
+  if (bodyOwner && !(bodyOwner->scale == s.inOwnerScale)) return false;
+  if (parent) {  // the ancestors above the parent: same nodes, same places
+    memoParent(parent);
+    if (memo_.chainSig != s.chainSig) return false;
+    if (s.viaParent && !samePose(parentPose(parent, bodyOwner), s.inParent)) return false;
+  }
+  return sh.geometry(s.worldScale) == s.geom;
+}
+
 void PhysicsWorld::Impl::syncShape(ShapeRec& s, bool stepping) {
+  if (!s.node) s.node = &s.shape->node();
+  if (shapeUnchanged(s)) {
+    if (stepping && !s.obj->isCompound()) {
+      s.prevPos = s.stepPos;
+      s.prevRot = s.stepRot;
+      s.stepPos = s.pos;
+      s.stepRot = s.rot;
+      if (!(s.prevPos == s.stepPos) || !(s.prevRot == s.stepRot)) movedSingles_.push_back(&s);
+    }
+    return;
+  }
   Shape& sh = *s.shape;
-  const Node& n = sh.node();
+  const Node& n = *s.node;
 
   // Reparented (or first time)? Then look for the owning body again.
   const Node* parent = n.parent();
@@ -668,11 +707,20 @@ void PhysicsWorld::Impl::syncShape(ShapeRec& s, bool stepping) {
 
   Pose w;
   shapePose(sh, bodyOwner, w);
+  s.inPos = n.localPosition();
+  s.inRot = n.localRotation();
+  s.inScale = n.localScale();
+  s.inCentre = sh.centre;
+  s.inOwnerScale = bodyOwner ? bodyOwner->scale : Vec3::one();
+  s.viaParent = parent && &n != (bodyOwner ? &bodyOwner->body->node() : nullptr) &&
+                parent != (bodyOwner ? &bodyOwner->body->node() : nullptr);
+  if (s.viaParent) s.inParent = memo_.pose;
   if (bodyOwner) {
     w.p = bodyOwner->scale.mul(w.p);
     w.s = bodyOwner->scale.mul(w.s);
   }
 
+  s.worldScale = w.s;
   const ShapeGeometry g = sh.geometry(w.s);
   const bool trig = sh.isTrigger && !s.mover;
   const bool newShape = !s.bt || !(g == s.geom);

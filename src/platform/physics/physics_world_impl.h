@@ -88,6 +88,7 @@ struct ObjRec {
 struct ShapeRec {
   // Hot: read by every sync.
   Shape* shape = nullptr;
+  const Node* node = nullptr;    // the shape's node (it lives as long as the shape)
   BodyRec* owner = nullptr;      // the body whose compound holds the shape
   ObjRec* obj = nullptr;         // where the shape lives (nullptr: nowhere yet)
   const Node* parent = nullptr;  // the node's parent when last synced
@@ -100,8 +101,16 @@ struct ShapeRec {
   bool mover = false;
   bool fresh = true;
   bool trigger = false;
-  float minExtent = 0;  // smallest full extent of the geometry
-  float reach = 0;      // bounding radius of the geometry
+  // What the last full sync composed the pose from: while all of it is
+  // unchanged, the pose, the geometry's scale and the Bullet side are too.
+  Vec3 inPos;
+  Quat inRot;
+  Vec3 inScale = Vec3::one(), inCentre, inOwnerScale = Vec3::one();
+  Pose inParent;           // the parent's pose in the owner's frame (or the world), when composed
+  Vec3 worldScale;         // the scale the geometry was made for
+  bool viaParent = false;  // the pose went through inParent
+  float minExtent = 0;     // smallest full extent of the geometry
+  float reach = 0;         // bounding radius of the geometry
   // Own objects only: world pose at the last step and the one before.
   Vec3 stepPos, prevPos;
   Quat stepRot, prevRot;
@@ -195,6 +204,12 @@ struct PhysicsWorld::Impl {
   void sync(bool stepping);
   void syncBody(BodyRec& b, bool stepping);
   void syncShape(ShapeRec& s, bool stepping);
+  // Whether nothing the shape's pose, geometry and Bullet object follow from
+  // changed since its last full sync.
+  bool shapeUnchanged(ShapeRec& s);
+  // The pose of a parent node in a body's frame (or the world), composed once
+  // per parent and pass.
+  const Pose& parentPose(const Node* parent, const BodyRec* bodyOwner);
   BodyRec* findOwner(const Node& n) const;
   // Fills memo_ for a parent node (nullptr: a root).
   void memoParent(const Node* parent);

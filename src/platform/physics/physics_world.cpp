@@ -124,7 +124,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o, Engine& e) : owner(o), engine(e) {
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+  world = std::make_unique<StepWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
   world->setGravity(toBt(o.gravity()));
   // Static shapes sleep and are refreshed by hand when they move; Bullet
   // only recomputes the bounds of active objects.
@@ -677,12 +677,14 @@ bool PhysicsWorld::Impl::shapeUnchanged(ShapeRec& s) {
 void PhysicsWorld::Impl::syncShape(ShapeRec& s, bool stepping) {
   if (!s.node) s.node = &s.shape->node();
   if (shapeUnchanged(s)) {
-    if (stepping && !s.obj->isCompound()) {
+    // A shape that stood still over the last step as well needs no new step poses.
+    if (stepping && !s.obj->isCompound() && !(s.still && s.stepPos == s.pos && s.stepRot == s.rot)) {
       s.prevPos = s.stepPos;
       s.prevRot = s.stepRot;
       s.stepPos = s.pos;
       s.stepRot = s.rot;
-      if (!(s.prevPos == s.stepPos) || !(s.prevRot == s.stepRot)) movedSingles_.push_back(&s);
+      s.still = s.prevPos == s.stepPos && s.prevRot == s.stepRot;
+      if (!s.still) movedSingles_.push_back(&s);
     }
     return;
   }
@@ -754,7 +756,8 @@ void PhysicsWorld::Impl::syncShape(ShapeRec& s, bool stepping) {
       s.prevRot = s.stepRot;
       s.stepPos = w.p;
       s.stepRot = w.q;
-      if (!(s.prevPos == s.stepPos) || !(s.prevRot == s.stepRot)) movedSingles_.push_back(&s);
+      s.still = s.prevPos == s.stepPos && s.prevRot == s.stepRot;
+      if (!s.still) movedSingles_.push_back(&s);
     }
     if (moved && !want.dirty) placeSingle(s);
   } else if (moved && !want.dirty && s.index >= 0) {
@@ -902,8 +905,22 @@ void PhysicsWorld::Impl::step(float dt) {
     sweepFastMovers();
     // maxSubSteps 0: exactly one internal step of dt, no interpolation.
     triggerHits_.clear();
+    // With every dynamic body asleep (or none at all) Bullet would integrate
+    // and solve nothing: only the pairs are wanted.
+    bool awake = false;
+    kinematicScratch_.clear();
+    for (auto& b : bodies_) {
+      if (!b->solids.inWorld) continue;
+      if (b->kinematic)
+        kinematicScratch_.push_back(b->rb.get());
+      else if (b->rb->isActive())
+        awake = true;
+    }
     gDispatching = this;
-    world->stepSimulation(dt, 0);
+    if (awake)
+      world->stepSimulation(dt, 0);
+    else
+      world->stepAsleep(dt, kinematicScratch_);
     gDispatching = nullptr;
     writeBackBodies();
     updateWheelSpin(dt);
@@ -930,6 +947,54 @@ void PhysicsWorld::Impl::writeBackBodies() {
     b.pos = now.p;
     b.rot = now.q;
   }
+}
+
+// ---- a step without awake dynamic bodies ---------------------------------------------
+//
+// Bullet's step is: save the kinematic velocities, gravity on awake bodies,
+// damping and predicted poses of the dynamic ones, predictive contacts,
+// collision detection, islands (which wake sleepers touched by a kinematic
+// body), the solver, integration, actions, activation timers, forces
+// cleared. With every dynamic body asleep (zero velocity, nothing to
+// integrate) only the velocities, the detection and the bookkeeping after
+// it have an effect, unless the island pass would wake a body.
+
+void StepWorld::stepAsleep(btScalar dt, const std::vector<btRigidBody*>& kinematic) {
+  for (btRigidBody* b : kinematic)
+    if (b->getActivationState() != ISLAND_SLEEPING) b->saveKinematicState(dt);
+  btDispatcherInfo& info = getDispatchInfo();
+  info.m_timeStep = dt;
+  info.m_stepCount = 0;
+  info.m_debugDraw = getDebugDrawer();
+  createPredictiveContacts(dt);  // drops the last step's; a sleeping body makes none
+  performDiscreteCollisionDetection();
+  if (kinematicWakesSleeper()) {  // the rest of Bullet's step, as it would run
+    calculateSimulationIslands();
+    getSolverInfo().m_timeStep = dt;
+    solveConstraints(getSolverInfo());
+    integrateTransforms(dt);
+  }
+  updateActions(dt);
+  updateActivationState(dt);
+  synchronizeMotionStates();
+  clearForces();
+}
+
+bool StepWorld::kinematicWakesSleeper() {
+  auto wakes = [](const btCollisionObject* k, const btCollisionObject* o) {
+    return k->isKinematicObject() && k->getActivationState() != ISLAND_SLEEPING && k->hasContactResponse() &&
+           o->getInternalType() == btCollisionObject::CO_RIGID_BODY && !o->isStaticOrKinematicObject() &&
+           o->getActivationState() == ISLAND_SLEEPING;
+  };
+  btDispatcher* d = getDispatcher();
+  const int n = d->getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    const btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+    const btCollisionObject* a = m->getBody0();
+    const btCollisionObject* b = m->getBody1();
+    if (wakes(a, b) || wakes(b, a)) return true;
+  }
+  return false;
 }
 
 // ---- tunnelling: sweeps of fast kinematic and body-less movers -----------------------

@@ -86,34 +86,37 @@ struct ObjRec {
 };
 
 struct ShapeRec {
-  // Hot: read by every sync.
+  // Hot: read by every sync (what an unchanged shape's check reads comes first).
   Shape* shape = nullptr;
   const Node* node = nullptr;    // the shape's node (it lives as long as the shape)
   BodyRec* owner = nullptr;      // the body whose compound holds the shape
   ObjRec* obj = nullptr;         // where the shape lives (nullptr: nowhere yet)
   const Node* parent = nullptr;  // the node's parent when last synced
   uint64_t chainSig = 0;         // the ancestors above it (reparenting check)
-  Vec3 pos;                      // world pose (own object) or pose in the owner body's frame
-  Quat rot;
-  ShapeGeometry geom;
-  int index = -1;   // child index in obj's compound
-  uint32_t id = 0;  // per world, in registration order: pair keys and report order
   bool mover = false;
   bool fresh = true;
   bool trigger = false;
+  bool viaParent = false;  // the pose went through inParent
+  bool still = true;       // own objects: stepPos == prevPos and stepRot == prevRot
   // What the last full sync composed the pose from: while all of it is
   // unchanged, the pose, the geometry's scale and the Bullet side are too.
   Vec3 inPos;
   Quat inRot;
   Vec3 inScale = Vec3::one(), inCentre, inOwnerScale = Vec3::one();
-  Pose inParent;           // the parent's pose in the owner's frame (or the world), when composed
-  Vec3 worldScale;         // the scale the geometry was made for
-  bool viaParent = false;  // the pose went through inParent
-  float minExtent = 0;     // smallest full extent of the geometry
-  float reach = 0;         // bounding radius of the geometry
+  Vec3 worldScale;  // the scale the geometry was made for
+  ShapeGeometry geom;
+  Vec3 pos;  // world pose (own object) or pose in the owner body's frame
+  Quat rot;
   // Own objects only: world pose at the last step and the one before.
-  Vec3 stepPos, prevPos;
-  Quat stepRot, prevRot;
+  Vec3 stepPos;
+  Quat stepRot;
+  Vec3 prevPos;
+  Quat prevRot;
+  Pose inParent;                   // the parent's pose in the owner's frame (or the world), when composed
+  int index = -1;                  // child index in obj's compound
+  uint32_t id = 0;                 // per world, in registration order: pair keys and report order
+  float minExtent = 0;             // smallest full extent of the geometry
+  float reach = 0;                 // bounding radius of the geometry
   std::unique_ptr<ObjRec> single;  // own object when body-less or a mover
   std::unique_ptr<btConvexShape> bt;
 };
@@ -138,6 +141,22 @@ struct BodyRec {
   float minExtent = 0, reach = 0;  // over all shapes of the body
   const Node* parent = nullptr;    // the node's parent at the last sync
   bool parentSeen = false;
+};
+
+// Bullet's world with a second way to step: while no dynamic body is awake
+// there is nothing to integrate or solve, and a step only has to find the
+// pairs (for the reports) and save the kinematic bodies' velocities. It
+// falls back to the rest of Bullet's step when a kinematic body would wake a
+// sleeping one, so both ways leave every body where Bullet's step would.
+class StepWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  // One step of dt for a world whose dynamic bodies all sleep; `kinematic`
+  // holds the kinematic bodies in the world.
+  void stepAsleep(btScalar dt, const std::vector<btRigidBody*>& kinematic);
+  // Whether a manifold ties an awake kinematic body that pushes to a
+  // sleeping dynamic one (Bullet's island pass then wakes it).
+  bool kinematicWakesSleeper();
 };
 
 // A box of a trigger-only object, placed in the world.
@@ -257,7 +276,8 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::unique_ptr<StepWorld> world;
+  std::vector<btRigidBody*> kinematicScratch_;  // the kinematic bodies of a sleeping step
   PairFilter filter;
 
   std::vector<std::unique_ptr<ShapeRec>> shapes_;  // id order

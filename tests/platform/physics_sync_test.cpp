@@ -107,6 +107,58 @@ TEST_F(ShapeSyncTest, EveryChangeAShapeFollowsReachesTheStep) {
     }
 }
 
+TEST_F(ShapeSyncTest, EveryChangeOfAStillRootShapeReachesTheStep) {
+  // A body-less gate at the scene root that has stood still for a while (the
+  // road triggers of a level), a kinematic probe at its place or beside it.
+  struct Case {
+    const char* what;
+    bool startsInside;
+    std::function<void(SceneObject&, BoxShape&, SceneObject&)> change;
+  };
+  const Case cases[] = {
+      {"moved", true,
+       [](SceneObject& g, BoxShape&, SceneObject&) {
+         g.node().setLocalPosition({0, 0, 30});
+       }},
+      {"turned", false,
+       [](SceneObject& g, BoxShape&, SceneObject&) { g.node().setLocalRotation(Quat::axisAngle(Vec3::up(), 90)); }},
+      {"scaled", false,
+       [](SceneObject& g, BoxShape&, SceneObject&) {
+         g.node().setLocalScale({5, 1, 1});
+       }},
+      {"centre moved", true,
+       [](SceneObject&, BoxShape& b, SceneObject&) {
+         b.centre = {0, 0, 10};
+       }},
+      {"size grown", false,
+       [](SceneObject&, BoxShape& b, SceneObject&) {
+         b.size = {5, 1, 4};
+       }},
+      {"made solid", true, [](SceneObject&, BoxShape& b, SceneObject&) { b.isTrigger = false; }},
+      {"put under a node", true,
+       [](SceneObject& g, BoxShape&, SceneObject& f) { g.node().setParent(&f.node(), false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetScene();
+    SceneObject& g = make("gate", {0, 0, 4});
+    BoxShape& b = box(g, {1, 1, 4}, true);
+    SceneObject& f = make("far", {0, 0, 50});
+    probe = &make("probe", c.startsInside ? Vec3{0, 0, 4} : Vec3{1.5f, 0, 4});
+    box(*probe, {1, 1, 1});
+    body(*probe, true, false);
+    probeLog = log(*probe);
+    frames(5);
+    ASSERT_EQ(saw("stay", "gate"), c.startsInside);
+    c.change(g, b, f);
+    frames(1);
+    if (c.startsInside)
+      EXPECT_TRUE(saw("exit", "gate"));
+    else
+      EXPECT_TRUE(saw("enter", "gate"));
+  }
+}
+
 TEST_F(ShapeSyncTest, AShapeFollowsItsBodysScale) {
   // The gate sits 4 ahead of the holder's body; scaling the body by 3 puts it
   // at 12, where a second probe waits.

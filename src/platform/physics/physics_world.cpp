@@ -189,6 +189,7 @@ void PhysicsWorld::Impl::addShape(Shape& shape) {
   if (rec->mover) ++moverCount_;
   shape.rec_ = rec.get();
   shapes_.push_back(std::move(rec));
+  stillRoots_.emplace_back();
   structureDirty_ = true;
 }
 
@@ -213,7 +214,10 @@ void PhysicsWorld::Impl::removeShape(Shape& shape) {
   // A compound may still point at the Bullet shape until it is rebuilt.
   if (s->bt) graveyard_.push_back(std::move(s->bt));
   auto it = std::find_if(shapes_.begin(), shapes_.end(), [&](auto& p) { return p.get() == s; });
-  if (it != shapes_.end()) shapes_.erase(it);
+  if (it != shapes_.end()) {
+    stillRoots_.erase(stillRoots_.begin() + (it - shapes_.begin()));
+    shapes_.erase(it);
+  }
   structureDirty_ = true;
   flushEvents();
 }
@@ -529,7 +533,13 @@ void PhysicsWorld::Impl::sync(bool stepping) {
 
   ++syncPass_;
   for (auto& b : bodies_) syncBody(*b, stepping);
-  for (auto& s : shapes_) syncShape(*s, stepping);
+  for (size_t i = 0; i < shapes_.size(); ++i) {
+    StillRoot& r = stillRoots_[i];
+    if (!ownersDirty_ && r.valid && stillUnchanged(r)) continue;
+    ShapeRec& s = *shapes_[i];
+    syncShape(s, stepping);
+    noteStillRoot(r, s);
+  }
 
   std::vector<ObjRec*> dirty;
   dirty.swap(dirtyObjs_);
@@ -672,6 +682,28 @@ bool PhysicsWorld::Impl::shapeUnchanged(ShapeRec& s) {
     if (s.viaParent && !samePose(parentPose(parent, bodyOwner), s.inParent)) return false;
   }
   return sh.geometry(s.worldScale) == s.geom;
+}
+
+bool PhysicsWorld::Impl::stillUnchanged(const StillRoot& r) {
+  const Node& n = *r.node;
+  const Shape& sh = *r.shape;
+  return !n.parent() && n.localPosition() == r.pos && n.localRotation() == r.rot && n.localScale() == r.scale &&
+         sh.centre == r.centre && sh.isTrigger == r.trigger && sh.geometry(r.scale) == r.geom;
+}
+
+void PhysicsWorld::Impl::noteStillRoot(StillRoot& r, const ShapeRec& s) {
+  // Only a settled own object qualifies: its step poses need no update either.
+  r.valid = !s.fresh && !s.mover && !s.owner && !s.parent && s.obj && !s.obj->isCompound() && s.still &&
+            s.stepPos == s.pos && s.stepRot == s.rot && s.inScale == s.worldScale;
+  if (!r.valid) return;
+  r.node = s.node;
+  r.shape = s.shape;
+  r.pos = s.inPos;
+  r.rot = s.inRot;
+  r.scale = s.inScale;
+  r.centre = s.inCentre;
+  r.geom = s.geom;
+  r.trigger = s.trigger;
 }
 
 void PhysicsWorld::Impl::syncShape(ShapeRec& s, bool stepping) {

@@ -281,7 +281,28 @@ struct PhysicsWorld::Impl {
   PairFilter filter;
 
   std::vector<std::unique_ptr<ShapeRec>> shapes_;  // id order
-  std::vector<std::unique_ptr<BodyRec>> bodies_;   // registration order
+
+  // What a step checks of a body-less, parentless shape that has stood still
+  // since its last full sync, side by side in shapes_ order: most shapes of a
+  // level are such road triggers, and checking them this way reads only the
+  // slot, the node and the shape.
+  struct StillRoot {
+    const Node* node = nullptr;
+    const Shape* shape = nullptr;
+    Vec3 pos;
+    Quat rot;
+    Vec3 scale;
+    Vec3 centre;
+    ShapeGeometry geom;
+    bool trigger = false;
+    bool valid = false;  // the fields above describe the shape (else: full sync)
+  };
+  std::vector<StillRoot> stillRoots_;  // parallel to shapes_
+  // Whether a root slot still describes its shape unchanged.
+  static bool stillUnchanged(const StillRoot& r);
+  // Refreshes the slot after a full sync of s.
+  static void noteStillRoot(StillRoot& r, const ShapeRec& s);
+  std::vector<std::unique_ptr<BodyRec>> bodies_;  // registration order
   std::vector<PhysicsWheel*> wheels_;
   std::unordered_map<const SceneObject*, BodyRec*> bodyByObject_;
   uint32_t nextId_ = 1;

@@ -551,9 +551,14 @@ void PhysicsWorld::Impl::sync(bool stepping) {
   }
   aabbObjs_.clear();
   // Trigger compounds sit where their bodies are.
+  // Bounds change only with the pose (a rebuild or a new child's bounds
+  // were refreshed above at the current one).
   for (auto& b : bodies_)
     if (b->triggers.inWorld) {
-      b->triggers.co->setWorldTransform(b->rb->getWorldTransform());
+      const btTransform& t = b->rb->getWorldTransform();
+      const btTransform& was = b->triggers.co->getWorldTransform();
+      if (t.getOrigin() == was.getOrigin() && t.getBasis() == was.getBasis()) continue;
+      b->triggers.co->setWorldTransform(t);
       world->updateSingleAabb(b->triggers.co);
     }
   graveyard_.clear();
@@ -864,14 +869,21 @@ bool triggersOnly(const ObjRec& o) {
   return o.kind == ObjRec::Kind::BodyTriggers || (o.kind == ObjRec::Kind::Static && o.single && o.single->trigger);
 }
 
+// Places a box and finds its bounds.
+TriggerBox placedBox(ShapeRec* s, const btBoxShape* box, const btTransform& world) {
+  TriggerBox t{s, box, world, {}, {}};
+  box->getAabb(world, t.min, t.max);
+  return t;
+}
+
 // The boxes of a body-less shape or of a body's compound; false when the
 // object holds anything but boxes (or is a character mover).
-bool boxesOf(const ObjRec& o, std::vector<TriggerBox>& out) {
+bool placeBoxes(const ObjRec& o, std::vector<TriggerBox>& out) {
   out.clear();
   if (o.kind == ObjRec::Kind::Static) {
     ShapeRec* s = o.single;
     if (!s || o.co->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
-    out.push_back({s, static_cast<const btBoxShape*>(o.co->getCollisionShape()), o.co->getWorldTransform()});
+    out.push_back(placedBox(s, static_cast<const btBoxShape*>(o.co->getCollisionShape()), o.co->getWorldTransform()));
     return true;
   }
   if (!o.isCompound() || !o.compound || o.dirty) return false;
@@ -881,24 +893,34 @@ bool boxesOf(const ObjRec& o, std::vector<TriggerBox>& out) {
     ShapeRec* s = o.children[static_cast<size_t>(i)];
     const btCollisionShape* c = o.compound->getChildShape(i);
     if (!s || c->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
-    out.push_back({s, static_cast<const btBoxShape*>(c), o.co->getWorldTransform() * o.compound->getChildTransform(i)});
+    out.push_back(
+        placedBox(s, static_cast<const btBoxShape*>(c), o.co->getWorldTransform() * o.compound->getChildTransform(i)));
   }
   return true;
 }
 
 }  // namespace
 
+const std::vector<TriggerBox>* PhysicsWorld::Impl::boxesOf(const ObjRec& o, std::vector<TriggerBox>& scratch) {
+  if (!o.isCompound()) return placeBoxes(o, scratch) ? &scratch : nullptr;
+  // A compound does not move during a collision pass: placed once per pass.
+  ObjRec& c = const_cast<ObjRec&>(o);
+  if (c.boxesPass != collisionPass_) {
+    c.boxesPass = collisionPass_;
+    c.boxesOk = placeBoxes(c, c.boxes);
+  }
+  return c.boxesOk ? &c.boxes : nullptr;
+}
+
 bool PhysicsWorld::Impl::overlapTriggerPair(const ObjRec& a, const ObjRec& b) {
   if (!triggersOnly(a) && !triggersOnly(b)) return false;
-  if (!boxesOf(a, boxesA_) || !boxesOf(b, boxesB_)) return false;
-  for (const TriggerBox& x : boxesA_) {
-    btVector3 xmin, xmax;
-    x.box->getAabb(x.world, xmin, xmax);
+  const std::vector<TriggerBox>* xs = boxesOf(a, boxesA_);
+  const std::vector<TriggerBox>* ys = xs ? boxesOf(b, boxesB_) : nullptr;
+  if (!ys) return false;
+  for (const TriggerBox& x : *xs) {
     const Obb ox = obbOf(*x.box, x.world);
-    for (const TriggerBox& y : boxesB_) {
-      btVector3 ymin, ymax;
-      y.box->getAabb(y.world, ymin, ymax);
-      if (!TestAabbAgainstAabb2(xmin, xmax, ymin, ymax)) continue;
+    for (const TriggerBox& y : *ys) {
+      if (!TestAabbAgainstAabb2(x.min, x.max, y.min, y.max)) continue;
       if (obbOverlap(ox, obbOf(*y.box, y.world))) triggerHits_.emplace_back(x.shape, y.shape);
     }
   }
@@ -949,6 +971,7 @@ void PhysicsWorld::Impl::step(float dt) {
         awake = true;
     }
     gDispatching = this;
+    ++collisionPass_;
     if (awake)
       world->stepSimulation(dt, 0);
     else

@@ -62,6 +62,14 @@ struct Pose {
 // up the parents until `stop` (exclusive; nullptr: the scene root).
 void composeUp(const Node* n, const Node* stop, Vec3 local, Pose& out);
 
+// A box of a trigger-only object, placed in the world, with its bounds.
+struct TriggerBox {
+  ShapeRec* shape;
+  const btBoxShape* box;
+  btTransform world;
+  btVector3 min, max;
+};
+
 // One Bullet collision object and the shapes it holds.
 struct ObjRec {
   enum class Kind : uint8_t { Static, Mover, BodySolids, BodyTriggers };
@@ -75,6 +83,11 @@ struct ObjRec {
   bool inWorld = false;
   bool dirty = false;      // to be rebuilt at the next sync
   bool aabbDirty = false;  // a child moved: the compound's bounds need refreshing
+  // Compounds: their boxes placed in the world for one collision pass (the
+  // pairs of a loaded stack with the road's triggers share them).
+  std::vector<TriggerBox> boxes;
+  uint64_t boxesPass = 0;
+  bool boxesOk = false;  // only boxes
 
   bool isCompound() const { return kind == Kind::BodySolids || kind == Kind::BodyTriggers; }
   // A body or a character mover: the side a report needs.
@@ -157,13 +170,6 @@ class StepWorld : public btDiscreteDynamicsWorld {
   // Whether a manifold ties an awake kinematic body that pushes to a
   // sleeping dynamic one (Bullet's island pass then wakes it).
   bool kinematicWakesSleeper();
-};
-
-// A box of a trigger-only object, placed in the world.
-struct TriggerBox {
-  ShapeRec* shape;
-  const btBoxShape* box;
-  btTransform world;
 };
 
 enum class ReportType : uint8_t { Enter, Stay, Exit, CollisionEnter };
@@ -258,6 +264,9 @@ struct PhysicsWorld::Impl {
   // in triggerHits_; false (nothing recorded) when neither holds only
   // triggers or either holds another shape kind.
   bool overlapTriggerPair(const ObjRec& a, const ObjRec& b);
+  // The placed boxes of an object (nullptr: it holds another kind of shape);
+  // a compound's are kept for the collision pass, others go to scratch.
+  const std::vector<TriggerBox>* boxesOf(const ObjRec& o, std::vector<TriggerBox>& scratch);
   void diffPairs();
   void queue(ReportType t, const PairState& p);
   void flushEvents();
@@ -335,6 +344,7 @@ struct PhysicsWorld::Impl {
   std::vector<std::pair<ShapeRec*, ShapeRec*>> swept_;
   std::vector<std::pair<ShapeRec*, ShapeRec*>> triggerHits_;  // this step's overlapping trigger boxes
   std::vector<TriggerBox> boxesA_, boxesB_;                   // scratch of overlapTriggerPair
+  uint64_t collisionPass_ = 0;                                // counts the steps' collision passes
   std::vector<ReportEvent> events_;
   bool dispatching_ = false;
 };

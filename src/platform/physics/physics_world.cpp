@@ -3,11 +3,14 @@
 #include "platform/physics/physics_world.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/frame/engine.h"
 #include "platform/object/node.h"
 #include "platform/object/scene_object.h"
+#include "platform/physics/box_shape.h"
 #include "platform/physics/physics_body.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/physics_world_impl.h"
@@ -533,7 +536,15 @@ void PhysicsWorld::Impl::sync(bool stepping) {
 
   ++syncPass_;
   for (auto& b : bodies_) syncBody(*b, stepping);
-  for (size_t i = 0; i < shapes_.size(); ++i) {
+  const size_t count = shapes_.size();
+  for (size_t i = 0; i < count; ++i) {
+    // The slots are read in order; their nodes and shapes are not: fetch
+    // those a few slots ahead.
+    constexpr size_t kAhead = 4;
+    if (i + kAhead < count && stillRoots_[i + kAhead].valid) {
+      __builtin_prefetch(stillRoots_[i + kAhead].node);
+      __builtin_prefetch(stillRoots_[i + kAhead].shape);
+    }
     StillRoot& r = stillRoots_[i];
     if (!ownersDirty_ && r.valid && stillUnchanged(r)) continue;
     ShapeRec& s = *shapes_[i];
@@ -689,11 +700,28 @@ bool PhysicsWorld::Impl::shapeUnchanged(ShapeRec& s) {
   return sh.geometry(s.worldScale) == s.geom;
 }
 
+namespace {
+// Bit for bit (a -0 for a 0 counts as a change and takes the full sync),
+// without a branch per float: the differing bits.
+inline uint32_t bitsDiff(float a, float b) {
+  return std::bit_cast<uint32_t>(a) ^ std::bit_cast<uint32_t>(b);
+}
+inline uint32_t bitsDiff(Vec3 a, Vec3 b) {
+  return bitsDiff(a.x, b.x) | bitsDiff(a.y, b.y) | bitsDiff(a.z, b.z);
+}
+inline uint32_t bitsDiff(Quat a, Quat b) {
+  return bitsDiff(a.x, b.x) | bitsDiff(a.y, b.y) | bitsDiff(a.z, b.z) | bitsDiff(a.w, b.w);
+}
+}  // namespace
+
 bool PhysicsWorld::Impl::stillUnchanged(const StillRoot& r) {
   const Node& n = *r.node;
   const Shape& sh = *r.shape;
-  return !n.parent() && n.localPosition() == r.pos && n.localRotation() == r.rot && n.localScale() == r.scale &&
-         sh.centre == r.centre && sh.isTrigger == r.trigger && sh.geometry(r.scale) == r.geom;
+  const Vec3 p = n.localPosition(), sc = n.localScale(), c = sh.centre;
+  const Quat q = n.localRotation();
+  const uint32_t diff = bitsDiff(p, r.pos) | bitsDiff(q, r.rot) | bitsDiff(sc, r.scale) | bitsDiff(c, r.centre);
+  if (diff != 0 || n.parent() || sh.isTrigger != r.trigger) return false;
+  return r.boxSize ? bitsDiff(*r.boxSize, r.size) == 0 : sh.geometry(r.scale) == r.geom;
 }
 
 void PhysicsWorld::Impl::noteStillRoot(StillRoot& r, const ShapeRec& s) {
@@ -709,6 +737,10 @@ void PhysicsWorld::Impl::noteStillRoot(StillRoot& r, const ShapeRec& s) {
   r.centre = s.inCentre;
   r.geom = s.geom;
   r.trigger = s.trigger;
+  // A box's geometry follows from its size and the node's scale alone.
+  const auto* box = typeid(*s.shape) == typeid(BoxShape) ? static_cast<const BoxShape*>(s.shape) : nullptr;
+  r.boxSize = box ? &box->size : nullptr;
+  r.size = box ? box->size : Vec3{};
 }
 
 void PhysicsWorld::Impl::syncShape(ShapeRec& s, bool stepping) {

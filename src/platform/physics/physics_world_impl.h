@@ -303,6 +303,8 @@ struct PhysicsWorld::Impl {
     Vec3 scale;
     Vec3 centre;
     ShapeGeometry geom;
+    const Vec3* boxSize = nullptr;  // a box's size field: compared instead of making its geometry
+    Vec3 size;
     bool trigger = false;
     bool valid = false;  // the fields above describe the shape (else: full sync)
   };

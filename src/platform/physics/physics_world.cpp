@@ -546,7 +546,7 @@ void PhysicsWorld::Impl::sync(bool stepping) {
       __builtin_prefetch(stillRoots_[i + kAhead].shape);
     }
     StillRoot& r = stillRoots_[i];
-    if (!ownersDirty_ && r.valid && stillUnchanged(r)) continue;
+    if (!ownersDirty_ && r.valid && (r.nested ? nestedUnchanged(r) : stillUnchanged(r))) continue;
     ShapeRec& s = *shapes_[i];
     syncShape(s, stepping);
     noteStillRoot(r, s);
@@ -724,11 +724,42 @@ bool PhysicsWorld::Impl::stillUnchanged(const StillRoot& r) {
   return r.boxSize ? bitsDiff(*r.boxSize, r.size) == 0 : sh.geometry(r.scale) == r.geom;
 }
 
+bool PhysicsWorld::Impl::nestedUnchanged(const StillRoot& r) {
+  const Node& n = *r.node;
+  const Shape& sh = *r.shape;
+  const Vec3 p = n.localPosition(), sc = n.localScale(), c = sh.centre;
+  const Quat q = n.localRotation();
+  const uint32_t diff = bitsDiff(p, r.pos) | bitsDiff(q, r.rot) | bitsDiff(sc, r.scale) | bitsDiff(c, r.centre) |
+                        (r.owner ? bitsDiff(r.owner->scale, r.ownerScale) : 0u);
+  if (diff != 0 || n.parent() != r.parent || sh.isTrigger != r.trigger) return false;
+  memoParent(r.parent);
+  if (memo_.chainSig != r.chainSig) return false;
+  if (r.viaParent) {
+    const Pose& pp = parentPose(r.parent, r.owner);
+    if ((bitsDiff(pp.p, r.parentPose.p) | bitsDiff(pp.q, r.parentPose.q) | bitsDiff(pp.s, r.parentPose.s)) != 0)
+      return false;
+  }
+  return r.boxSize ? bitsDiff(*r.boxSize, r.size) == 0 : sh.geometry(r.worldScale) == r.geom;
+}
+
 void PhysicsWorld::Impl::noteStillRoot(StillRoot& r, const ShapeRec& s) {
-  // Only a settled own object qualifies: its step poses need no update either.
-  r.valid = !s.fresh && !s.mover && !s.owner && !s.parent && s.obj && !s.obj->isCompound() && s.still &&
-            s.stepPos == s.pos && s.stepRot == s.rot && s.inScale == s.worldScale;
+  // A shape in a compound, or a settled own object (its step poses need no
+  // update either).
+  const bool own = s.obj && !s.obj->isCompound();
+  r.valid = !s.fresh && !s.mover && s.obj && (!own || (s.still && s.stepPos == s.pos && s.stepRot == s.rot));
+  r.nested = s.parent || s.owner;
   if (!r.valid) return;
+  if (!r.nested && !(s.inScale == s.worldScale)) {
+    r.valid = false;
+    return;
+  }
+  r.viaParent = s.viaParent;
+  r.parent = s.parent;
+  r.owner = s.owner;
+  r.chainSig = s.chainSig;
+  r.ownerScale = s.inOwnerScale;
+  r.parentPose = s.inParent;
+  r.worldScale = s.worldScale;
   r.node = s.node;
   r.shape = s.shape;
   r.pos = s.inPos;

@@ -307,10 +307,20 @@ struct PhysicsWorld::Impl {
     Vec3 size;
     bool trigger = false;
     bool valid = false;  // the fields above describe the shape (else: full sync)
+    // A shape below another node (nested) also follows its parent's pose
+    // (up to its owning body, when it has one) and the body's scale.
+    bool nested = false;
+    bool viaParent = false;
+    const Node* parent = nullptr;
+    const BodyRec* owner = nullptr;
+    uint64_t chainSig = 0;
+    Vec3 ownerScale, worldScale;
+    Pose parentPose;
   };
   std::vector<StillRoot> stillRoots_;  // parallel to shapes_
   // Whether a root slot still describes its shape unchanged.
   static bool stillUnchanged(const StillRoot& r);
+  bool nestedUnchanged(const StillRoot& r);
   // Refreshes the slot after a full sync of s.
   static void noteStillRoot(StillRoot& r, const ShapeRec& s);
   std::vector<std::unique_ptr<BodyRec>> bodies_;  // registration order

@@ -474,6 +474,8 @@ void PhysicsWorld::Impl::rebuild(ObjRec& o) {
     }
     o.co->setCollisionShape(c.get());
     o.compound = std::move(c);
+    o.allBoxes = std::all_of(o.children.begin(), o.children.end(),
+                             [](const ShapeRec* ch) { return ch->bt->getShapeType() == BOX_SHAPE_PROXYTYPE; });
     BodyRec& b = *o.body;
     updateBodyMetrics(b);
     if (o.kind == ObjRec::Kind::BodySolids) {
@@ -975,8 +977,49 @@ const std::vector<TriggerBox>* PhysicsWorld::Impl::boxesOf(const ObjRec& o, std:
   return c.boxesOk ? &c.boxes : nullptr;
 }
 
+namespace {
+struct TreeHits : btDbvt::ICollide {
+  std::vector<int>& out;
+  explicit TreeHits(std::vector<int>& o) : out(o) {}
+  void Process(const btDbvtNode* leaf) override { out.push_back(leaf->dataAsInt); }
+};
+}  // namespace
+
+bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& single, bool compoundFirst) {
+  if (!c.isCompound() || !c.compound || c.dirty || single.kind != ObjRec::Kind::Static || !single.single) return false;
+  const btDbvt* tree = c.compound->getDynamicAabbTree();
+  const btCollisionShape* other = single.co->getCollisionShape();
+  if (!tree || !tree->m_root || other->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  const int n = c.compound->getNumChildShapes();
+  if (n != static_cast<int>(c.children.size())) return false;
+  if (!c.allBoxes) return false;
+  const auto* box = static_cast<const btBoxShape*>(other);
+  const btTransform& cw = c.co->getWorldTransform();
+  const btTransform& sw = single.co->getWorldTransform();
+  btVector3 lmin, lmax;
+  box->getAabb(cw.inverseTimes(sw), lmin, lmax);  // the box's bounds in the compound's frame
+  treeHits_.clear();
+  TreeHits hits(treeHits_);
+  tree->collideTVNoStackAlloc(tree->m_root, btDbvtVolume::FromMM(lmin, lmax), treeStack_, hits);
+  if (treeHits_.empty()) return true;
+  std::sort(treeHits_.begin(), treeHits_.end());  // child order, as the placed-boxes test reports
+  const Obb os = obbOf(*box, sw);
+  btVector3 smin, smax;
+  box->getAabb(sw, smin, smax);
+  for (int i : treeHits_) {
+    if (i < 0 || i >= n) continue;
+    const auto* child = static_cast<const btBoxShape*>(c.compound->getChildShape(i));
+    const TriggerBox x = placedBox(c.children[static_cast<size_t>(i)], child, cw * c.compound->getChildTransform(i));
+    if (!TestAabbAgainstAabb2(x.min, x.max, smin, smax)) continue;
+    const Obb ox = obbOf(*x.box, x.world);
+    if (compoundFirst ? obbOverlap(ox, os) : obbOverlap(os, ox)) triggerHits_.emplace_back(x.shape, single.single);
+  }
+  return true;
+}
+
 bool PhysicsWorld::Impl::overlapTriggerPair(const ObjRec& a, const ObjRec& b) {
   if (!triggersOnly(a) && !triggersOnly(b)) return false;
+  if (overlapCompoundBox(a, b, true) || overlapCompoundBox(b, a, false)) return true;
   const std::vector<TriggerBox>* xs = boxesOf(a, boxesA_);
   const std::vector<TriggerBox>* ys = xs ? boxesOf(b, boxesB_) : nullptr;
   if (!ys) return false;

@@ -87,7 +87,8 @@ struct ObjRec {
   // pairs of a loaded stack with the road's triggers share them).
   std::vector<TriggerBox> boxes;
   uint64_t boxesPass = 0;
-  bool boxesOk = false;  // only boxes
+  bool boxesOk = false;   // only boxes
+  bool allBoxes = false;  // compounds: every child is a box (as of the last rebuild)
 
   bool isCompound() const { return kind == Kind::BodySolids || kind == Kind::BodyTriggers; }
   // A body or a character mover: the side a report needs.
@@ -267,6 +268,10 @@ struct PhysicsWorld::Impl {
   // The placed boxes of an object (nullptr: it holds another kind of shape);
   // a compound's are kept for the collision pass, others go to scratch.
   const std::vector<TriggerBox>* boxesOf(const ObjRec& o, std::vector<TriggerBox>& scratch);
+  // A compound of boxes against one body-less box, through the compound's
+  // tree of child bounds: only children near the box are placed. False
+  // (nothing recorded) when the pair is not of that kind.
+  bool overlapCompoundBox(const ObjRec& compound, const ObjRec& single, bool compoundFirst);
   void diffPairs();
   void queue(ReportType t, const PairState& p);
   void flushEvents();
@@ -357,6 +362,8 @@ struct PhysicsWorld::Impl {
   std::vector<std::pair<ShapeRec*, ShapeRec*>> triggerHits_;  // this step's overlapping trigger boxes
   std::vector<TriggerBox> boxesA_, boxesB_;                   // scratch of overlapTriggerPair
   uint64_t collisionPass_ = 0;                                // counts the steps' collision passes
+  btNodeStack treeStack_;                                     // scratch of compound tree queries
+  std::vector<int> treeHits_;                                 // children a tree query found
   std::vector<ReportEvent> events_;
   bool dispatching_ = false;
 };

@@ -474,8 +474,10 @@ void PhysicsWorld::Impl::rebuild(ObjRec& o) {
     }
     o.co->setCollisionShape(c.get());
     o.compound = std::move(c);
-    o.allBoxes = std::all_of(o.children.begin(), o.children.end(),
-                             [](const ShapeRec* ch) { return ch->bt->getShapeType() == BOX_SHAPE_PROXYTYPE; });
+    o.boxesAndSpheres = std::all_of(o.children.begin(), o.children.end(), [](const ShapeRec* ch) {
+      const int t = ch->bt->getShapeType();
+      return t == BOX_SHAPE_PROXYTYPE || t == SPHERE_SHAPE_PROXYTYPE;
+    });
     BodyRec& b = *o.body;
     updateBodyMetrics(b);
     if (o.kind == ObjRec::Kind::BodySolids) {
@@ -992,7 +994,7 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
   if (!tree || !tree->m_root || other->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
   const int n = c.compound->getNumChildShapes();
   if (n != static_cast<int>(c.children.size())) return false;
-  if (!c.allBoxes) return false;
+  if (!c.boxesAndSpheres) return false;
   const auto* box = static_cast<const btBoxShape*>(other);
   const btTransform& cw = c.co->getWorldTransform();
   const btTransform& sw = single.co->getWorldTransform();
@@ -1008,8 +1010,20 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
   box->getAabb(sw, smin, smax);
   for (int i : treeHits_) {
     if (i < 0 || i >= n) continue;
-    const auto* child = static_cast<const btBoxShape*>(c.compound->getChildShape(i));
-    const TriggerBox x = placedBox(c.children[static_cast<size_t>(i)], child, cw * c.compound->getChildTransform(i));
+    ShapeRec* rec = c.children[static_cast<size_t>(i)];
+    const btCollisionShape* cs = c.compound->getChildShape(i);
+    if (cs->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+      // Overlapping when the box's nearest point to the centre is closer than the radius.
+      const float r = static_cast<const btSphereShape*>(cs)->getRadius();
+      const btVector3 local = sw.invXform(cw * c.compound->getChildTransform(i).getOrigin());
+      const btVector3 h = box->getHalfExtentsWithMargin();
+      const btVector3 nearest(clamp(local.x(), -h.x(), h.x()), clamp(local.y(), -h.y(), h.y()),
+                              clamp(local.z(), -h.z(), h.z()));
+      if ((local - nearest).length2() < r * r) triggerHits_.emplace_back(rec, single.single);
+      continue;
+    }
+    const auto* child = static_cast<const btBoxShape*>(cs);
+    const TriggerBox x = placedBox(rec, child, cw * c.compound->getChildTransform(i));
     if (!TestAabbAgainstAabb2(x.min, x.max, smin, smax)) continue;
     const Obb ox = obbOf(*x.box, x.world);
     if (compoundFirst ? obbOverlap(ox, os) : obbOverlap(os, ox)) triggerHits_.emplace_back(x.shape, single.single);

@@ -87,8 +87,8 @@ struct ObjRec {
   // pairs of a loaded stack with the road's triggers share them).
   std::vector<TriggerBox> boxes;
   uint64_t boxesPass = 0;
-  bool boxesOk = false;   // only boxes
-  bool allBoxes = false;  // compounds: every child is a box (as of the last rebuild)
+  bool boxesOk = false;          // only boxes
+  bool boxesAndSpheres = false;  // compounds: every child is a box or a sphere (as of the last rebuild)
 
   bool isCompound() const { return kind == Kind::BodySolids || kind == Kind::BodyTriggers; }
   // A body or a character mover: the side a report needs.
@@ -268,7 +268,7 @@ struct PhysicsWorld::Impl {
   // The placed boxes of an object (nullptr: it holds another kind of shape);
   // a compound's are kept for the collision pass, others go to scratch.
   const std::vector<TriggerBox>* boxesOf(const ObjRec& o, std::vector<TriggerBox>& scratch);
-  // A compound of boxes against one body-less box, through the compound's
+  // A compound of boxes and spheres against one body-less box, through the compound's
   // tree of child bounds: only children near the box are placed. False
   // (nothing recorded) when the pair is not of that kind.
   bool overlapCompoundBox(const ObjRec& compound, const ObjRec& single, bool compoundFirst);

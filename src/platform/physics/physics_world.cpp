@@ -192,7 +192,7 @@ void PhysicsWorld::Impl::addShape(Shape& shape) {
   if (rec->mover) ++moverCount_;
   shape.rec_ = rec.get();
   shapes_.push_back(std::move(rec));
-  stillRoots_.emplace_back();
+  syncSlots_.emplace_back();
   structureDirty_ = true;
 }
 
@@ -218,7 +218,7 @@ void PhysicsWorld::Impl::removeShape(Shape& shape) {
   if (s->bt) graveyard_.push_back(std::move(s->bt));
   auto it = std::find_if(shapes_.begin(), shapes_.end(), [&](auto& p) { return p.get() == s; });
   if (it != shapes_.end()) {
-    stillRoots_.erase(stillRoots_.begin() + (it - shapes_.begin()));
+    syncSlots_.erase(syncSlots_.begin() + (it - shapes_.begin()));
     shapes_.erase(it);
   }
   structureDirty_ = true;
@@ -545,15 +545,15 @@ void PhysicsWorld::Impl::sync(bool stepping) {
     // The slots are read in order; their nodes and shapes are not: fetch
     // those a few slots ahead.
     constexpr size_t kAhead = 4;
-    if (i + kAhead < count && stillRoots_[i + kAhead].valid) {
-      __builtin_prefetch(stillRoots_[i + kAhead].node);
-      __builtin_prefetch(stillRoots_[i + kAhead].shape);
+    if (i + kAhead < count && syncSlots_[i + kAhead].valid) {
+      __builtin_prefetch(syncSlots_[i + kAhead].node);
+      __builtin_prefetch(syncSlots_[i + kAhead].shape);
     }
-    StillRoot& r = stillRoots_[i];
-    if (!ownersDirty_ && r.valid && (r.nested ? nestedUnchanged(r) : stillUnchanged(r))) continue;
+    SyncSlot& r = syncSlots_[i];
+    if (!ownersDirty_ && r.valid && (r.nested ? nestedUnchanged(r) : rootUnchanged(r))) continue;
     ShapeRec& s = *shapes_[i];
     syncShape(s, stepping);
-    noteStillRoot(r, s);
+    noteSyncSlot(r, s);
   }
 
   std::vector<ObjRec*> dirty;
@@ -718,7 +718,7 @@ inline uint32_t bitsDiff(Quat a, Quat b) {
 }
 }  // namespace
 
-bool PhysicsWorld::Impl::stillUnchanged(const StillRoot& r) {
+bool PhysicsWorld::Impl::rootUnchanged(const SyncSlot& r) {
   const Node& n = *r.node;
   const Shape& sh = *r.shape;
   const Vec3 p = n.localPosition(), sc = n.localScale(), c = sh.centre;
@@ -728,7 +728,7 @@ bool PhysicsWorld::Impl::stillUnchanged(const StillRoot& r) {
   return r.boxSize ? bitsDiff(*r.boxSize, r.size) == 0 : sh.geometry(r.scale) == r.geom;
 }
 
-bool PhysicsWorld::Impl::nestedUnchanged(const StillRoot& r) {
+bool PhysicsWorld::Impl::nestedUnchanged(const SyncSlot& r) {
   const Node& n = *r.node;
   const Shape& sh = *r.shape;
   const Vec3 p = n.localPosition(), sc = n.localScale(), c = sh.centre;
@@ -746,7 +746,7 @@ bool PhysicsWorld::Impl::nestedUnchanged(const StillRoot& r) {
   return r.boxSize ? bitsDiff(*r.boxSize, r.size) == 0 : sh.geometry(r.worldScale) == r.geom;
 }
 
-void PhysicsWorld::Impl::noteStillRoot(StillRoot& r, const ShapeRec& s) {
+void PhysicsWorld::Impl::noteSyncSlot(SyncSlot& r, const ShapeRec& s) {
   // A shape in a compound, or a settled own object (its step poses need no
   // update either).
   const bool own = s.obj && !s.obj->isCompound();

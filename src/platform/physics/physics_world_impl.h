@@ -87,7 +87,7 @@ struct ObjRec {
   // pairs of a loaded stack with the road's triggers share them).
   std::vector<TriggerBox> boxes;
   uint64_t boxesPass = 0;
-  bool boxesOk = false;          // only boxes
+  bool boxesOk = false;          // `boxes` holds every child (all are boxes)
   bool boxesAndSpheres = false;  // compounds: every child is a box or a sphere (as of the last rebuild)
 
   bool isCompound() const { return kind == Kind::BodySolids || kind == Kind::BodyTriggers; }
@@ -296,11 +296,11 @@ struct PhysicsWorld::Impl {
 
   std::vector<std::unique_ptr<ShapeRec>> shapes_;  // id order
 
-  // What a step checks of a body-less, parentless shape that has stood still
-  // since its last full sync, side by side in shapes_ order: most shapes of a
-  // level are such road triggers, and checking them this way reads only the
-  // slot, the node and the shape.
-  struct StillRoot {
+  // What a step checks of a shape that stood still since its last full sync,
+  // side by side in shapes_ order: most shapes of a level are road triggers
+  // and boxes riding a stack, and checking them this way reads only the
+  // slot, the node and the shape (a root shape without a body needs no more).
+  struct SyncSlot {
     const Node* node = nullptr;
     const Shape* shape = nullptr;
     Vec3 pos;
@@ -322,12 +322,13 @@ struct PhysicsWorld::Impl {
     Vec3 ownerScale, worldScale;
     Pose parentPose;
   };
-  std::vector<StillRoot> stillRoots_;  // parallel to shapes_
-  // Whether a root slot still describes its shape unchanged.
-  static bool stillUnchanged(const StillRoot& r);
-  bool nestedUnchanged(const StillRoot& r);
+  std::vector<SyncSlot> syncSlots_;  // parallel to shapes_
+  // Whether a slot still describes its shape unchanged (a root shape
+  // without a body; any other).
+  static bool rootUnchanged(const SyncSlot& r);
+  bool nestedUnchanged(const SyncSlot& r);
   // Refreshes the slot after a full sync of s.
-  static void noteStillRoot(StillRoot& r, const ShapeRec& s);
+  static void noteSyncSlot(SyncSlot& r, const ShapeRec& s);
   std::vector<std::unique_ptr<BodyRec>> bodies_;  // registration order
   std::vector<PhysicsWheel*> wheels_;
   std::unordered_map<const SceneObject*, BodyRec*> bodyByObject_;

@@ -189,7 +189,10 @@ void PhysicsWorld::Impl::addShape(Shape& shape) {
   rec->shape = &shape;
   rec->id = nextId_++;
   rec->mover = shape.isCharacterMover();
-  if (rec->mover) ++moverCount_;
+  if (rec->mover) {
+    ++moverCount_;
+    movers_.push_back(rec.get());
+  }
   shape.rec_ = rec.get();
   shapes_.push_back(std::move(rec));
   syncSlots_.emplace_back();
@@ -200,7 +203,10 @@ void PhysicsWorld::Impl::removeShape(Shape& shape) {
   ShapeRec* s = shape.rec_;
   if (!s) return;
   shape.rec_ = nullptr;
-  if (s->mover) --moverCount_;
+  if (s->mover) {
+    --moverCount_;
+    std::erase(movers_, s);
+  }
   // Its pairs end now; trigger pairs that were entered report their exit.
   for (size_t i = 0; i < pairs_.size();) {
     PairState& p = pairs_[i];
@@ -1090,6 +1096,21 @@ void PhysicsWorld::Impl::step(float dt) {
       else if (b->rb->isActive())
         awake = true;
     }
+    // Everything else in the world is a static shape put to sleep after its
+    // one awake step (see wokenStatics_).
+    mayBeActive_.clear();
+    for (auto& b : bodies_)
+      for (ObjRec* o : {&b->solids, &b->triggers})
+        if (o->inWorld) mayBeActive_.push_back(o->co);
+    for (ShapeRec* m : movers_)
+      if (m->single && m->single->inWorld) mayBeActive_.push_back(m->single->co);
+    for (ObjRec* o : wokenStatics_)
+      if (o->inWorld) mayBeActive_.push_back(o->co);
+    std::sort(mayBeActive_.begin(), mayBeActive_.end(), [](const btCollisionObject* x, const btCollisionObject* y) {
+      return x->getWorldArrayIndex() < y->getWorldArrayIndex();
+    });
+    mayBeActive_.erase(std::unique(mayBeActive_.begin(), mayBeActive_.end()), mayBeActive_.end());
+    world->mayBeActive = &mayBeActive_;
     gDispatching = this;
     ++collisionPass_;
     if (awake)
@@ -1097,6 +1118,7 @@ void PhysicsWorld::Impl::step(float dt) {
     else
       world->stepAsleep(dt, kinematicScratch_);
     gDispatching = nullptr;
+    world->mayBeActive = nullptr;
     writeBackBodies();
     updateWheelSpin(dt);
   }
@@ -1153,6 +1175,15 @@ void StepWorld::stepAsleep(btScalar dt, const std::vector<btRigidBody*>& kinemat
   updateActivationState(dt);
   synchronizeMotionStates();
   clearForces();
+}
+
+void StepWorld::updateAabbs() {
+  if (!mayBeActive) {
+    btDiscreteDynamicsWorld::updateAabbs();
+    return;
+  }
+  for (btCollisionObject* o : *mayBeActive)
+    if (getForceUpdateAllAabbs() || o->isActive()) updateSingleAabb(o);
 }
 
 bool StepWorld::kinematicWakesSleeper() {

@@ -171,6 +171,11 @@ class StepWorld : public btDiscreteDynamicsWorld {
   // Whether a manifold ties an awake kinematic body that pushes to a
   // sleeping dynamic one (Bullet's island pass then wakes it).
   bool kinematicWakesSleeper();
+  // Bullet refreshes the bounds of every active object, looking at each
+  // object for it; sleeping static shapes are most of them. When set, only
+  // these may be active (kept in world order, so bounds update in Bullet's order).
+  void updateAabbs() override;
+  const std::vector<btCollisionObject*>* mayBeActive = nullptr;
 };
 
 enum class ReportType : uint8_t { Enter, Stay, Exit, CollisionEnter };
@@ -291,7 +296,9 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<StepWorld> world;
-  std::vector<btRigidBody*> kinematicScratch_;  // the kinematic bodies of a sleeping step
+  std::vector<btRigidBody*> kinematicScratch_;   // the kinematic bodies of a sleeping step
+  std::vector<btCollisionObject*> mayBeActive_;  // objects a step may find active (see StepWorld)
+  std::vector<ShapeRec*> movers_;                // character movers' shapes
   PairFilter filter;
 
   std::vector<std::unique_ptr<ShapeRec>> shapes_;  // id order

@@ -88,22 +88,58 @@ void BM_IdleMap2FullestFrame(benchmark::State& state) {
                       {"Car01", 2},
                       {"CurrentIncome", 6},
                       {"mergeCar", 50},
-                      {"Money", 100000}})
+                      {"Money", 100000},
+                      // Seven customers of each type: the most the limits allow.
+                      {"CustomerCapacity01", 7},
+                      {"CustomerCapacity02", 7},
+                      {"CustomerCapacity03", 7}})
     store.setInt(k, v);
+  // The stations' intervals as the first run wrote them: all three stack.
+  store.setFloat("Checkout01", 0.5f);
+  store.setFloat("Checkout02", 5);
+  store.setFloat("Checkout03", 5);
   auto engine = idleEngine(store, true);
   std::vector<std::string> problems;
   engine->scenes().loadNow(2, problems);
   Player player(*engine, false);
   for (int f = 0; f < 30 * 60; ++f) player.frame();  // restoration done, gates paying
-  int cars = 0;
+  int cars = 0, customers = 0;
   for (const char* t : {"Car01", "Car02", "Car03"}) cars += engine->activeScene()->countWithTag(t);
+  for (const char* t : {"Customer", "Customer2", "Customer3"}) customers += engine->activeScene()->countWithTag(t);
   for (auto _ : state) player.frame();
   state.counters["cars"] = cars;
+  state.counters["customers"] = customers;
   state.counters["objects"] = static_cast<double>(engine->activeScene()->objects().size());
   state.counters["tweens"] = static_cast<double>(engine->tweens().liveCount());
   state.counters["routines"] = static_cast<double>(engine->routines().pendingCount());
 }
 BENCHMARK(BM_IdleMap2FullestFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// One frame of map 3 as the 24-hour soak spends most of its time in it: the
+// road full at stage 5 (eight tier-5 cars, a tier-4 and a tier-1 car), every
+// money gate on, the player tapping and trying the shop; no drawing data.
+void BM_IdleMap3SoakFrame(benchmark::State& state) {
+  Store store;
+  for (auto [k, v] : {std::pair{"Level", 3},
+                      {"FirstTime", 1},
+                      {"Car05", 8},
+                      {"Car04", 1},
+                      {"Car01", 1},
+                      {"CurrentIncome", 10},
+                      {"Money", 100000}})
+    store.setInt(k, v);
+  auto engine = idleEngine(store, false);
+  std::vector<std::string> problems;
+  engine->scenes().loadNow(3, problems);
+  Player player(*engine);
+  for (int f = 0; f < 30 * 60; ++f) player.frame();
+  for (auto _ : state) player.frame();
+  int cars = 0;
+  for (const char* t : {"Car01", "Car02", "Car03", "Car04", "Car05"}) cars += engine->activeScene()->countWithTag(t);
+  state.counters["cars"] = cars;
+  state.counters["objects"] = static_cast<double>(engine->activeScene()->objects().size());
+}
+BENCHMARK(BM_IdleMap3SoakFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 // The size of the save file the store would write now: every key saved
 // into a fresh file.

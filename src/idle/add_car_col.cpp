@@ -12,7 +12,12 @@ HAUL_REGISTER_COMPONENT(AddCarCol)
 void AddCarCol::describe(TypeBuilder<AddCarCol>&) {}
 
 CarManager* AddCarCol::manager() {
-  if (!manager_) manager_ = scene().findObjectOfType<CarManager>();
+  // Searched once: the stay report comes every physics step for every car
+  // in the gate, and a road of the second kind has no CarManager to find.
+  if (!searched_) {
+    manager_ = scene().findObjectOfType<CarManager>();
+    searched_ = true;
+  }
   return manager_.get();
 }
 

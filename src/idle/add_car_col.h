@@ -18,6 +18,7 @@ class AddCarCol : public Component {
  private:
   CarManager* manager();
   Handle<CarManager> manager_;
+  bool searched_ = false;
 };
 
 }  // namespace haul

@@ -1,6 +1,8 @@
 // CarManager: scene start, the frame's refresh and the shop's purchases.
 #include "idle/car_manager.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "core/keys.h"
@@ -89,7 +91,19 @@ void CarManager::start() {
     setMenuShown(NextMapMenu, true);
   }
   beginRestoration();
-  if (store().getInt(keys::FirstTime) == 0) firstRun();
+  if (firstRun_) firstRun();
+  windowStartMoney_ = money();
+}
+
+int CarManager::windowIncome() {
+  // What the window earned: the balance's change plus what the shop charged
+  // meanwhile. The stored 10-s snapshot cannot serve here: it is taken on
+  // another timer, survives from the previous scene, and a purchase in the
+  // window would show as a negative income.
+  long long earned = static_cast<long long>(money()) - windowStartMoney_ + spentInWindow_;
+  windowStartMoney_ = money();
+  spentInWindow_ = 0;
+  return static_cast<int>(std::clamp<long long>(earned, 0, INT32_MAX));
 }
 
 void CarManager::firstRun() {
@@ -111,11 +125,16 @@ void CarManager::firstRun() {
 }
 
 void CarManager::refreshLabels() {
-  writeLabel(CurrentMergeV.get(), std::to_string(CurrentMergeValue));
-  writeLabel(CurrentAddV.get(), std::to_string(CurrentAddValue));
-  writeLabel(CurrentIncomeV.get(), std::to_string(store().getInt(keys::income)));
-  writeLabel(CurrentAddRoadV.get(), std::to_string(store().getInt(keys::addRoad)));
-  writeLabel(CurrentNextMapV.get(), shortestFloat(thousandsToTenth(store().getInt(keys::nextMap))) + "K");
+  auto plain = [this](Text* label, int menu, int value) {
+    writeLabel(label, priceMemo_[static_cast<size_t>(menu)], value, [value] { return std::to_string(value); });
+  };
+  plain(CurrentMergeV.get(), MergeMenu, CurrentMergeValue);
+  plain(CurrentAddV.get(), AddCarMenu, CurrentAddValue);
+  plain(CurrentIncomeV.get(), IncomeMenu, store().getInt(keys::income));
+  plain(CurrentAddRoadV.get(), AddRoadMenu, store().getInt(keys::addRoad));
+  int nextMapPrice = store().getInt(keys::nextMap);
+  writeLabel(CurrentNextMapV.get(), priceMemo_[NextMapMenu], nextMapPrice,
+             [nextMapPrice] { return shortestFloat(thousandsToTenth(nextMapPrice)) + "K"; });
 }
 
 void CarManager::switchMoneyPoints(int upgrades) {
@@ -139,14 +158,14 @@ void CarManager::refreshShop(const std::array<int, 5>& k) {
     setOffer(menu(NextMapMenu), CurrentNextMapV.get(), !nextMapPressed_ && m >= store().getInt(keys::nextMap));
   // Income accepts a press only when the balance covers what it charges and
   // an upgrade still switches gates on.
-  int charge = incomeCharge();
+  int price = incomeCharge();
   setOffer(menu(IncomeMenu), CurrentIncomeV.get(),
-           charge > 0 && store().getInt(keys::CurrentIncome) < kIncomeUpgrades && m >= charge);
+           price > 0 && store().getInt(keys::CurrentIncome) < kIncomeUpgrades && m >= price);
 }
 
 void CarManager::update() {
   if (ScoreManager* sm = ScoreManager::intance.get())
-    if (Text* t = sm->moneyinSecText.get()) t->text = " " + shortestFloat(LapProfit) + " / sec";
+    writeIncomeLabel(sm->moneyinSecText.get(), LapProfit, [this] { return " " + shortestFloat(LapProfit) + " / sec"; });
   currentPath = store().getInt(keys::CurrentPath);
   refreshLabels();
   CurrentIncomeValue = store().getInt(keys::CurrentIncome);
@@ -156,7 +175,7 @@ void CarManager::update() {
   elapsed3 += deltaTime();
   if (elapsed3 >= kIncomeWindow) {
     elapsed3 = std::fmod(elapsed3, kIncomeWindow);
-    LapProfit = static_cast<float>(money() - store().getInt(keys::moneyM1));
+    LapProfit = static_cast<float>(windowIncome());
   }
   refreshShop(k);
   purchaseQueue(isAddCar);
@@ -187,12 +206,12 @@ void CarManager::mergeCars() {
 
 void CarManager::addIncome() {
   playShopSound();
-  int charge = incomeCharge();
-  if (charge == 0) return;
-  if (store().getInt(keys::CurrentIncome) >= kIncomeUpgrades || money() < charge) return;
+  int price = incomeCharge();
+  if (price == 0) return;
+  if (store().getInt(keys::CurrentIncome) >= kIncomeUpgrades || money() < price) return;
   store().setInt(keys::CurrentIncome, store().getInt(keys::CurrentIncome) + 1);
-  store().setInt(keys::income, charge);
-  if (ScoreManager* sm = ScoreManager::intance.get()) sm->decreaseMoney(charge);
+  store().setInt(keys::income, price);
+  charge(price);
 }
 
 void CarManager::addRoad() {
@@ -200,7 +219,7 @@ void CarManager::addRoad() {
   if (roads >= 2) return;  // every road of the map is built
   roads += 1;
   store().setInt(keys::CurrentPath, roads);
-  if (ScoreManager* sm = ScoreManager::intance.get()) sm->decreaseMoney(store().getInt(keys::addRoad));
+  charge(store().getInt(keys::addRoad));
   playShopSound();
   int level = store().getInt(keys::Level);
   showRoadSections(roads);
@@ -230,7 +249,7 @@ void CarManager::nextMap() {
     nextMapPressed_ = true;
     setOffer(menu(NextMapMenu), CurrentNextMapV.get(), false);
     Store& s = store();
-    if (ScoreManager* sm = ScoreManager::intance.get()) sm->decreaseMoney(s.getInt(keys::nextMap));
+    charge(s.getInt(keys::nextMap));
     setStage(Stage::Level01);
     s.setInt(keys::CurrentPath, 0);
     s.setInt(keys::Car[0], 1);

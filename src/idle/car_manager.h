@@ -45,7 +45,10 @@ class CarManager : public RoadManager {
   PlayerController::StageLevel stage() const;
   void setStage(PlayerController::StageLevel s);
   Routine hideComingSoon();
+  // Money earned since the last window ended; starts the next window.
+  int windowIncome();
   bool nextMapPressed_ = false;
+  int windowStartMoney_ = 0;  // balance when the current income window began
 };
 
 }  // namespace haul

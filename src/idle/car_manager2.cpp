@@ -57,7 +57,7 @@ int CarManager2::incomeCharge() const {
 void CarManager2::start() {
   player = scene().findObjectOfType<PlayerController>();
   beginRestoration();
-  if (store().getInt(keys::FirstTime) == 0) {
+  if (firstRun_) {
     placeCar(1, path(0));
     Store& s = store();
     s.setInt(keys::Car[0], s.getInt(keys::Car[0]) + 1);
@@ -69,11 +69,14 @@ void CarManager2::start() {
 }
 
 void CarManager2::refreshLabels() {
-  writeLabel(CurrentMergeV.get(), "$" + std::to_string(CurrentMergeValue));
-  writeLabel(CurrentAddV.get(), "$" + std::to_string(CurrentAddValue));
-  writeLabel(CurrentIncomeV.get(), "$" + std::to_string(store().getInt(keys::income)));
-  writeLabel(CurrentAddRoadV.get(), "$" + std::to_string(store().getInt(keys::addRoad)));
-  writeLabel(CurrentNextMapV.get(), "$" + std::to_string(store().getInt(keys::nextMap)));
+  auto dollars = [this](Text* label, int menu, int value) {
+    writeLabel(label, priceMemo_[static_cast<size_t>(menu)], value, [value] { return "$" + std::to_string(value); });
+  };
+  dollars(CurrentMergeV.get(), MergeMenu, CurrentMergeValue);
+  dollars(CurrentAddV.get(), AddCarMenu, CurrentAddValue);
+  dollars(CurrentIncomeV.get(), IncomeMenu, store().getInt(keys::income));
+  dollars(CurrentAddRoadV.get(), AddRoadMenu, store().getInt(keys::addRoad));
+  dollars(CurrentNextMapV.get(), NextMapMenu, store().getInt(keys::nextMap));
 }
 
 void CarManager2::switchMoneyPoints(int upgrades) {
@@ -118,7 +121,8 @@ void CarManager2::refreshShop(const std::array<int, 5>& k) {
 
 void CarManager2::update() {
   if (ScoreManager* sm = ScoreManager::intance.get())
-    if (Text* t = sm->moneyinSecText.get()) t->text = "$ " + shortestFloat(LapProfit) + " / lap";
+    writeIncomeLabel(sm->moneyinSecText.get(), LapProfit,
+                     [this] { return "$ " + shortestFloat(LapProfit) + " / lap"; });
   currentPath = store().getInt(keys::CurrentPath);
   refreshLabels();
   CurrentIncomeValue = store().getInt(keys::CurrentIncome);
@@ -174,11 +178,11 @@ void CarManager2::mergeCars() {
 
 void CarManager2::addIncome() {
   playShopSound();
-  int charge = incomeCharge();
-  if (money() < charge || scene().countWithTag(tags::Income) >= gateCap(stage())) return;
+  int price = incomeCharge();
+  if (money() < price || scene().countWithTag(tags::Income) >= gateCap(stage())) return;
   store().setInt(keys::CurrentIncome, store().getInt(keys::CurrentIncome) + 1);
-  store().setInt(keys::income, charge);
-  if (ScoreManager* sm = ScoreManager::intance.get()) sm->decreaseMoney(charge);
+  store().setInt(keys::income, price);
+  charge(price);
 }
 
 void CarManager2::addRoad() {
@@ -188,7 +192,7 @@ void CarManager2::addRoad() {
   if (money() < price || roads >= 2) return;
   roads += 1;
   store().setInt(keys::CurrentPath, roads);
-  if (ScoreManager* sm = ScoreManager::intance.get()) sm->decreaseMoney(price);
+  charge(price);
   playShopSound();
   for (int i = 0; i < 5; ++i) setActive(section(i), i <= roads);
   for (auto& o : Level01Obj) setActive(o.get(), false);

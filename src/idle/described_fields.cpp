@@ -33,6 +33,18 @@ class NoRefs : public RefResolver {
 
 }  // namespace
 
+const FieldDesc* DescribedField::desc() const {
+  if (!desc_)
+    if (const ComponentType* t = type_.type()) desc_ = t->field(name_);
+  return desc_;
+}
+
+bool DescribedField::readBool(const Component* c, bool fallback) const {
+  const FieldDesc* f = c ? desc() : nullptr;
+  if (!f || f->typeName != "bool") return fallback;
+  return f->toJson(*c).get<bool>();
+}
+
 bool readBoolField(const Component* c, std::string_view field, bool fallback) {
   const FieldDesc* f = fieldOf(c, field);
   if (!f || f->typeName != "bool") return fallback;

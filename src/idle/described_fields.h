@@ -24,6 +24,21 @@ class DescribedType {
   mutable const ComponentType* type_ = nullptr;
 };
 
+// A field of a described type, its description looked up once: for fields
+// read every frame on many objects.
+class DescribedField {
+ public:
+  DescribedField(const DescribedType& type, std::string_view name) : type_(type), name_(name) {}
+  // `c` must be a component of this field's type (or nullptr).
+  bool readBool(const Component* c, bool fallback = false) const;
+
+ private:
+  const FieldDesc* desc() const;
+  const DescribedType& type_;
+  std::string_view name_;
+  mutable const FieldDesc* desc_ = nullptr;
+};
+
 bool readBoolField(const Component* c, std::string_view field, bool fallback = false);
 int readIntField(const Component* c, std::string_view field, int fallback = 0);
 void writeIntField(Component* c, std::string_view field, int value);

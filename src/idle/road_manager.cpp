@@ -81,6 +81,10 @@ void RoadManager::validateShared(const RoadManager& m, const Layout& sizes, Chec
                    "a body model must not bear a car tag (it would be counted as a car)");
 }
 
+void RoadManager::awake() {
+  firstRun_ = store().getInt(keys::FirstTime) == 0;
+}
+
 bool RoadManager::ignoreUI() {
   return pointerOverUnmarkedUI(*this);
 }
@@ -116,6 +120,11 @@ void RoadManager::playShopSound() {
 
 int RoadManager::money() const {
   return store().getInt(keys::Money);
+}
+
+void RoadManager::charge(int amount) {
+  if (ScoreManager* sm = ScoreManager::intance.get()) sm->decreaseMoney(amount);
+  spentInWindow_ += amount;
 }
 
 SceneObject* RoadManager::placeCar(int tier, RoadPath* roadPath) {
@@ -217,13 +226,26 @@ void RoadManager::applySpeed(float fast, float slow, const char* carTypeBusyFiel
   bool sped = isTouch && !ignoreUI();
   if (ScoreManager* sm = ScoreManager::intance.get()) sm->speed = sped ? 2 : 1;
   if (sped) store().setInt(keys::ClickHand, 1);
+  static const DescribedField touchField(carTypeType(), "isTouch");
+  static const DescribedField carTouchField(carTypeType(), "isCarTouch");
+  const DescribedField& busy = std::string_view(carTypeBusyField) == "isTouch" ? touchField : carTouchField;
+  size_t n = 0;
   for (int t = 1; t <= kCarTiers; ++t)
     for (SceneObject* car : scene().findWithTag(carTag(t))) {
-      if (readBoolField(carTypeType().on(*car), carTypeBusyField)) continue;
-      if (PathFollower* f = car->getComponent<PathFollower>()) f->speed = sped ? fast : slow;
+      if (n == speedTargets_.size()) speedTargets_.emplace_back();
+      SpeedTarget& e = speedTargets_[n++];
+      if (e.car.get() != car || !e.follower || (setAnimation && !e.anim)) {
+        e.car = car;
+        e.follower = car->getComponent<PathFollower>();
+        e.anim = car->getComponentInChildren<Animator>();
+        e.carType = carTypeType().on(*car);
+      }
+      if (busy.readBool(e.carType.get())) continue;
+      if (PathFollower* f = e.follower.get()) f->speed = sped ? fast : slow;
       if (setAnimation)
-        if (Animator* a = car->getComponentInChildren<Animator>()) a->speed = sped ? 1.2f : 1.0f;
+        if (Animator* a = e.anim.get()) a->speed = sped ? 1.2f : 1.0f;
     }
+  speedTargets_.resize(n);
 }
 
 void RoadManager::refreshAddCar(int cap) {
@@ -245,7 +267,7 @@ void RoadManager::addCar() {
   ++AddCarCount;
   store().setInt(carKey(1), store().getInt(carKey(1)) + 1);
   store().setInt(keys::addCar, store().getInt(keys::addCar) + 20);
-  if (ScoreManager* sm = ScoreManager::intance.get()) sm->decreaseMoney(CurrentAddValue);
+  charge(CurrentAddValue);
   playShopSound();
 }
 
@@ -283,7 +305,7 @@ void RoadManager::mergeFinish(SceneObject& merged) {
   tweens().scale(merged, {1.5f, 1.5f, 1.5f}, 0.2f).setEase(Ease::OutBounce).onComplete([car] {
     if (SceneObject* c = car.get()) c->node().setLocalScale(Vec3::one());
   });
-  if (ScoreManager* sm = ScoreManager::intance.get()) sm->decreaseMoney(CurrentMergeValue);
+  charge(CurrentMergeValue);
 }
 
 }  // namespace haul

@@ -10,7 +10,9 @@
 #include <array>
 #include <vector>
 
+#include "core/path_follower.h"
 #include "core/player_controller.h"
+#include "platform/animation/animator.h"
 #include "platform/object/component_type.h"
 #include "platform/path/road_path.h"
 #include "platform/routine/routine.h"
@@ -60,14 +62,18 @@ class RoadManager : public Component {
   static constexpr float kSoundVolume = 0.05f;
   static constexpr float kSmokeSeconds = 2.0f;
 
+  void awake() override;
+
   // True when the pointer is over an interface element not marked IgnoreGameUI.
   bool ignoreUI();
   // Places a car of `tier` on `path`; returns it (nullptr without a template).
   SceneObject* placeCar(int tier, RoadPath* path);
   // Cars of each tier on the road now (k1 ... k5).
   std::array<int, 5> countCars() const;
-  // k1 + k2 + k3 + 2 k4: the number compared with the car cap (tier 5 is free).
-  static int capCount(const std::array<int, 5>& k) { return k[0] + k[1] + k[2] + 2 * k[3]; }
+  // k1 + k2 + k3 + 2 k4 + 2 k5: the number compared with the car cap. Tier-5
+  // cars count like tier-4 ones: were they free, a player who keeps buying
+  // and merging would fill the road with tier-5 cars without end.
+  static int capCount(const std::array<int, 5>& k) { return k[0] + k[1] + k[2] + 2 * k[3] + 2 * k[4]; }
 
   void addCar();
 
@@ -154,9 +160,58 @@ class RoadManager : public Component {
   static void setOffer(Button* b, Text* price, bool accepts);
   // Writes a price label while its object is shown.
   static void writeLabel(Text* label, const std::string& text);
+  // A label's last written value: the label is formatted again only when
+  // the value changes or the label has been hidden meanwhile (a hidden
+  // label is not written, so it must catch up when it shows again).
+  struct LabelMemo {
+    double value = 0;
+    bool valid = false;
+  };
+  template <class Format>
+  static void writeLabel(Text* label, LabelMemo& memo, double value, Format&& format) {
+    if (!label || !label->object().activeInHierarchy()) {
+      memo.valid = false;
+      return;
+    }
+    if (memo.valid && memo.value == value) return;
+    label->text = format();
+    memo = {value, true};
+  }
+  // The income label: written whether shown or not, when its value changes.
+  template <class Format>
+  void writeIncomeLabel(Text* label, float value, Format&& format) {
+    if (!label || (incomeMemo_.valid && incomeMemo_.value == value)) return;
+    label->text = format();
+    incomeMemo_ = {value, true};
+  }
+  // The price labels (merge, add car, income, add road, next map) and the income label.
+  std::array<LabelMemo, kMenus> priceMemo_;
+  LabelMemo incomeMemo_;
   void playShopSound();
   int money() const;
+  // Charges a purchase through the score manager and counts it as spent in
+  // the current income window, so the window reports earnings, not the
+  // balance's change.
+  void charge(int amount);
+  // Money the shop charged since the income window began.
+  int spentInWindow_ = 0;
+  // "FirstTime" was 0 when the scene was created. Read then, not on the
+  // first frame: the employee manager's first frame marks the store too,
+  // and the order of first frames must not cancel either first run.
+  bool firstRun_ = false;
 
+ private:
+  // What the speed-up touches on each car, found once per car rather than
+  // every frame: the cars change only when one is placed, merged or re-tagged.
+  struct SpeedTarget {
+    Handle<SceneObject> car;
+    Handle<PathFollower> follower;
+    Handle<Animator> anim;
+    Handle<Component> carType;
+  };
+  std::vector<SpeedTarget> speedTargets_;
+
+ protected:
   // Scene start shared by both managers: stored counts and the delayed start of restoration.
   void beginRestoration();
   // Restoration for one frame: tier 1's timer and the per-frame routines of tiers 2..5.

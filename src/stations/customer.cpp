@@ -67,6 +67,9 @@ void Customer::start() {
 }
 
 void Customer::walk(bool on) {
+  Gait g = on ? Gait::Walking : Gait::Standing;
+  if (g == gait_) return;
+  gait_ = g;
   if (PathFollower* f = getComponent<PathFollower>()) f->speed = on ? kWalkSpeed : 0;
   if (Animator* a = getComponent<Animator>()) a->setBool("isWalk", on);
 }

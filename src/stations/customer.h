@@ -49,7 +49,12 @@ class Customer : public Component {
   void onTriggerExit(Shape& other) override;
 
  private:
+  // Walking (path speed 3, "isWalk") or standing (speed 0). Applied only
+  // when it changes: nothing else sets a customer's speed or "isWalk" once
+  // it is on its road, and this runs every frame and physics step.
   void walk(bool on);
+  enum class Gait { Unset, Walking, Standing };
+  Gait gait_ = Gait::Unset;
   void waitInside(OrderPoint& point);
   void leave(OrderPoint& point);
   Routine removePopup(Handle<SceneObject> popup);

@@ -2,6 +2,7 @@
 #include "stations/customer_manager.h"
 
 #include <cmath>
+#include <string>
 
 #include "core/game_manager.h"
 #include "core/keys.h"
@@ -67,11 +68,15 @@ void CustomerManager::describe(TypeBuilder<CustomerManager>& t) {
 }
 
 void CustomerManager::update() {
+  // Made once: the store and the tag index look strings up every frame.
+  static const std::string capacityKey[3] = {keys::CustomerCapacity[0], keys::CustomerCapacity[1],
+                                             keys::CustomerCapacity[2]};
+  static const std::string customerTag[3] = {tags::Customer[0], tags::Customer[1], tags::Customer[2]};
   float* timers[3] = {&elapsed, &elapsed2, &elapsed3};
   for (int k = 1; k <= 3; ++k) {
     auto i = static_cast<size_t>(k - 1);
     if (orderPointType != k) continue;
-    if (scene().countWithTag(tags::Customer[i]) >= store().getInt(keys::CustomerCapacity[i])) continue;
+    if (scene().countWithTag(customerTag[i]) >= store().getInt(capacityKey[i])) continue;
     float& t = *timers[i];
     t += deltaTime();
     if (t >= kSpawnSeconds) {

@@ -26,8 +26,12 @@ void EmployeeManager::describe(TypeBuilder<EmployeeManager>& t) {
       .check(&checkEmployeeManager);
 }
 
+void EmployeeManager::awake() {
+  firstRun_ = store().getInt(keys::FirstTime) == 0;
+}
+
 void EmployeeManager::start() {
-  if (store().getInt(keys::FirstTime) != 0) return;
+  if (!firstRun_) return;
   const SceneObject* tmpl = Emplooyes.empty() ? nullptr : Emplooyes[0].get();
   RoadPath* road = Paths.empty() ? nullptr : Paths[0].get();
   if (tmpl && road) {

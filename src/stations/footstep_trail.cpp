@@ -4,9 +4,20 @@
 #include <cmath>
 
 #include "core/path_follower.h"
+#include "core/text_format.h"
 #include "platform/object/scene.h"
 
 namespace haul {
+
+namespace {
+
+void checkFootstepTrail(const FootstepTrail& f, CheckContext& ctx) {
+  if (!f.footprint) ctx.problem("footprint", "the footprint template is missing");
+  if (!(f.stride > 0))
+    ctx.problem("stride", "the walk between two prints must be above 0 (it is " + shortestFloat(f.stride) + ")");
+}
+
+}  // namespace
 
 HAUL_REGISTER_COMPONENT(FootstepTrail)
 void FootstepTrail::describe(TypeBuilder<FootstepTrail>& t) {
@@ -16,7 +27,8 @@ void FootstepTrail::describe(TypeBuilder<FootstepTrail>& t) {
       .field("printHeight", &FootstepTrail::printHeight)
       .field("speedGauge", &FootstepTrail::speedGauge)
       .field("groundSpeed", &FootstepTrail::groundSpeed)
-      .field("printsPlaced", &FootstepTrail::printsPlaced);
+      .field("printsPlaced", &FootstepTrail::printsPlaced)
+      .check(&checkFootstepTrail);
 }
 
 void FootstepTrail::start() {

@@ -4,11 +4,25 @@
 #include <cmath>
 
 #include "core/player_controller.h"
+#include "core/text_format.h"
 #include "platform/animation/animator.h"
 #include "platform/object/scene.h"
 #include "stations/player_rotation.h"
 
 namespace haul {
+
+namespace {
+
+void checkJoyStick(const JoyStick& j, CheckContext& ctx) {
+  if (!j.pad) ctx.problem("pad", "the stick's pad is missing (it shows where the finger went down)");
+  if (!j.knob) ctx.problem("knob", "the stick's knob is missing (it shows the deflection)");
+  if (!(j.radius > 0))
+    ctx.problem("radius", "the knob's travel must be above 0 (it is " + shortestFloat(j.radius) + ")");
+  if (!(j.deadZone >= 0 && j.deadZone < 1))
+    ctx.problem("deadZone", "must be from 0 up to (not including) 1 (it is " + shortestFloat(j.deadZone) + ")");
+}
+
+}  // namespace
 
 HAUL_REGISTER_COMPONENT(JoyStick)
 void JoyStick::describe(TypeBuilder<JoyStick>& t) {
@@ -17,7 +31,8 @@ void JoyStick::describe(TypeBuilder<JoyStick>& t) {
       .field("zone", &JoyStick::zone)
       .field("radius", &JoyStick::radius)
       .field("deadZone", &JoyStick::deadZone)
-      .field("moveVector", &JoyStick::moveVector);
+      .field("moveVector", &JoyStick::moveVector)
+      .check(&checkJoyStick);
 }
 
 void JoyStick::start() {

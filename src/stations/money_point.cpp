@@ -9,6 +9,7 @@
 #include "core/saturating.h"
 #include "core/score_manager.h"
 #include "core/sound_manager.h"
+#include "core/text_format.h"
 #include "platform/frame/engine.h"
 #include "platform/object/scene.h"
 #include "platform/physics/physics_world.h"
@@ -19,6 +20,31 @@
 #include "platform/util/log.h"
 
 namespace haul {
+
+namespace {
+
+// An unlock point that could never be stepped on, paid or opened, or whose
+// price has nowhere to live, is a set-up fault of the scene.
+void checkMoneyPoint(const MoneyPoint& m, CheckContext& ctx) {
+  if (m.ObjName.empty()) ctx.problem("ObjName", "an unlock point needs the store key that holds its remaining price");
+  if (!m.OpenObj) ctx.problem("OpenObj", "the area this point opens is missing");
+  if (!m.MoneyCountObj)
+    ctx.problem("MoneyCountObj", "the label that shows the remaining price is missing");
+  else if (!m.MoneyCountObj->getComponentInChildren<WorldText>(true) &&
+           !m.MoneyCountObj->getComponentInChildren<Text>(true))
+    ctx.problem("MoneyCountObj", "carries no text label for the remaining price");
+  if (!(m.waitPointRadius > 0))
+    ctx.problem("waitPointRadius",
+                "the standing probe's radius must be above 0 (it is " + shortestFloat(m.waitPointRadius) + ")");
+  if (m.whatIsPlayer == 0) ctx.problem("whatIsPlayer", "probes no layer: the walker could never pay");
+  if (m.PValue < 0) ctx.problem("PValue", "a price cannot be negative (it is " + std::to_string(m.PValue) + ")");
+  bool trigger = false;
+  for (const auto& c : m.object().components())
+    if (const auto* sh = dynamic_cast<const Shape*>(c.get())) trigger = trigger || sh->isTrigger;
+  if (!trigger) ctx.problem("", "an unlock point needs a trigger volume for the walker to step into");
+}
+
+}  // namespace
 
 HAUL_REGISTER_COMPONENT(MoneyPoint)
 void MoneyPoint::describe(TypeBuilder<MoneyPoint>& t) {
@@ -33,7 +59,8 @@ void MoneyPoint::describe(TypeBuilder<MoneyPoint>& t) {
       .field("waitPointRadius", &MoneyPoint::waitPointRadius)
       .field("PValue", &MoneyPoint::PValue)
       .field("elapsed", &MoneyPoint::elapsed)
-      .field("isfull", &MoneyPoint::isfull);
+      .field("isfull", &MoneyPoint::isfull)
+      .check(&checkMoneyPoint);
 }
 
 void MoneyPoint::start() {

@@ -1,13 +1,28 @@
 // The walker's stick visibility, movement and facing.
 #include "stations/player_rotation.h"
 
+#include "core/keys.h"
 #include "core/player_controller.h"
+#include "core/text_format.h"
 #include "platform/animation/animator.h"
 #include "platform/object/scene.h"
 #include "platform/physics/character_mover.h"
 #include "stations/joy_stick.h"
 
 namespace haul {
+
+namespace {
+
+void checkPlayerRotation(const PlayerRotation& w, CheckContext& ctx) {
+  if (!w.controller && !w.object().getComponent<CharacterMover>())
+    ctx.problem("controller", "the walker needs a character mover (set here or on its own object)");
+  if (!w.object().compareTag(tags::Player))
+    ctx.problem("", std::string("the walker must bear the tag \"") + tags::Player +
+                        "\": the unlock points know it by that tag (it bears \"" + w.object().tag() + "\")");
+  if (w.speed < 0) ctx.problem("speed", "a walking speed cannot be negative (it is " + shortestFloat(w.speed) + ")");
+}
+
+}  // namespace
 
 HAUL_REGISTER_COMPONENT(PlayerRotation)
 void PlayerRotation::describe(TypeBuilder<PlayerRotation>& t) {
@@ -24,7 +39,8 @@ void PlayerRotation::describe(TypeBuilder<PlayerRotation>& t) {
       .field("holdCapsity", &PlayerRotation::holdCapsity)
       .field("itemHoldingNo", &PlayerRotation::itemHoldingNo)
       .field("gravity", &PlayerRotation::gravity)
-      .field("velocity", &PlayerRotation::velocity);
+      .field("velocity", &PlayerRotation::velocity)
+      .check(&checkPlayerRotation);
 }
 
 void PlayerRotation::start() {

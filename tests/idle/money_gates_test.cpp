@@ -53,7 +53,7 @@ TEST(GateRoadTiers, EveryPassPaysTheTierValueAndIncomePointsPayTiersOneToThree) 
     road.g.frame();
     road.cm()->placeCar(c.tier, road.g.get<RoadPath>("path0"));
     int gates = 0, incomes = 0, other = 0, last = 0;
-    while (road.g.engine->time() < 16.5) {  // one lap at the slow speed is about 17 s
+    while (road.g.engine->time() < 18.0) {  // one lap at the slow speed is about 18.3 s
       road.g.frame();
       int now = road.key(keys::Money), d = now - last;
       last = now;
@@ -68,11 +68,11 @@ TEST(GateRoadTiers, EveryPassPaysTheTierValueAndIncomePointsPayTiersOneToThree) 
       else
         ++other;
     }
-    // Group 0 has three gates; the map has four income points (for tier 1
+    // Group 0 has two gates; the map has two income points (for tier 1
     // both pay 1 and are counted together).
     bool same = c.gatePay == c.incomePay;
-    EXPECT_EQ(gates, same ? 7 : 3) << "tier " << c.tier;
-    EXPECT_EQ(incomes, same || !c.incomePay ? 0 : 4) << "tier " << c.tier;
+    EXPECT_EQ(gates, same ? 4 : 2) << "tier " << c.tier;
+    EXPECT_EQ(incomes, same || !c.incomePay ? 0 : 2) << "tier " << c.tier;
     EXPECT_EQ(other, 0) << "tier " << c.tier;
   }
 }
@@ -81,7 +81,7 @@ TEST_F(GateRoad, PaymentsAtTheTopOfTheBalanceStopThereInsteadOfWrappingNegative)
   m.g.store().setInt(keys::Money, 2147483000);
   m.g.frame();
   m.cm()->placeCar(5, m.g.get<RoadPath>("path0"));
-  m.runFor(3);
+  m.runFor(8);  // past both gates of group 0
   EXPECT_EQ(m.key(keys::Money), 2147483647);
 }
 
@@ -96,7 +96,7 @@ TEST_F(GateRoad, AnIncomePointShowsItsPopupOneUnitBeyondItselfAlongZ) {
   ASSERT_EQ(seen.size(), 1u);
   Vec3 p = seen[0]->node().position();
   bool besideOne = false;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 2; ++i) {
     Vec3 q = m.g.find("incomePoint" + std::to_string(i))->node().position() + Vec3{0, 0, 1};
     if (std::abs(p.x - q.x) < 1e-3f && std::abs(p.z - q.z) < 1e-3f && p.y >= q.y && p.y < q.y + 0.2f) besideOne = true;
   }

@@ -25,8 +25,11 @@ RoadPath* pathNamed(IdleMap& m, const std::string& id) {
 TEST(IdleFirstRun, FreshStoreGivesOneTierOneCarAndTheFirstPricesAndStationKeys) {
   IdleMap m(kMap1);
   m.g.frame();
-  ASSERT_EQ(m.carsOfTier(1), 1);
-  EXPECT_EQ(pathOf(m.g.scene().findWithTag("Car01")[0]), pathNamed(m, "path0"));
+  // The first car under the cars' parent; the employee is the other tier-1 carrier.
+  SceneObject* cars = m.g.find("carsParent");
+  ASSERT_EQ(cars->node().childCount(), 1);
+  ASSERT_EQ(m.carsOfTier(1), 2);
+  EXPECT_EQ(pathOf(&cars->node().child(0)->object()), pathNamed(m, "path0"));
   EXPECT_EQ(m.key(keys::Car[0]), 1);
   EXPECT_EQ(m.key(keys::addCar), 20);
   EXPECT_EQ(m.key(keys::mergeCar), 30);
@@ -40,7 +43,8 @@ TEST(IdleFirstRun, FreshStoreGivesOneTierOneCarAndTheFirstPricesAndStationKeys) 
   for (const char* k : keys::CustomerCapacity) EXPECT_EQ(m.key(k), 1) << k;
   // The first car is not restored a second time.
   m.runFor(3);
-  EXPECT_EQ(m.carsOfTier(1), 1);
+  EXPECT_EQ(cars->node().childCount(), 1);
+  EXPECT_EQ(m.carsOfTier(1), 2);
 }
 
 TEST(IdleFirstRun, SecondRoadManagerWritesItsOwnFirstPrices) {
@@ -188,13 +192,23 @@ TEST(IdleShop, TwoAddCarPressesAtFiveCarsBothSucceedAndTheCapThenHolds) {
   EXPECT_TRUE(m.g.find("addMax")->activeSelf());
 }
 
-TEST(IdleShop, CarCapCountsTierFourTwiceAndTierFiveNotAtAll) {
+// Tier-5 cars count against the cap like tier-4 ones: a road whose cars are
+// all of tier 5 fills up, and the add-car button refuses there.
+TEST(IdleShop, CarCapCountsTiersFourAndFiveTwice) {
   IdleMap four(kMap3, {{"Car04", 4}, {"FirstTime", 1}});
   four.runFor(4);
   EXPECT_EQ(four.manager()->CarCount, 8);
   IdleMap five(kMap3, {{"Car05", 3}, {"FirstTime", 1}});
   five.runFor(4);
-  EXPECT_EQ(five.manager()->CarCount, 0);
+  EXPECT_EQ(five.manager()->CarCount, 6);
+  // Stage 5's cap is 18: nine tier-5 cars fill it, eight leave room.
+  for (auto [stored, accepts] : {std::pair{8, true}, std::pair{9, false}}) {
+    IdleMap full(kMap3, {{"Car05", stored}, {"FirstTime", 1}, {"Money", 100000}, {"addCar", 20}});
+    full.runFor(5);
+    ASSERT_EQ(full.carsOfTier(5), stored);
+    EXPECT_EQ(full.g.get<Button>("addCarButton")->interactable, accepts) << stored << " tier-5 cars";
+    EXPECT_EQ(full.g.find("addMax")->activeSelf(), !accepts) << stored << " tier-5 cars";
+  }
 }
 
 TEST(IdleShop, AddRoadMovesEveryCarToTheNextLayoutKeepingItsDistance) {
@@ -267,6 +281,32 @@ TEST(IdleLabels, PricesIncomeAndLapLabelsReadAsThePlayerSeesThem) {
   m3.runFor(3);
   EXPECT_EQ(m3.g.get<Text>("incomeText")->text, "$ 16 / lap");
   EXPECT_EQ(m3.g.get<Text>("addCarPrice")->text, "$45");
+}
+
+// The income label shows what the last window earned: purchases in the
+// window and a snapshot left by an earlier scene never make it negative.
+TEST(IdleLabels, TheIncomeWindowShowsWhatTheRoadEarnedWhateverTheShopSpent) {
+  IdleMap m(kMap1, {{"FirstTime", 1}, {"Car01", 2}, {"Money", 1000}, {"moneyM1", 5000}, {"addCar", 20}});
+  double t0 = m.g.engine->time();
+  int spent = 0, before = 0;
+  for (double at : {2.0, 4.0, 6.0}) {
+    m.g.runUntil(t0 + at);
+    int price = m.key(keys::addCar);
+    m.g.press("addCarButton");
+    ASSERT_EQ(m.key(keys::addCar), price + 20) << "the purchase at " << at << " s went through";
+    spent += price;
+  }
+  while (m.cm()->LapProfit == 0 && m.g.engine->time() < t0 + 10.5) {
+    before = m.key(keys::Money);
+    m.g.frame();
+  }
+  int after = m.key(keys::Money);
+  m.g.frame();  // the label shows the window from the next frame on
+  int shown = std::stoi(m.g.get<Text>("incomeText")->text);
+  EXPECT_GT(shown, 0) << "the cars passed gates in the window";
+  EXPECT_GE(shown, before - 1000 + spent);
+  EXPECT_LE(shown, after - 1000 + spent);
+  EXPECT_LT(after, 1000) << "the shop spent more than the road earned: the balance fell";
 }
 
 TEST(IdleSpeed, ATapSpeedsTheCarsUpButATapOnTheShopDoesNot) {

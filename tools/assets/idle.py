@@ -79,8 +79,10 @@ def popup_prefabs():
     write("prefabs", "idle_smoke", {"objects": [
         obj("smoke", [comp("ParticleEmitter", looping=False, duration=0.4, rateOverTime=80, startLifetime=0.8,
                            startSpeed=3, startSize=0.6, spreadAngle=80, color="#e8e8e8")])]})
+    # Every merged car on map 3 carries a trail for the rest of the session:
+    # a light one (about six particles alive).
     write("prefabs", "idle_trail", {"objects": [
-        obj("trail", [comp("ParticleEmitter", rateOverTime=25, startLifetime=0.4, startSpeed=0.5, startSize=0.25,
+        obj("trail", [comp("ParticleEmitter", rateOverTime=15, startLifetime=0.4, startSpeed=0.5, startSize=0.25,
                            spreadAngle=20, color="#fff6b0")])]})
 
 
@@ -304,7 +306,7 @@ def car_manager_map(name, level, loops, gates, incomes, start, look, props, grou
     ]
     for k, p in enumerate(paths):
         objects.append(obj("path%d" % k, [comp("RoadPath", points=p, spacing=0.2)]))
-    objects.append(obj("ground", [mesh("plane", ground, size=[8, 1, 8])], position=[0, -0.05, 14]))
+    objects.append(obj("ground", [mesh("plane", ground, size=[9, 1, 9])], position=[0, -0.05, 16]))
     objects.append(road_section("roads0", paths[0], road, line, y=0.0))
     objects.append(road_section("roads1", paths[1], road, line, y=-0.005, active=False))
     objects.append(road_section("roads2", paths[2], road, line, y=-0.01, active=False))
@@ -329,96 +331,116 @@ def car_manager_map(name, level, loops, gates, incomes, start, look, props, grou
         "MoneyPoints": ["moneyPoints%d" % g for g in range(7)],
     })]))
     objects.extend(placed)
-    # After the road manager: its first run writes the keys the stations read.
-    objects += stations.managers("employeeManager", "employeeRoad")
+    objects += stations.managers("employeeManager", "path0")
     objects.append(hud(title, "tap to speed the cars up"))
     objects.append(shop_ui("CarManager", False))
     write("scenes", name, {"name": name, "objects": objects})
 
 
-def shared_slots(bottom, right, left):
-    """Places on the parts of the road that every layout drives: (x, z, yaw)."""
-    return [(x, 0, 90) for x in bottom] + [(right[0], z, 0) for z in right[1]] + [(left[0], z, 0) for z in left[1]]
+# Maps 1 and 2 share one road plan, seen whole by the portrait camera: three
+# rounded loops X0..X1 wide that share their bottom straight, both bottom
+# corners and their sides up to SHARED_TOP; layout k reaches up to TOPS[k].
+# Everything the carriers and cars must meet on every layout stands on those
+# shared parts, each trigger on its own stretch of road:
+#   bottom (heading +x):   spawn gate, a gate, the type-3 order point (its
+#                          customers walk south of the road), a gate;
+#   right-bottom corner:   three gates;
+#   right side (+z):       the three stations (kiosks inside the loop), a gate,
+#                          the type-2 order point (customers east), two gates;
+#   left side (-z):        a gate, the type-1 order point (customers west),
+#                          three gates, the drop point (goal crates inside the
+#                          loop), a gate, an income point;
+#   left-bottom corner:    an income point, a gate.
+X0, X1, R = -6.0, 6.0, 3.0
+TOPS = (18, 26, 34)
+SHARED_TOP = TOPS[0] - R
+START_X = -2.6
+CAMERA = ([0, 36, -17], 55, 60)
 
 
-def spread(slots, groups, per_group, incomes):
-    """Deals the slots out: money-gate groups of `per_group` gates mixed along
-    the road, then the income points."""
-    gates = [[] for _ in range(groups)]
-    it = iter(slots)
-    for _ in range(per_group):
-        for g in range(groups):
-            gates[g].append(next(it))
-    return gates, [next(it) for _ in range(incomes)]
+def road_plan():
+    """Where each trigger of maps 1 and 2 stands: (x, z, yaw) of the spawn
+    gate, the stations, order points, drop point, money gates and income
+    points. No two triggers share a stretch of road."""
+    bottom = lambda x: (x, 0.0, 90)
+    right = lambda z: (X1, z, 0)
+    left = lambda z: (X0, z, 180)
+    # deg degrees round the right-bottom corner (from the bottom straight) and
+    # the left-bottom corner (from the left side).
+    def br(deg):
+        a = math.radians(deg)
+        return (round(X1 - R + R * math.sin(a), 3), round(R - R * math.cos(a), 3), 90 - deg)
+
+    def bl(deg):
+        a = math.radians(deg)
+        return (round(X0 + R - R * math.cos(a), 3), round(R - R * math.sin(a), 3), 180 - deg)
+
+    gates = [bottom(-1.0), bottom(2.8), br(22), br(50), br(78), right(10.0), right(13.7), right(14.7),
+             left(14.7), left(11.0), left(10.0), left(9.0), left(5.0), bl(65)]
+    return {
+        "stations": [right(4.0), right(6.2), right(8.4)],
+        "orders": {3: bottom(0.9), 2: right(11.9), 1: left(12.9)},
+        "drop": left(7.0),
+        "gates": gates,
+        "incomes": [left(3.9), bl(25)],
+    }
 
 
-def steps(a, b, n):
-    return [round(a + (b - a) * i / (n - 1), 2) for i in range(n)]
+def spread(slots, groups):
+    """Deals the gate slots out to the money-gate groups in turn, so that
+    each group's gates stand in different places along the road."""
+    out = [[] for _ in range(groups)]
+    for i, slot in enumerate(slots):
+        out[i % groups].append(slot)
+    return out
 
 
-def road_side_stations(bottom_xs, left_x, right_x, order_bottom_x, order_left_z, order_right_z, drop_z, emp_road):
-    """Stations, order points and the drop point on the parts of the road every
-    layout drives. The loop runs +x along the bottom (z = 0), +z up the right
-    side, -z down the left side. Production stations stand across the bottom
-    straight, their kiosks inside the loop; order points follow (type 3 on the
-    bottom with its customers south of the road, type 2 on the right side with
-    its customers east, type 1 on the left side with its customers west); the
-    drop point comes last on the left side, so carriers reach it only with
-    items no order point of their tier took. Its goal crates stand west of the
-    road between the order point's customers and the road."""
+def road_side_stations(plan):
+    """Stations, order points and the drop point of the road plan. The loop
+    runs +x along the bottom, +z up the right side, -z down the left side.
+    Station kiosks and the drop point's goal crates stand inside the loop;
+    each order point's customers walk outside it, beside their point."""
     out = []
-    for kind, x in zip((1, 2, 3), bottom_xs):
-        out += stations.station("station%d" % kind, kind, [x, 0, 0], yaw=90, flip=True)
-    out += stations.order_point("orderPoint3", 3, [order_bottom_x, 0, 0], yaw=90)
-    out += stations.order_point("orderPoint2", 2, [right_x, 0, order_right_z], yaw=0)
-    out += stations.order_point("orderPoint1", 1, [left_x, 0, order_left_z], yaw=180)
-    drop_pos = [left_x, 0, drop_z]
-    drop, goal_ids = stations.drop_point("dropPoint", drop_pos, yaw=180)
-    for o in drop:
-        if o["id"] == "dropPoint":
-            # The platform beside the road on its outer side (the loop's inside holds the stations).
-            o["overrides"] = {"platform": {"position": [2.6, 0.3, 0]}}
-        elif o["id"] in goal_ids:
-            k = goal_ids.index(o["id"]) + 1
-            o["position"] = stations._at(drop_pos, 180, [2.6, 1.5, -2 + 2 * (k - 1)])
+    for kind, (x, z, yaw) in zip((1, 2, 3), plan["stations"]):
+        out += stations.station("station%d" % kind, kind, [x, 0, z], yaw=yaw, flip=True)
+    for kind in (3, 2, 1):
+        x, z, yaw = plan["orders"][kind]
+        out += stations.order_point("orderPoint%d" % kind, kind, [x, 0, z], yaw=yaw)
+    x, z, yaw = plan["drop"]
+    drop, goal_ids = stations.drop_point("dropPoint", [x, 0, z], yaw=yaw)
     out += drop
-    out.append(obj("employeeRoad", [comp("RoadPath", anchors=emp_road, spacing=0.25)]))
     return out, goal_ids
 
 
+def station_road_map(name, level, props, ground, road, line, title):
+    plan = road_plan()
+    loops = [(X0, X1, 0, top) for top in TOPS]
+    car_manager_map(name, level, loops, spread(plan["gates"], 7), plan["incomes"], (START_X, 0.0), CAMERA, props,
+                    ground, road, line, title, road_side_stations(plan))
+
+
 def map1():
-    loops = [(-8, 8, 0, 12), (-8, 8, 0, 20), (-8, 8, 0, 28)]
-    slots = shared_slots(steps(-3.4, 4.6, 9), (8, steps(3.4, 8.6, 8)), (-8, steps(8.6, 3.4, 8)))
-    gates, incomes = spread(slots, 7, 3, 4)
-    # The stations' kiosks fill the small loop; the houses stand in the larger ones.
-    props = trees([(-12.5, 16, 0.9), (-11, 24, 1.1), (12.5, 18, 1.2), (11, 26, 1.0), (-3, 16, 1.0), (3, 16, 1.0),
-                   (0, 24, 1.2), (-12, 30, 1.0), (12, 32, 1.0)])
+    # Houses and trees inside the larger loops and out beside them, clear of
+    # the customers' walks (x beyond +-9 up to z = 22) and of the kiosks.
+    props = trees([(-14, 26, 1.0), (-13.5, 32, 1.1), (14, 25, 1.2), (13.5, 31, 1.0), (-2.5, 24, 1.0), (2.5, 24, 1.0),
+                   (0, 30, 1.2), (-2.5, 13.5, 0.8), (2.5, 14.5, 0.9)])
     props += [obj("house%d" % i, [mesh("box", c, size=[3, 2.4, 3], centre=[0, 1.2, 0]),
                                   mesh("box", "#7d4b3a", size=[3.3, 0.5, 3.3], centre=[0, 2.65, 0])], position=p)
-              for i, (p, c) in enumerate([([-4, 0, 22], "#f0c27b"), ([4, 0, 22], "#8fb3d9")])]
-    place = road_side_stations((-3.5, 0, 3.5), -8, 8, 0, 7.5, 6, 4, [[-4.5, 0, 2.6], [4.5, 0, 2.6]])
-    car_manager_map("idle_map1", 1, loops, gates, incomes, (-5.0, 0.0), ([0, 30, -12], 52, 60), props,
-                    "#79b95a", "#4a4d57", "#f2f2f2", "IDLE ROAD", place)
+              for i, (p, c) in enumerate([([-2.5, 0, 20], "#f0c27b"), ([2.5, 0, 20], "#8fb3d9")])]
+    station_road_map("idle_map1", 1, props, "#79b95a", "#4a4d57", "#f2f2f2", "IDLE ROAD")
 
 
 def map2():
-    loops = [(-7, 6, 0, 11), (-7, 13, 0, 11), (-7, 13, 0, 22)]
-    slots = shared_slots(steps(-2.8, 2.8, 8), (6, []), (-7, steps(7.8, 3.2, 8)))
-    gates, incomes = spread(slots, 7, 2, 2)
-    props = trees([(-10, 18, 0.9), (9, 17, 1.1), (3, 16, 1.0), (-3, 18, 1.3), (8, 26, 1.1), (-8, 26, 1.0),
-                   (-12, 30, 1.2), (14, 30, 1.0)],
+    props = trees([(-14, 26, 0.9), (14, 24, 1.1), (2.5, 23, 1.0), (-2.5, 25, 1.3), (13.5, 31, 1.1), (-13.5, 32, 1.0),
+                   (0, 31, 1.2), (-2.5, 14, 0.8)],
                   leaf="#5a8f3c", kind="cactus")
     props += [obj("rock%d" % i, [mesh("sphere", "#b07a4f", size=[s * 1.6, s, s * 1.3], centre=[0, s / 3, 0])],
-                  position=[x, 0, z]) for i, (x, z, s) in enumerate([(10, 16, 1.4), (-2, 13.5, 0.8),
-                                                                    (24, -3, 0.9)])]
+                  position=[x, 0, z]) for i, (x, z, s) in enumerate([(2.5, 14.5, 1.2), (-14, 20, 0.8),
+                                                                    (14, 18, 0.9)])]
     props.append(obj("tower", [mesh("cylinder", "#e8e3d0", size=[1.6, 5, 1.6], centre=[0, 2.5, 0]),
                                mesh("sphere", "#c0392b", size=[2.2, 1.6, 2.2], centre=[0, 5.3, 0])],
-                     position=[-1, 0, 16]))
-    # Layout 0's right side is not driven by the larger layouts: the type-2
-    # order point stands on their shared right side (x = 13).
-    place = road_side_stations((-3.4, -0.4, 2.6), -7, 13, -0.4, 7, 5.5, 3.8, [[-4.4, 0, 2.6], [3.6, 0, 2.6]])
-    car_manager_map("idle_map2", 2, loops, gates, incomes, (-4.0, 0.0), ([3, 30, -13], 52, 60), props,
-                    "#e3c07a", "#3b3f4a", "#ffd23f", "DESERT ROAD", place)
+                     position=[0, 0, 21]))
+    station_road_map("idle_map2", 2, props, "#e3c07a", "#3b3f4a", "#ffd23f", "DESERT ROAD")
 
 
 # ---- map 3: CarManager2 ---------------------------------------------------------

@@ -17,8 +17,7 @@ must give it. Conventions shared with the road:
 - Store keys read: "Checkout01".."Checkout03" (production intervals),
   "CustomerCapacity01".."03" (customer limits), "Level" (stacking pattern of
   type-3 stations) and "FirstTime" (the employee). The road manager's first
-  run writes them; place `managers(...)` after the road manager so that its
-  first frame runs first.
+  run writes them.
 
 build() writes the prefabs and the scenario scene tests/data/stations_yard.json.
 """
@@ -40,8 +39,14 @@ TYPE_NAMES = {1: "COFFEE", 2: "CAKE", 3: "GIFT"}
 CUSTOMER_TAGS = {1: "Customer", 2: "Customer2", 3: "Customer3"}
 DROP_PAY = {1: 10, 2: 30, 3: 90}
 
-# How far the customers' road runs beside the car road at an order point.
-CUSTOMER_ROAD_OFFSET = 6.0
+# How far the customers' road runs beside the car road at an order point:
+# clear of the road's edge (1.3) and the counter, close enough that the
+# whole walk stays in a portrait camera's view of the road.
+CUSTOMER_ROAD_OFFSET = 3.5
+# The customers' walk in the order point's frame (x to the right of the car
+# road, z along it): in from further out and behind the point, beside the
+# road past it, and out again. The queue forms on the way in.
+CUSTOMER_WALK = [[2.2, -9], [0.7, -6.5], [0, -3.5], [0, 0], [0, 3.5], [0.7, 6.5], [2.2, 9]]
 
 
 # ---- placement helpers ------------------------------------------------------
@@ -92,56 +97,63 @@ def smoke_prefab():
                       comp("SmokePuff", lifetime=2.0)])]})
 
 
-STATION_TRIGGER = [8, 3, 3]
+# Across the car road and just beyond its edges; 2 m along it, so the
+# neighbouring triggers keep stretches of road of their own.
+STATION_TRIGGER = [3.4, 3, 2.0]
 
 
 def station_prefab(kind):
     """A production station: the trigger across the car road at its origin, the
-    kiosk and its stand on the right of the road (local +x)."""
+    kiosk and its stand close beside the road on its right (local +x)."""
     c = TYPE_COLOURS[kind]
     write("prefabs", "station_%d" % kind, {"objects": [
         obj("station", [comp("BoxShape", size=STATION_TRIGGER, centre=[0, 1.5, 0], isTrigger=True),
                         comp("CollectorIncome", itemStandTransform="stand", collectorType=kind, collectorCapasity=6,
                              Order=["prefab:item_1", "prefab:item_2", "prefab:item_3"])], children=[
-            obj("kiosk", [mesh("box", "#eeeae0", size=[3.2, 2.6, 3.2], centre=[0, 1.3, 0]),
-                          mesh("box", c, size=[3.6, 0.5, 3.6], centre=[0, 2.85, 0])], position=[7.5, 0, 0]),
-            obj("sign", [mesh("box", "#ffffff", size=[2.8, 0.8, 0.1]),
-                         comp("WorldText", text=TYPE_NAMES[kind], color=c, size=0.55)], position=[7.5, 3.7, 0]),
-            obj("standBase", [mesh("box", "#8d6e52", size=[2.2, 0.2, 2.2])], position=[4.9, 0.5, -0.2]),
+            obj("kiosk", [mesh("box", "#eeeae0", size=[1.4, 2.0, 1.8], centre=[0, 1.0, 0]),
+                          mesh("box", c, size=[1.7, 0.4, 2.0], centre=[0, 2.2, 0])], position=[4.7, 0, 0]),
+            obj("sign", [mesh("box", "#ffffff", size=[0.1, 0.6, 1.9]),
+                         comp("WorldText", text=TYPE_NAMES[kind], color=c, size=0.4)], position=[3.95, 2.9, 0]),
+            obj("standBase", [mesh("box", "#8d6e52", size=[1.6, 0.2, 1.8])], position=[2.65, 0.5, -0.25]),
             # The stand holds nothing but items; its pattern grows towards -x and -z from here.
-            obj("stand", [], position=[5.6, 0.6, 0.5]),
+            obj("stand", [], position=[3.3, 0.6, 0.5]),
         ]),
     ]})
 
 
 def order_point_prefab(kind):
     """An order point: the trigger (tag "OrderPoint") spans the car road at its
-    origin and the customers' road CUSTOMER_ROAD_OFFSET to the right; a counter
-    between them and the queue spots along the customers' road behind it."""
+    origin and the customers' road CUSTOMER_ROAD_OFFSET to the right; a narrow
+    counter between them and the queue spots along the customers' road
+    behind it. 2.4 m along the road: a waiting customer stands inside it."""
     c = TYPE_COLOURS[kind]
     d = CUSTOMER_ROAD_OFFSET
-    spots = [obj("queueSpot%d" % i, [mesh("cylinder", "#ffffff" if i == 0 else c, size=[0.9, 0.03, 0.9])],
-                 position=[d, 0.02, -1.7 * i]) for i in range(5)]
+    spots = [obj("queueSpot%d" % i, [mesh("cylinder", "#ffffff" if i == 0 else c, size=[0.8, 0.03, 0.8])],
+                 position=[d, 0.02, -1.5 * i]) for i in range(4)]
     write("prefabs", "order_point_%d" % kind, {"objects": [
-        obj("orderPoint", [comp("BoxShape", size=[d + 5, 3, 2.4], centre=[d / 2, 1.5, 0], isTrigger=True),
+        obj("orderPoint", [comp("BoxShape", size=[d + 3.5, 3, 2.4], centre=[d / 2 + 0.25, 1.5, 0], isTrigger=True),
                            comp("OrderPoint", orderPointType=kind)], tag="OrderPoint", children=[
-            obj("counter", [mesh("box", "#f4efe6", size=[1.6, 1.1, 2.2], centre=[0, 0.55, 0]),
-                            mesh("box", c, size=[1.8, 0.15, 2.4], centre=[0, 1.15, 0])], position=[d - 1.8, 0, 0]),
-            obj("awning", [mesh("box", c, size=[2.2, 0.15, 3.0])], position=[d - 1.8, 2.6, 0]),
-            obj("sign", [mesh("box", "#ffffff", size=[2.6, 0.7, 0.1]),
-                         comp("WorldText", text="ORDER " + TYPE_NAMES[kind], color=c, size=0.45)],
-                position=[d - 1.8, 3.3, 0]),
+            obj("counter", [mesh("box", "#f4efe6", size=[0.7, 1.0, 2.0], centre=[0, 0.5, 0]),
+                            mesh("box", c, size=[0.9, 0.12, 2.2], centre=[0, 1.06, 0])], position=[d - 1.3, 0, 0]),
+            obj("awning", [mesh("box", c, size=[1.6, 0.12, 2.6])], position=[d - 0.9, 2.4, 0]),
+            obj("sign", [mesh("box", "#ffffff", size=[0.1, 0.6, 2.4]),
+                         comp("WorldText", text="ORDER " + TYPE_NAMES[kind], color=c, size=0.35)],
+                position=[d - 1.3, 3.0, 0]),
         ] + spots),
     ]})
+
+
+# How far left of the car road (local -x) a drop point's platform and goal crates stand.
+DROP_GOALS_X = 3.2
 
 
 def drop_point_prefab():
     """A drop point: the trigger (tag "SPoint") across the car road and a loading platform beside it."""
     write("prefabs", "drop_point", {"objects": [
-        obj("dropPoint", [comp("BoxShape", size=[8, 3, 2.5], centre=[0, 1.5, 0], isTrigger=True)], tag="SPoint",
+        obj("dropPoint", [comp("BoxShape", size=[3.4, 3, 2.5], centre=[0, 1.5, 0], isTrigger=True)], tag="SPoint",
             children=[
-                obj("stripe", [mesh("box", "#ffd23f", size=[7, 0.03, 1.2])], position=[0, 0.04, 0]),
-                obj("platform", [mesh("box", "#7c8594", size=[3, 0.6, 6])], position=[-6.5, 0.3, 0]),
+                obj("stripe", [mesh("box", "#ffd23f", size=[2.6, 0.03, 1.2])], position=[0, 0.04, 0]),
+                obj("platform", [mesh("box", "#7c8594", size=[1.8, 0.6, 6])], position=[-DROP_GOALS_X, 0.3, 0]),
             ]),
     ]})
 
@@ -159,7 +171,11 @@ def customer_end_prefab():
     write("prefabs", "customer_end", {"objects": [
         obj("customerEnd", [comp("BoxShape", size=[2.5, 3, 1.0], centre=[0, 1.5, 0], isTrigger=True)],
             tag="CustomerEnd", children=[
-                obj("door", [mesh("box", "#5b4636", size=[2.2, 2.6, 0.2], centre=[0, 1.3, 0])], position=[0, 0, 0.6]),
+                # A low gateway the customers walk out through (a tall door
+                # would hide them from the camera above the road).
+                obj("mat", [mesh("box", "#5b4636", size=[2.0, 0.04, 1.0])], position=[0, 0.02, 0]),
+                obj("postL", [mesh("box", "#5b4636", size=[0.15, 1.1, 0.15], centre=[0, 0.55, 0])], position=[-1.0, 0, 0]),
+                obj("postR", [mesh("box", "#5b4636", size=[0.15, 1.1, 0.15], centre=[0, 0.55, 0])], position=[1.0, 0, 0]),
             ]),
     ]})
 
@@ -205,26 +221,29 @@ def customer_prefab(kind, variant):
     return "prefab:" + name
 
 
+EMPLOYEE_START = 21.0  # metres along the car road: half a lap away from where the first car starts
+
+
 def employee_prefab():
-    """The employee: a worker pushing a hand cart along the station road. It
-    carries no car tag, so road managers never count or merge it."""
+    """The employee: a worker driving a small delivery cart. It is a tier-1
+    carrier ("Car01", carType 1) so the stations serve it and it hands its
+    items to the tier-1 order point or the drop point like any tier-1 car;
+    the road manager drives it with the other cars. It starts EMPLOYEE_START
+    metres along its road, clear of the first car and the spawn gate. Its
+    body (worker and cart) is its last child, as a car's is."""
+    length, width, height = 1.4, 0.9, 1.2
+    comps, kids, extra = carrier(1, length=length, width=width, height=height)
     write("prefabs", "employee", {"objects": [
-        obj("employee", [
-            comp("PathFollower", speed=3),
-            comp("Animator"),
-            comp("CarType", carType=1, holdPoint="hold", pointCheck="probe", checkDistance=0.4,
-                 whatIsEmployee=CARRIER_MASK),
-            comp("PhysicsBody", isKinematic=True, useGravity=False),
-            comp("BoxShape", size=[0.9, 1.8, 1.6], centre=[0, 0.9, 0]),
-        ], layer=CARRIER_LAYER, children=[
-            obj("hold", [comp("Animator")], position=[0, 0.9, 0.6]),
-            obj("worker", [mesh("box", "#2e86de", size=[0.55, 0.9, 0.35], centre=[0, 1.0, -0.4]),
-                           mesh("sphere", "#f1c27d", size=[0.4, 0.4, 0.4], centre=[0, 1.65, -0.4]),
-                           mesh("cylinder", "#ffd23f", size=[0.45, 0.12, 0.45], centre=[0, 1.88, -0.4])]),
-            obj("cart", [mesh("box", "#95a5a6", size=[0.8, 0.5, 0.8], centre=[0, 0.55, 0.45]),
-                         mesh("cylinder", "#222222", size=[0.3, 0.1, 0.3], centre=[0.35, 0.15, 0.45])]),
-            obj("probe", [], position=[0, 0.9, 1.45]),
-        ]),
+        obj("employee", [comp("PathFollower", speed=3, endOfPathInstruction="Loop",
+                              distanceTravelled=EMPLOYEE_START), comp("Animator")] + comps, kids + [
+            obj("body", [mesh("box", "#95a5a6", size=[0.8, 0.5, 0.8], centre=[0, 0.55, 0.3]),
+                         mesh("cylinder", "#222222", size=[0.3, 0.1, 0.3], centre=[0.45, 0.15, 0.3]),
+                         mesh("cylinder", "#222222", size=[0.3, 0.1, 0.3], centre=[-0.45, 0.15, 0.3])], children=[
+                obj("worker", [mesh("box", "#2e86de", size=[0.55, 0.9, 0.35], centre=[0, 1.0, -0.45]),
+                               mesh("sphere", "#f1c27d", size=[0.4, 0.4, 0.4], centre=[0, 1.65, -0.45]),
+                               mesh("cylinder", "#ffd23f", size=[0.45, 0.12, 0.45], centre=[0, 1.88, -0.45])]),
+            ]),
+        ], tag="Car01", **extra),
     ]})
 
 
@@ -270,18 +289,17 @@ def order_point(id_, kind, pos, yaw=0, customers_per_spawn_variants=8):
     customers: the customers' road (a RoadPath) beside the car road, the end
     trigger ("CustomerEnd") and a CustomerManager that spawns type-`kind`
     customers on it. The map gives: the car road through `pos` (carriers of
-    tier `kind` hand their items over here) and a clear strip of about 12 x 30
+    tier `kind` hand their items over here) and a clear strip of about 6 x 20
     units on the right of the road; the limit "CustomerCapacity0k"."""
     d = CUSTOMER_ROAD_OFFSET
-    road = [_at(pos, yaw, p) for p in ([d + 9, 0, -16], [d + 2, 0, -11], [d, 0, -6], [d, 0, 0], [d, 0, 5],
-                                       [d + 2, 0, 9], [d + 9, 0, 13])]
+    road = [_at(pos, yaw, [d + x, 0, z]) for x, z in CUSTOMER_WALK]
     path_id = id_ + "CustomerRoad"
     templates = ["prefab:customer%d_%d" % (kind, v) for v in range(customers_per_spawn_variants)]
     return [
         obj(id_, prefab="order_point_%d" % kind, position=pos, rotation=[0, yaw, 0]),
         obj(path_id, [comp("RoadPath", anchors=road, spacing=0.25)]),
-        obj(id_ + "CustomerEnd", prefab="customer_end", position=_at(pos, yaw, [d + 8, 0, 12.5]),
-            rotation=[0, yaw + 60, 0]),
+        obj(id_ + "CustomerEnd", prefab="customer_end", position=_at(pos, yaw, [d + 2.0, 0, 8.6]),
+            rotation=[0, yaw + 20, 0]),
         obj(id_ + "Customers", [comp("CustomerManager", Customers=templates, Paths=[path_id], orderPointType=kind)],
             position=road[0]),
     ]
@@ -297,7 +315,7 @@ def drop_point(id_, pos, yaw=0):
     for k in (1, 2, 3):
         gid = "%sGoal%d" % (id_, k)
         ids.append(gid)
-        goals.append(obj(gid, prefab="goal_point_%d" % k, position=_at(pos, yaw, [-6.5, 1.5, -2 + 2 * (k - 1)]),
+        goals.append(obj(gid, prefab="goal_point_%d" % k, position=_at(pos, yaw, [-DROP_GOALS_X, 1.5, -2 + 2 * (k - 1)]),
                          rotation=[0, yaw, 0]))
     return drop_point_only(id_, pos, yaw) + goals, ids
 
@@ -321,9 +339,9 @@ def game_manager_fields(goal_ids, income_popups=(1, 3, 9)):
 
 def managers(id_, employee_road_id):
     """The EmployeeManager: on the very first run of a fresh store it places
-    the employee on `employee_road_id` (a RoadPath the map gives, e.g. the
-    station road). Place it after the road manager: whichever first-run step
-    runs first marks "FirstTime", and the road manager's must be that one."""
+    the employee on `employee_road_id`: the car road the first car drives
+    (the road manager's first path), since the employee is a carrier that the
+    road manager speeds up and moves to a new layout with the cars."""
     return [obj(id_, [comp("EmployeeManager", Emplooyes=["prefab:employee"], Paths=[employee_road_id])])]
 
 

@@ -3,11 +3,14 @@
 #include "platform/physics/physics_world.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/frame/engine.h"
 #include "platform/object/node.h"
 #include "platform/object/scene_object.h"
+#include "platform/physics/box_shape.h"
 #include "platform/physics/physics_body.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/physics_world_impl.h"
@@ -124,7 +127,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o, Engine& e) : owner(o), engine(e) {
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+  world = std::make_unique<StepWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
   world->setGravity(toBt(o.gravity()));
   // Static shapes sleep and are refreshed by hand when they move; Bullet
   // only recomputes the bounds of active objects.
@@ -186,9 +189,13 @@ void PhysicsWorld::Impl::addShape(Shape& shape) {
   rec->shape = &shape;
   rec->id = nextId_++;
   rec->mover = shape.isCharacterMover();
-  if (rec->mover) ++moverCount_;
+  if (rec->mover) {
+    ++moverCount_;
+    movers_.push_back(rec.get());
+  }
   shape.rec_ = rec.get();
   shapes_.push_back(std::move(rec));
+  syncSlots_.emplace_back();
   structureDirty_ = true;
 }
 
@@ -196,7 +203,10 @@ void PhysicsWorld::Impl::removeShape(Shape& shape) {
   ShapeRec* s = shape.rec_;
   if (!s) return;
   shape.rec_ = nullptr;
-  if (s->mover) --moverCount_;
+  if (s->mover) {
+    --moverCount_;
+    std::erase(movers_, s);
+  }
   // Its pairs end now; trigger pairs that were entered report their exit.
   for (size_t i = 0; i < pairs_.size();) {
     PairState& p = pairs_[i];
@@ -213,7 +223,10 @@ void PhysicsWorld::Impl::removeShape(Shape& shape) {
   // A compound may still point at the Bullet shape until it is rebuilt.
   if (s->bt) graveyard_.push_back(std::move(s->bt));
   auto it = std::find_if(shapes_.begin(), shapes_.end(), [&](auto& p) { return p.get() == s; });
-  if (it != shapes_.end()) shapes_.erase(it);
+  if (it != shapes_.end()) {
+    syncSlots_.erase(syncSlots_.begin() + (it - shapes_.begin()));
+    shapes_.erase(it);
+  }
   structureDirty_ = true;
   flushEvents();
 }
@@ -467,6 +480,10 @@ void PhysicsWorld::Impl::rebuild(ObjRec& o) {
     }
     o.co->setCollisionShape(c.get());
     o.compound = std::move(c);
+    o.boxesAndSpheres = std::all_of(o.children.begin(), o.children.end(), [](const ShapeRec* ch) {
+      const int t = ch->bt->getShapeType();
+      return t == BOX_SHAPE_PROXYTYPE || t == SPHERE_SHAPE_PROXYTYPE;
+    });
     BodyRec& b = *o.body;
     updateBodyMetrics(b);
     if (o.kind == ObjRec::Kind::BodySolids) {
@@ -529,7 +546,21 @@ void PhysicsWorld::Impl::sync(bool stepping) {
 
   ++syncPass_;
   for (auto& b : bodies_) syncBody(*b, stepping);
-  for (auto& s : shapes_) syncShape(*s, stepping);
+  const size_t count = shapes_.size();
+  for (size_t i = 0; i < count; ++i) {
+    // The slots are read in order; their nodes and shapes are not: fetch
+    // those a few slots ahead.
+    constexpr size_t kAhead = 4;
+    if (i + kAhead < count && syncSlots_[i + kAhead].valid) {
+      __builtin_prefetch(syncSlots_[i + kAhead].node);
+      __builtin_prefetch(syncSlots_[i + kAhead].shape);
+    }
+    SyncSlot& r = syncSlots_[i];
+    if (!ownersDirty_ && r.valid && (r.nested ? nestedUnchanged(r) : rootUnchanged(r))) continue;
+    ShapeRec& s = *shapes_[i];
+    syncShape(s, stepping);
+    noteSyncSlot(r, s);
+  }
 
   std::vector<ObjRec*> dirty;
   dirty.swap(dirtyObjs_);
@@ -541,9 +572,14 @@ void PhysicsWorld::Impl::sync(bool stepping) {
   }
   aabbObjs_.clear();
   // Trigger compounds sit where their bodies are.
+  // Bounds change only with the pose (a rebuild or a new child's bounds
+  // were refreshed above at the current one).
   for (auto& b : bodies_)
     if (b->triggers.inWorld) {
-      b->triggers.co->setWorldTransform(b->rb->getWorldTransform());
+      const btTransform& t = b->rb->getWorldTransform();
+      const btTransform& was = b->triggers.co->getWorldTransform();
+      if (t.getOrigin() == was.getOrigin() && t.getBasis() == was.getBasis()) continue;
+      b->triggers.co->setWorldTransform(t);
       world->updateSingleAabb(b->triggers.co);
     }
   graveyard_.clear();
@@ -614,6 +650,17 @@ void PhysicsWorld::Impl::memoParent(const Node* parent) {
   memo_.chainSig = sig;
 }
 
+const Pose& PhysicsWorld::Impl::parentPose(const Node* parent, const BodyRec* bodyOwner) {
+  if (memo_.posePass != syncPass_ || memo_.poseParent != parent || memo_.poseOwner != bodyOwner) {
+    memoParent(parent);
+    memo_.posePass = syncPass_;
+    memo_.poseParent = parent;
+    memo_.poseOwner = bodyOwner;
+    composeUp(parent, bodyOwner ? &bodyOwner->body->node() : nullptr, Vec3{}, memo_.pose);
+  }
+  return memo_.pose;
+}
+
 void PhysicsWorld::Impl::shapePose(const Shape& sh, const BodyRec* bodyOwner, Pose& out) {
   const Node& n = sh.node();
   const Node* stop = bodyOwner ? &bodyOwner->body->node() : nullptr;
@@ -633,22 +680,126 @@ void PhysicsWorld::Impl::shapePose(const Shape& sh, const BodyRec* bodyOwner, Po
     out.s = ks;
     return;
   }
-  if (memo_.posePass != syncPass_ || memo_.poseParent != parent || memo_.poseOwner != bodyOwner) {
-    memoParent(parent);
-    memo_.posePass = syncPass_;
-    memo_.poseParent = parent;
-    memo_.poseOwner = bodyOwner;
-    composeUp(parent, stop, Vec3{}, memo_.pose);
-  }
-  const Pose& pp = memo_.pose;
+  const Pose& pp = parentPose(parent, bodyOwner);
   out.p = pp.p + pp.q.rotate(local.mul(pp.s));
   out.q = pp.q * kq;
   out.s = pp.s.mul(ks);
 }
 
+namespace {
+bool samePose(const Pose& a, const Pose& b) {
+  return a.p == b.p && a.q == b.q && a.s == b.s;
+}
+}  // namespace
+
+bool PhysicsWorld::Impl::shapeUnchanged(ShapeRec& s) {
+  const Node& n = *s.node;
+  const Node* parent = n.parent();
+  if (s.fresh || ownersDirty_ || !s.obj || parent != s.parent) return false;
+  const Shape& sh = *s.shape;
+  if (!(n.localPosition() == s.inPos) || !(n.localRotation() == s.inRot) || !(n.localScale() == s.inScale) ||
+      !(sh.centre == s.inCentre) || (sh.isTrigger && !s.mover) != s.trigger)
+    return false;
+  const BodyRec* bodyOwner = s.owner;
+  if (bodyOwner && !(bodyOwner->scale == s.inOwnerScale)) return false;
+  if (parent) {  // the ancestors above the parent: same nodes, same places
+    memoParent(parent);
+    if (memo_.chainSig != s.chainSig) return false;
+    if (s.viaParent && !samePose(parentPose(parent, bodyOwner), s.inParent)) return false;
+  }
+  return sh.geometry(s.worldScale) == s.geom;
+}
+
+namespace {
+// Bit for bit (a -0 for a 0 counts as a change and takes the full sync),
+// without a branch per float: the differing bits.
+inline uint32_t bitsDiff(float a, float b) {
+  return std::bit_cast<uint32_t>(a) ^ std::bit_cast<uint32_t>(b);
+}
+inline uint32_t bitsDiff(Vec3 a, Vec3 b) {
+  return bitsDiff(a.x, b.x) | bitsDiff(a.y, b.y) | bitsDiff(a.z, b.z);
+}
+inline uint32_t bitsDiff(Quat a, Quat b) {
+  return bitsDiff(a.x, b.x) | bitsDiff(a.y, b.y) | bitsDiff(a.z, b.z) | bitsDiff(a.w, b.w);
+}
+}  // namespace
+
+bool PhysicsWorld::Impl::rootUnchanged(const SyncSlot& r) {
+  const Node& n = *r.node;
+  const Shape& sh = *r.shape;
+  const Vec3 p = n.localPosition(), sc = n.localScale(), c = sh.centre;
+  const Quat q = n.localRotation();
+  const uint32_t diff = bitsDiff(p, r.pos) | bitsDiff(q, r.rot) | bitsDiff(sc, r.scale) | bitsDiff(c, r.centre);
+  if (diff != 0 || n.parent() || sh.isTrigger != r.trigger) return false;
+  return r.boxSize ? bitsDiff(*r.boxSize, r.size) == 0 : sh.geometry(r.scale) == r.geom;
+}
+
+bool PhysicsWorld::Impl::nestedUnchanged(const SyncSlot& r) {
+  const Node& n = *r.node;
+  const Shape& sh = *r.shape;
+  const Vec3 p = n.localPosition(), sc = n.localScale(), c = sh.centre;
+  const Quat q = n.localRotation();
+  const uint32_t diff = bitsDiff(p, r.pos) | bitsDiff(q, r.rot) | bitsDiff(sc, r.scale) | bitsDiff(c, r.centre) |
+                        (r.owner ? bitsDiff(r.owner->scale, r.ownerScale) : 0u);
+  if (diff != 0 || n.parent() != r.parent || sh.isTrigger != r.trigger) return false;
+  memoParent(r.parent);
+  if (memo_.chainSig != r.chainSig) return false;
+  if (r.viaParent) {
+    const Pose& pp = parentPose(r.parent, r.owner);
+    if ((bitsDiff(pp.p, r.parentPose.p) | bitsDiff(pp.q, r.parentPose.q) | bitsDiff(pp.s, r.parentPose.s)) != 0)
+      return false;
+  }
+  return r.boxSize ? bitsDiff(*r.boxSize, r.size) == 0 : sh.geometry(r.worldScale) == r.geom;
+}
+
+void PhysicsWorld::Impl::noteSyncSlot(SyncSlot& r, const ShapeRec& s) {
+  // A shape in a compound, or a settled own object (its step poses need no
+  // update either).
+  const bool own = s.obj && !s.obj->isCompound();
+  r.valid = !s.fresh && !s.mover && s.obj && (!own || (s.still && s.stepPos == s.pos && s.stepRot == s.rot));
+  r.nested = s.parent || s.owner;
+  if (!r.valid) return;
+  if (!r.nested && !(s.inScale == s.worldScale)) {
+    r.valid = false;
+    return;
+  }
+  r.viaParent = s.viaParent;
+  r.parent = s.parent;
+  r.owner = s.owner;
+  r.chainSig = s.chainSig;
+  r.ownerScale = s.inOwnerScale;
+  r.parentPose = s.inParent;
+  r.worldScale = s.worldScale;
+  r.node = s.node;
+  r.shape = s.shape;
+  r.pos = s.inPos;
+  r.rot = s.inRot;
+  r.scale = s.inScale;
+  r.centre = s.inCentre;
+  r.geom = s.geom;
+  r.trigger = s.trigger;
+  // A box's geometry follows from its size and the node's scale alone.
+  const auto* box = typeid(*s.shape) == typeid(BoxShape) ? static_cast<const BoxShape*>(s.shape) : nullptr;
+  r.boxSize = box ? &box->size : nullptr;
+  r.size = box ? box->size : Vec3{};
+}
+
 void PhysicsWorld::Impl::syncShape(ShapeRec& s, bool stepping) {
+  if (!s.node) s.node = &s.shape->node();
+  if (shapeUnchanged(s)) {
+    // A shape that stood still over the last step as well needs no new step poses.
+    if (stepping && !s.obj->isCompound() && !(s.still && s.stepPos == s.pos && s.stepRot == s.rot)) {
+      s.prevPos = s.stepPos;
+      s.prevRot = s.stepRot;
+      s.stepPos = s.pos;
+      s.stepRot = s.rot;
+      s.still = s.prevPos == s.stepPos && s.prevRot == s.stepRot;
+      if (!s.still) movedSingles_.push_back(&s);
+    }
+    return;
+  }
   Shape& sh = *s.shape;
-  const Node& n = sh.node();
+  const Node& n = *s.node;
 
   // Reparented (or first time)? Then look for the owning body again.
   const Node* parent = n.parent();
@@ -668,11 +819,20 @@ void PhysicsWorld::Impl::syncShape(ShapeRec& s, bool stepping) {
 
   Pose w;
   shapePose(sh, bodyOwner, w);
+  s.inPos = n.localPosition();
+  s.inRot = n.localRotation();
+  s.inScale = n.localScale();
+  s.inCentre = sh.centre;
+  s.inOwnerScale = bodyOwner ? bodyOwner->scale : Vec3::one();
+  s.viaParent = parent && &n != (bodyOwner ? &bodyOwner->body->node() : nullptr) &&
+                parent != (bodyOwner ? &bodyOwner->body->node() : nullptr);
+  if (s.viaParent) s.inParent = memo_.pose;
   if (bodyOwner) {
     w.p = bodyOwner->scale.mul(w.p);
     w.s = bodyOwner->scale.mul(w.s);
   }
 
+  s.worldScale = w.s;
   const ShapeGeometry g = sh.geometry(w.s);
   const bool trig = sh.isTrigger && !s.mover;
   const bool newShape = !s.bt || !(g == s.geom);
@@ -706,7 +866,8 @@ void PhysicsWorld::Impl::syncShape(ShapeRec& s, bool stepping) {
       s.prevRot = s.stepRot;
       s.stepPos = w.p;
       s.stepRot = w.q;
-      if (!(s.prevPos == s.stepPos) || !(s.prevRot == s.stepRot)) movedSingles_.push_back(&s);
+      s.still = s.prevPos == s.stepPos && s.prevRot == s.stepRot;
+      if (!s.still) movedSingles_.push_back(&s);
     }
     if (moved && !want.dirty) placeSingle(s);
   } else if (moved && !want.dirty && s.index >= 0) {
@@ -781,14 +942,21 @@ bool triggersOnly(const ObjRec& o) {
   return o.kind == ObjRec::Kind::BodyTriggers || (o.kind == ObjRec::Kind::Static && o.single && o.single->trigger);
 }
 
+// Places a box and finds its bounds.
+TriggerBox placedBox(ShapeRec* s, const btBoxShape* box, const btTransform& world) {
+  TriggerBox t{s, box, world, {}, {}};
+  box->getAabb(world, t.min, t.max);
+  return t;
+}
+
 // The boxes of a body-less shape or of a body's compound; false when the
 // object holds anything but boxes (or is a character mover).
-bool boxesOf(const ObjRec& o, std::vector<TriggerBox>& out) {
+bool placeBoxes(const ObjRec& o, std::vector<TriggerBox>& out) {
   out.clear();
   if (o.kind == ObjRec::Kind::Static) {
     ShapeRec* s = o.single;
     if (!s || o.co->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
-    out.push_back({s, static_cast<const btBoxShape*>(o.co->getCollisionShape()), o.co->getWorldTransform()});
+    out.push_back(placedBox(s, static_cast<const btBoxShape*>(o.co->getCollisionShape()), o.co->getWorldTransform()));
     return true;
   }
   if (!o.isCompound() || !o.compound || o.dirty) return false;
@@ -798,24 +966,87 @@ bool boxesOf(const ObjRec& o, std::vector<TriggerBox>& out) {
     ShapeRec* s = o.children[static_cast<size_t>(i)];
     const btCollisionShape* c = o.compound->getChildShape(i);
     if (!s || c->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
-    out.push_back({s, static_cast<const btBoxShape*>(c), o.co->getWorldTransform() * o.compound->getChildTransform(i)});
+    out.push_back(
+        placedBox(s, static_cast<const btBoxShape*>(c), o.co->getWorldTransform() * o.compound->getChildTransform(i)));
   }
   return true;
 }
 
 }  // namespace
 
+const std::vector<TriggerBox>* PhysicsWorld::Impl::boxesOf(const ObjRec& o, std::vector<TriggerBox>& scratch) {
+  if (!o.isCompound()) return placeBoxes(o, scratch) ? &scratch : nullptr;
+  // A compound does not move during a collision pass: placed once per pass.
+  ObjRec& c = const_cast<ObjRec&>(o);
+  if (c.boxesPass != collisionPass_) {
+    c.boxesPass = collisionPass_;
+    c.boxesOk = placeBoxes(c, c.boxes);
+  }
+  return c.boxesOk ? &c.boxes : nullptr;
+}
+
+namespace {
+struct TreeHits : btDbvt::ICollide {
+  std::vector<int>& out;
+  explicit TreeHits(std::vector<int>& o) : out(o) {}
+  void Process(const btDbvtNode* leaf) override { out.push_back(leaf->dataAsInt); }
+};
+}  // namespace
+
+bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& single, bool compoundFirst) {
+  if (!c.isCompound() || !c.compound || c.dirty || single.kind != ObjRec::Kind::Static || !single.single) return false;
+  const btDbvt* tree = c.compound->getDynamicAabbTree();
+  const btCollisionShape* other = single.co->getCollisionShape();
+  if (!tree || !tree->m_root || other->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  const int n = c.compound->getNumChildShapes();
+  if (n != static_cast<int>(c.children.size())) return false;
+  if (!c.boxesAndSpheres) return false;
+  const auto* box = static_cast<const btBoxShape*>(other);
+  const btTransform& cw = c.co->getWorldTransform();
+  const btTransform& sw = single.co->getWorldTransform();
+  btVector3 lmin, lmax;
+  box->getAabb(cw.inverseTimes(sw), lmin, lmax);  // the box's bounds in the compound's frame
+  treeHits_.clear();
+  TreeHits hits(treeHits_);
+  tree->collideTVNoStackAlloc(tree->m_root, btDbvtVolume::FromMM(lmin, lmax), treeStack_, hits);
+  if (treeHits_.empty()) return true;
+  std::sort(treeHits_.begin(), treeHits_.end());  // child order, as the placed-boxes test reports
+  const Obb os = obbOf(*box, sw);
+  btVector3 smin, smax;
+  box->getAabb(sw, smin, smax);
+  for (int i : treeHits_) {
+    if (i < 0 || i >= n) continue;
+    ShapeRec* rec = c.children[static_cast<size_t>(i)];
+    const btCollisionShape* cs = c.compound->getChildShape(i);
+    if (cs->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+      // Overlapping when the box's nearest point to the centre is closer than the radius.
+      const float r = static_cast<const btSphereShape*>(cs)->getRadius();
+      const btVector3 local = sw.invXform(cw * c.compound->getChildTransform(i).getOrigin());
+      const btVector3 h = box->getHalfExtentsWithMargin();
+      const btVector3 nearest(clamp(local.x(), -h.x(), h.x()), clamp(local.y(), -h.y(), h.y()),
+                              clamp(local.z(), -h.z(), h.z()));
+      if ((local - nearest).length2() < r * r) triggerHits_.emplace_back(rec, single.single);
+      continue;
+    }
+    const auto* child = static_cast<const btBoxShape*>(cs);
+    const TriggerBox x = placedBox(rec, child, cw * c.compound->getChildTransform(i));
+    if (!TestAabbAgainstAabb2(x.min, x.max, smin, smax)) continue;
+    const Obb ox = obbOf(*x.box, x.world);
+    if (compoundFirst ? obbOverlap(ox, os) : obbOverlap(os, ox)) triggerHits_.emplace_back(x.shape, single.single);
+  }
+  return true;
+}
+
 bool PhysicsWorld::Impl::overlapTriggerPair(const ObjRec& a, const ObjRec& b) {
   if (!triggersOnly(a) && !triggersOnly(b)) return false;
-  if (!boxesOf(a, boxesA_) || !boxesOf(b, boxesB_)) return false;
-  for (const TriggerBox& x : boxesA_) {
-    btVector3 xmin, xmax;
-    x.box->getAabb(x.world, xmin, xmax);
+  if (overlapCompoundBox(a, b, true) || overlapCompoundBox(b, a, false)) return true;
+  const std::vector<TriggerBox>* xs = boxesOf(a, boxesA_);
+  const std::vector<TriggerBox>* ys = xs ? boxesOf(b, boxesB_) : nullptr;
+  if (!ys) return false;
+  for (const TriggerBox& x : *xs) {
     const Obb ox = obbOf(*x.box, x.world);
-    for (const TriggerBox& y : boxesB_) {
-      btVector3 ymin, ymax;
-      y.box->getAabb(y.world, ymin, ymax);
-      if (!TestAabbAgainstAabb2(xmin, xmax, ymin, ymax)) continue;
+    for (const TriggerBox& y : *ys) {
+      if (!TestAabbAgainstAabb2(x.min, x.max, y.min, y.max)) continue;
       if (obbOverlap(ox, obbOf(*y.box, y.world))) triggerHits_.emplace_back(x.shape, y.shape);
     }
   }
@@ -854,9 +1085,40 @@ void PhysicsWorld::Impl::step(float dt) {
     sweepFastMovers();
     // maxSubSteps 0: exactly one internal step of dt, no interpolation.
     triggerHits_.clear();
+    // With every dynamic body asleep (or none at all) Bullet would integrate
+    // and solve nothing: only the pairs are wanted.
+    bool awake = false;
+    kinematicScratch_.clear();
+    for (auto& b : bodies_) {
+      if (!b->solids.inWorld) continue;
+      if (b->kinematic)
+        kinematicScratch_.push_back(b->rb.get());
+      else if (b->rb->isActive())
+        awake = true;
+    }
+    // Everything else in the world is a static shape put to sleep after its
+    // one awake step (see wokenStatics_).
+    mayBeActive_.clear();
+    for (auto& b : bodies_)
+      for (ObjRec* o : {&b->solids, &b->triggers})
+        if (o->inWorld) mayBeActive_.push_back(o->co);
+    for (ShapeRec* m : movers_)
+      if (m->single && m->single->inWorld) mayBeActive_.push_back(m->single->co);
+    for (ObjRec* o : wokenStatics_)
+      if (o->inWorld) mayBeActive_.push_back(o->co);
+    std::sort(mayBeActive_.begin(), mayBeActive_.end(), [](const btCollisionObject* x, const btCollisionObject* y) {
+      return x->getWorldArrayIndex() < y->getWorldArrayIndex();
+    });
+    mayBeActive_.erase(std::unique(mayBeActive_.begin(), mayBeActive_.end()), mayBeActive_.end());
+    world->mayBeActive = &mayBeActive_;
     gDispatching = this;
-    world->stepSimulation(dt, 0);
+    ++collisionPass_;
+    if (awake)
+      world->stepSimulation(dt, 0);
+    else
+      world->stepAsleep(dt, kinematicScratch_);
     gDispatching = nullptr;
+    world->mayBeActive = nullptr;
     writeBackBodies();
     updateWheelSpin(dt);
   }
@@ -882,6 +1144,63 @@ void PhysicsWorld::Impl::writeBackBodies() {
     b.pos = now.p;
     b.rot = now.q;
   }
+}
+
+// ---- a step without awake dynamic bodies ---------------------------------------------
+//
+// Bullet's step is: save the kinematic velocities, gravity on awake bodies,
+// damping and predicted poses of the dynamic ones, predictive contacts,
+// collision detection, islands (which wake sleepers touched by a kinematic
+// body), the solver, integration, actions, activation timers, forces
+// cleared. With every dynamic body asleep (zero velocity, nothing to
+// integrate) only the velocities, the detection and the bookkeeping after
+// it have an effect, unless the island pass would wake a body.
+
+void StepWorld::stepAsleep(btScalar dt, const std::vector<btRigidBody*>& kinematic) {
+  for (btRigidBody* b : kinematic)
+    if (b->getActivationState() != ISLAND_SLEEPING) b->saveKinematicState(dt);
+  btDispatcherInfo& info = getDispatchInfo();
+  info.m_timeStep = dt;
+  info.m_stepCount = 0;
+  info.m_debugDraw = getDebugDrawer();
+  createPredictiveContacts(dt);  // drops the last step's; a sleeping body makes none
+  performDiscreteCollisionDetection();
+  if (kinematicWakesSleeper()) {  // the rest of Bullet's step, as it would run
+    calculateSimulationIslands();
+    getSolverInfo().m_timeStep = dt;
+    solveConstraints(getSolverInfo());
+    integrateTransforms(dt);
+  }
+  updateActions(dt);
+  updateActivationState(dt);
+  synchronizeMotionStates();
+  clearForces();
+}
+
+void StepWorld::updateAabbs() {
+  if (!mayBeActive) {
+    btDiscreteDynamicsWorld::updateAabbs();
+    return;
+  }
+  for (btCollisionObject* o : *mayBeActive)
+    if (getForceUpdateAllAabbs() || o->isActive()) updateSingleAabb(o);
+}
+
+bool StepWorld::kinematicWakesSleeper() {
+  auto wakes = [](const btCollisionObject* k, const btCollisionObject* o) {
+    return k->isKinematicObject() && k->getActivationState() != ISLAND_SLEEPING && k->hasContactResponse() &&
+           o->getInternalType() == btCollisionObject::CO_RIGID_BODY && !o->isStaticOrKinematicObject() &&
+           o->getActivationState() == ISLAND_SLEEPING;
+  };
+  btDispatcher* d = getDispatcher();
+  const int n = d->getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    const btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+    const btCollisionObject* a = m->getBody0();
+    const btCollisionObject* b = m->getBody1();
+    if (wakes(a, b) || wakes(b, a)) return true;
+  }
+  return false;
 }
 
 // ---- tunnelling: sweeps of fast kinematic and body-less movers -----------------------

@@ -62,6 +62,14 @@ struct Pose {
 // up the parents until `stop` (exclusive; nullptr: the scene root).
 void composeUp(const Node* n, const Node* stop, Vec3 local, Pose& out);
 
+// A box of a trigger-only object, placed in the world, with its bounds.
+struct TriggerBox {
+  ShapeRec* shape;
+  const btBoxShape* box;
+  btTransform world;
+  btVector3 min, max;
+};
+
 // One Bullet collision object and the shapes it holds.
 struct ObjRec {
   enum class Kind : uint8_t { Static, Mover, BodySolids, BodyTriggers };
@@ -75,6 +83,12 @@ struct ObjRec {
   bool inWorld = false;
   bool dirty = false;      // to be rebuilt at the next sync
   bool aabbDirty = false;  // a child moved: the compound's bounds need refreshing
+  // Compounds: their boxes placed in the world for one collision pass (the
+  // pairs of a loaded stack with the road's triggers share them).
+  std::vector<TriggerBox> boxes;
+  uint64_t boxesPass = 0;
+  bool boxesOk = false;          // `boxes` holds every child (all are boxes)
+  bool boxesAndSpheres = false;  // compounds: every child is a box or a sphere (as of the last rebuild)
 
   bool isCompound() const { return kind == Kind::BodySolids || kind == Kind::BodyTriggers; }
   // A body or a character mover: the side a report needs.
@@ -86,25 +100,37 @@ struct ObjRec {
 };
 
 struct ShapeRec {
-  // Hot: read by every sync.
+  // Hot: read by every sync (what an unchanged shape's check reads comes first).
   Shape* shape = nullptr;
+  const Node* node = nullptr;    // the shape's node (it lives as long as the shape)
   BodyRec* owner = nullptr;      // the body whose compound holds the shape
   ObjRec* obj = nullptr;         // where the shape lives (nullptr: nowhere yet)
   const Node* parent = nullptr;  // the node's parent when last synced
   uint64_t chainSig = 0;         // the ancestors above it (reparenting check)
-  Vec3 pos;                      // world pose (own object) or pose in the owner body's frame
-  Quat rot;
-  ShapeGeometry geom;
-  int index = -1;   // child index in obj's compound
-  uint32_t id = 0;  // per world, in registration order: pair keys and report order
   bool mover = false;
   bool fresh = true;
   bool trigger = false;
-  float minExtent = 0;  // smallest full extent of the geometry
-  float reach = 0;      // bounding radius of the geometry
+  bool viaParent = false;  // the pose went through inParent
+  bool still = true;       // own objects: stepPos == prevPos and stepRot == prevRot
+  // What the last full sync composed the pose from: while all of it is
+  // unchanged, the pose, the geometry's scale and the Bullet side are too.
+  Vec3 inPos;
+  Quat inRot;
+  Vec3 inScale = Vec3::one(), inCentre, inOwnerScale = Vec3::one();
+  Vec3 worldScale;  // the scale the geometry was made for
+  ShapeGeometry geom;
+  Vec3 pos;  // world pose (own object) or pose in the owner body's frame
+  Quat rot;
   // Own objects only: world pose at the last step and the one before.
-  Vec3 stepPos, prevPos;
-  Quat stepRot, prevRot;
+  Vec3 stepPos;
+  Quat stepRot;
+  Vec3 prevPos;
+  Quat prevRot;
+  Pose inParent;                   // the parent's pose in the owner's frame (or the world), when composed
+  int index = -1;                  // child index in obj's compound
+  uint32_t id = 0;                 // per world, in registration order: pair keys and report order
+  float minExtent = 0;             // smallest full extent of the geometry
+  float reach = 0;                 // bounding radius of the geometry
   std::unique_ptr<ObjRec> single;  // own object when body-less or a mover
   std::unique_ptr<btConvexShape> bt;
 };
@@ -131,11 +157,25 @@ struct BodyRec {
   bool parentSeen = false;
 };
 
-// A box of a trigger-only object, placed in the world.
-struct TriggerBox {
-  ShapeRec* shape;
-  const btBoxShape* box;
-  btTransform world;
+// Bullet's world with a second way to step: while no dynamic body is awake
+// there is nothing to integrate or solve, and a step only has to find the
+// pairs (for the reports) and save the kinematic bodies' velocities. It
+// falls back to the rest of Bullet's step when a kinematic body would wake a
+// sleeping one, so both ways leave every body where Bullet's step would.
+class StepWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  // One step of dt for a world whose dynamic bodies all sleep; `kinematic`
+  // holds the kinematic bodies in the world.
+  void stepAsleep(btScalar dt, const std::vector<btRigidBody*>& kinematic);
+  // Whether a manifold ties an awake kinematic body that pushes to a
+  // sleeping dynamic one (Bullet's island pass then wakes it).
+  bool kinematicWakesSleeper();
+  // Bullet refreshes the bounds of every active object, looking at each
+  // object for it; sleeping static shapes are most of them. When set, only
+  // these may be active (kept in world order, so bounds update in Bullet's order).
+  void updateAabbs() override;
+  const std::vector<btCollisionObject*>* mayBeActive = nullptr;
 };
 
 enum class ReportType : uint8_t { Enter, Stay, Exit, CollisionEnter };
@@ -195,6 +235,12 @@ struct PhysicsWorld::Impl {
   void sync(bool stepping);
   void syncBody(BodyRec& b, bool stepping);
   void syncShape(ShapeRec& s, bool stepping);
+  // Whether nothing the shape's pose, geometry and Bullet object follow from
+  // changed since its last full sync.
+  bool shapeUnchanged(ShapeRec& s);
+  // The pose of a parent node in a body's frame (or the world), composed once
+  // per parent and pass.
+  const Pose& parentPose(const Node* parent, const BodyRec* bodyOwner);
   BodyRec* findOwner(const Node& n) const;
   // Fills memo_ for a parent node (nullptr: a root).
   void memoParent(const Node* parent);
@@ -224,6 +270,13 @@ struct PhysicsWorld::Impl {
   // in triggerHits_; false (nothing recorded) when neither holds only
   // triggers or either holds another shape kind.
   bool overlapTriggerPair(const ObjRec& a, const ObjRec& b);
+  // The placed boxes of an object (nullptr: it holds another kind of shape);
+  // a compound's are kept for the collision pass, others go to scratch.
+  const std::vector<TriggerBox>* boxesOf(const ObjRec& o, std::vector<TriggerBox>& scratch);
+  // A compound of boxes and spheres against one body-less box, through the compound's
+  // tree of child bounds: only children near the box are placed. False
+  // (nothing recorded) when the pair is not of that kind.
+  bool overlapCompoundBox(const ObjRec& compound, const ObjRec& single, bool compoundFirst);
   void diffPairs();
   void queue(ReportType t, const PairState& p);
   void flushEvents();
@@ -242,11 +295,48 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::unique_ptr<StepWorld> world;
+  std::vector<btRigidBody*> kinematicScratch_;   // the kinematic bodies of a sleeping step
+  std::vector<btCollisionObject*> mayBeActive_;  // objects a step may find active (see StepWorld)
+  std::vector<ShapeRec*> movers_;                // character movers' shapes
   PairFilter filter;
 
   std::vector<std::unique_ptr<ShapeRec>> shapes_;  // id order
-  std::vector<std::unique_ptr<BodyRec>> bodies_;   // registration order
+
+  // What a step checks of a shape that stood still since its last full sync,
+  // side by side in shapes_ order: most shapes of a level are road triggers
+  // and boxes riding a stack, and checking them this way reads only the
+  // slot, the node and the shape (a root shape without a body needs no more).
+  struct SyncSlot {
+    const Node* node = nullptr;
+    const Shape* shape = nullptr;
+    Vec3 pos;
+    Quat rot;
+    Vec3 scale;
+    Vec3 centre;
+    ShapeGeometry geom;
+    const Vec3* boxSize = nullptr;  // a box's size field: compared instead of making its geometry
+    Vec3 size;
+    bool trigger = false;
+    bool valid = false;  // the fields above describe the shape (else: full sync)
+    // A shape below another node (nested) also follows its parent's pose
+    // (up to its owning body, when it has one) and the body's scale.
+    bool nested = false;
+    bool viaParent = false;
+    const Node* parent = nullptr;
+    const BodyRec* owner = nullptr;
+    uint64_t chainSig = 0;
+    Vec3 ownerScale, worldScale;
+    Pose parentPose;
+  };
+  std::vector<SyncSlot> syncSlots_;  // parallel to shapes_
+  // Whether a slot still describes its shape unchanged (a root shape
+  // without a body; any other).
+  static bool rootUnchanged(const SyncSlot& r);
+  bool nestedUnchanged(const SyncSlot& r);
+  // Refreshes the slot after a full sync of s.
+  static void noteSyncSlot(SyncSlot& r, const ShapeRec& s);
+  std::vector<std::unique_ptr<BodyRec>> bodies_;  // registration order
   std::vector<PhysicsWheel*> wheels_;
   std::unordered_map<const SceneObject*, BodyRec*> bodyByObject_;
   uint32_t nextId_ = 1;
@@ -279,6 +369,9 @@ struct PhysicsWorld::Impl {
   std::vector<std::pair<ShapeRec*, ShapeRec*>> swept_;
   std::vector<std::pair<ShapeRec*, ShapeRec*>> triggerHits_;  // this step's overlapping trigger boxes
   std::vector<TriggerBox> boxesA_, boxesB_;                   // scratch of overlapTriggerPair
+  uint64_t collisionPass_ = 0;                                // counts the steps' collision passes
+  btNodeStack treeStack_;                                     // scratch of compound tree queries
+  std::vector<int> treeHits_;                                 // children a tree query found
   std::vector<ReportEvent> events_;
   bool dispatching_ = false;
 };

@@ -40,13 +40,15 @@ class JsonValue {
 
   bool boolean() const { return u_.b; }
   // Numbers converted as nlohmann's get<T>() converts them.
+  // A float outside the target's range (or NaN) gives 0 rather than an undefined cast.
   int64_t asInt64() const {
-    return kind_ == Kind::Float ? static_cast<int64_t>(u_.d)
-                                : (kind_ == Kind::Unsigned ? static_cast<int64_t>(u_.u) : u_.i);
+    if (kind_ == Kind::Float)
+      return u_.d >= -9.2233720368547758e18 && u_.d < 9.2233720368547758e18 ? static_cast<int64_t>(u_.d) : 0;
+    return kind_ == Kind::Unsigned ? static_cast<int64_t>(u_.u) : u_.i;
   }
   uint64_t asUint64() const {
-    return kind_ == Kind::Float ? static_cast<uint64_t>(u_.d)
-                                : (kind_ == Kind::Unsigned ? u_.u : static_cast<uint64_t>(u_.i));
+    if (kind_ == Kind::Float) return u_.d > -1.0 && u_.d < 1.8446744073709552e19 ? static_cast<uint64_t>(u_.d) : 0;
+    return kind_ == Kind::Unsigned ? u_.u : static_cast<uint64_t>(u_.i);
   }
   double asDouble() const {
     return kind_ == Kind::Float ? u_.d

@@ -167,11 +167,20 @@ TEST(JsonDoc, NumbersConvertAsNlohmannConvertsThem) {
   for (size_t i = 0; i < ref.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(doc.root()[i].asInt64(), ref[i].get<int64_t>());
-    EXPECT_EQ(doc.root()[i].asUint64(), ref[i].get<uint64_t>());
+    // A negative float has no unsigned value (the cast would be undefined).
+    if (!(ref[i].is_number_float() && ref[i].get<double>() < 0)) {
+      EXPECT_EQ(doc.root()[i].asUint64(), ref[i].get<uint64_t>());
+    }
     EXPECT_EQ(doc.root()[i].asDouble(), ref[i].get<double>());
     EXPECT_EQ(doc.root()[i].isInteger(), ref[i].is_number_integer());
     EXPECT_EQ(doc.root()[i].isUnsigned(), ref[i].is_number_unsigned());
   }
+  // Floats beyond the integer ranges give 0 instead of an undefined cast.
+  ASSERT_TRUE(doc.parseFast("[1e300, -1e300, -2.75]", kMaxJsonDepth));
+  EXPECT_EQ(doc.root()[0].asInt64(), 0);
+  EXPECT_EQ(doc.root()[1].asInt64(), 0);
+  EXPECT_EQ(doc.root()[0].asUint64(), 0u);
+  EXPECT_EQ(doc.root()[2].asUint64(), 0u);
 }
 
 }  // namespace

@@ -58,9 +58,11 @@ class PathFollowerBase : public Component {
   }
   static void updateRun(const UpdateEntry* followers, std::size_t count) {
     const float dt = followers[0].component->deltaTime();  // the frame's, the same for every one
-    // Neighbours mostly share a road: it is looked up once for them.
+    // Neighbours mostly share a road: it is looked up once for them, and so is what every
+    // lookup on it reads.
     Handle<RoadPath> lastRoad;
     RoadPath* road = nullptr;
+    PathLookup lookup;
     for (std::size_t i = 0; i < count; ++i) {
       // The next ones' memory is on its way while this one computes: the
       // components a little ahead, then (once those are in) their objects.
@@ -76,11 +78,18 @@ class PathFollowerBase : public Component {
       Component* c = followers[i].component;
       if (!c->takesPartInFrame()) continue;
       auto* f = static_cast<PathFollowerBase*>(c);
-      if (!(f->roadPath == lastRoad)) {
+      if (!(f->roadPath == lastRoad)) [[unlikely]] {
         lastRoad = f->roadPath;
         road = lastRoad.get();
+        if (road) lookup = PathLookup(road->path());
       }
-      f->advance(road, dt);
+      if (!road) continue;
+      // What advance() does, with the road's data at hand.
+      f->distanceTravelled += f->speed * dt;
+      PathPose pose = lookup.pose(f->distanceTravelled, f->endOfPathInstruction, f->cursor_);
+      Node& n = f->node();
+      n.setPosition(pose.position);
+      n.setRotation(pose.rotation);
     }
   }
 

@@ -72,6 +72,8 @@ VertexPath::VertexPath(const BezierPath& path, const VertexPathSettings& setting
 void VertexPath::bake(const BezierPath& path, const VertexPathSettings& settings) {
   vertices_.clear();
   inverseSpans_.clear();
+  distances_.clear();
+  spanPoses_.clear();
   inverseLength_ = 0.0f;
   tangents_.clear();
   ups_.clear();
@@ -177,6 +179,21 @@ void VertexPath::bake(const BezierPath& path, const VertexPathSettings& settings
   for (std::size_t i = 0; i + 1 < vertices_.size(); ++i) {
     float span = vertices_[i + 1].distance - vertices_[i].distance;
     if (span > 0.0f) inverseSpans_[i] = 1.0f / span;
+  }
+  distances_.reserve(vertices_.size());
+  for (const Vertex& v : vertices_) distances_.push_back(v.distance);
+  // The same expressions as lerp() and path_detail::nlerp() start with.
+  for (std::size_t i = 0; i + 1 < vertices_.size(); ++i) {
+    const Vertex& a = vertices_[i];
+    const Vertex& b = vertices_[i + 1];
+    SpanPose sp;
+    sp.start = a.position;
+    sp.delta = b.position - a.position;
+    sp.from = a.rotation;
+    sp.to = b.rotation;
+    sp.gap = 1.0f - (a.rotation.x * b.rotation.x + a.rotation.y * b.rotation.y + a.rotation.z * b.rotation.z +
+                     a.rotation.w * b.rotation.w);
+    spanPoses_.push_back(sp);
   }
   if (length() > 0.0f) inverseLength_ = 1.0f / length();
   static std::atomic<std::uint32_t> bakes{0};

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/math/math.h"
@@ -120,8 +122,37 @@ class VertexPath {
     std::uint32_t index;  // vertex at the start of the span
     float t;              // fraction of the span, [0, 1]
   };
+  friend class PathLookup;
   // These need at least two vertices. locate() is the inline fast path: the cursor's span.
   Span locate(float d, EndOfPathInstruction mode, PathCursor& cursor) const;
+  // A span as a pose lookup reads it, in one cache line: the start, the way to the end (the
+  // difference lerp() takes), the orientations at both ends and 1 - their dot product (what
+  // nlerp() computes first). Worked out once per bake with the very operations a lookup would
+  // do, so a pose from these is the pose from the vertices, bit for bit.
+  struct alignas(64) SpanPose {
+    Vec3 start;
+    float gap;
+    Vec3 delta;
+    float unused = 0.0f;
+    Quat from, to;
+  };
+  // What locateNear() and a pose read of a bake; a loop over many followers takes it once.
+  struct SpanView {
+    const float* distances;     // distances_
+    const float* inverseSpans;  // inverseSpans_
+    const SpanPose* poses;      // spanPoses_
+    std::uint32_t spans;        // vertices - 1, at least 1
+  };
+  SpanView spanView() const {
+    return {distances_.data(), inverseSpans_.data(), spanPoses_.data(),
+            static_cast<std::uint32_t>(vertices_.size() - 1)};
+  }
+  // locate() without the fallback: true with the span in `out` while the cursor's span or one of
+  // the few after it holds d.
+  [[gnu::always_inline]] static bool locateNear(const SpanView& p, std::uint32_t key, float d, PathCursor& cursor,
+                                                Span& out);
+  // Position and orientation at fraction t of a span.
+  [[gnu::always_inline]] static PathPose poseOnSpan(const SpanPose& span, float t);
   // Out of the cursor's range: the next span along the way, else refill().
   Span advance(float d, EndOfPathInstruction mode, PathCursor& cursor) const;
   // Wrap, find the span, fill the cursor.
@@ -130,7 +161,7 @@ class VertexPath {
   Span enter(std::uint32_t i, float d, float origin, std::int32_t step, std::uint32_t key, PathCursor& cursor) const;
   // Binary search: the last span starting at or before t.
   std::uint32_t searchSpan(float t) const;
-  // Spans locate() walks forward before it hands over to advance().
+  // Spans locateNear() walks forward before it hands over to advance().
   static constexpr int kInlineWalk = 4;
   std::uint32_t cursorKey(EndOfPathInstruction mode) const {
     return bakeId_ * 4u + static_cast<std::uint32_t>(mode) + 1u;
@@ -138,6 +169,8 @@ class VertexPath {
 
   std::vector<Vertex> vertices_;
   std::vector<float> inverseSpans_;  // 1 / length of the span starting at each vertex (0 if empty)
+  std::vector<float> distances_;     // each vertex's distance again, densely, for the walk along spans
+  std::vector<SpanPose> spanPoses_;  // one per span
   float inverseLength_ = 0.0f;       // 1 / length(), 0 for a path without length
   std::vector<Vec3> tangents_;
   std::vector<Vec3> ups_;
@@ -169,33 +202,82 @@ inline Quat nlerp(const Quat& a, const Quat& b, float t) {
 
 }  // namespace path_detail
 
-inline VertexPath::Span VertexPath::locate(float d, EndOfPathInstruction mode, PathCursor& cursor) const {
-  if (cursor.key == cursorKey(mode) && d >= cursor.begin) [[likely]] {
-    if (d < cursor.end) [[likely]] {
-      return {cursor.span, clamp01((d - cursor.begin) * cursor.scale + cursor.bias)};
-    }
-    // On into the spans ahead, the usual way to leave one: what enter() would fill in, in
-    // place. Each span's range starts where the one before ends (the same sum, origin +
-    // distance), so empty spans are passed over.
-    if (cursor.step > 0) {
-      const std::uint32_t spans = static_cast<std::uint32_t>(vertices_.size() - 1);
-      std::uint32_t next = cursor.span;
-      float end = cursor.end;
-      for (int walked = 0; walked < kInlineWalk; ++walked) {
-        if (++next >= spans) break;
-        const float begin = end;
-        end = cursor.origin + vertices_[next + 1].distance;
-        if (d < end) {
-          cursor.begin = begin;
-          cursor.end = end;
-          cursor.scale = inverseSpans_[next];
-          cursor.span = next;
-          return {next, clamp01((d - begin) * cursor.scale + cursor.bias)};
-        }
+inline bool VertexPath::locateNear(const SpanView& p, std::uint32_t key, float d, PathCursor& cursor, Span& out) {
+  if (cursor.key != key || !(d >= cursor.begin)) [[unlikely]]
+    return false;
+  if (d < cursor.end) [[likely]] {
+    out = {cursor.span, clamp01((d - cursor.begin) * cursor.scale + cursor.bias)};
+    return true;
+  }
+  // On into the spans ahead, the usual way to leave one: what enter() would fill in, in place.
+  // Each span's range starts where the one before ends (the same sum, origin + distance), so
+  // empty spans are passed over.
+  if (cursor.step > 0) {
+    std::uint32_t next = cursor.span;
+    float end = cursor.end;
+    for (int walked = 0; walked < kInlineWalk; ++walked) {
+      if (++next >= p.spans) break;
+      const float begin = end;
+      end = cursor.origin + p.distances[next + 1];
+      if (d < end) {
+        cursor.begin = begin;
+        cursor.end = end;
+        cursor.scale = p.inverseSpans[next];
+        cursor.span = next;
+        out = {next, clamp01((d - begin) * cursor.scale + cursor.bias)};
+        return true;
       }
     }
   }
+  return false;
+}
+
+inline VertexPath::Span VertexPath::locate(float d, EndOfPathInstruction mode, PathCursor& cursor) const {
+  Span s;
+  if (locateNear(spanView(), cursorKey(mode), d, cursor, s)) [[likely]]
+    return s;
   return advance(d, mode, cursor);
+}
+
+namespace path_detail {
+
+// Four floats in one register: a vertex's position and distance, or an orientation. Each lane
+// takes exactly the operations the scalar formulas give it, in the same order, so the answers
+// match theirs bit for bit.
+typedef float Lanes __attribute__((vector_size(16)));
+
+inline Lanes loadLanes(const void* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline Lanes splat(float f) {
+  return Lanes{f, f, f, f};
+}
+// ((v0 + v1) + v2) + v3, the order of the scalar dot products.
+inline float sumInOrder(Lanes v) {
+  return ((v[0] + v[1]) + v[2]) + v[3];
+}
+
+}  // namespace path_detail
+
+inline PathPose VertexPath::poseOnSpan(const SpanPose& span, float t) {
+  using namespace path_detail;
+  static_assert(offsetof(SpanPose, delta) == 16 && offsetof(SpanPose, from) == 32 && offsetof(SpanPose, to) == 48);
+  // Position: lerp() = start + (end - start) * t; the fourth lane is left over.
+  const Lanes at = splat(t);
+  const Lanes p = loadLanes(&span.start) + loadLanes(&span.delta) * at;
+  // Orientation: nlerp(), a lane per component.
+  const float u = 1.0f - t;
+  Lanes q = loadLanes(&span.from) * splat(u) + loadLanes(&span.to) * at;
+  float inv;
+  if (span.gap < 2e-3f) [[likely]] {
+    inv = 1.0f + t * u * span.gap;
+  } else {
+    inv = 1.0f / std::sqrt(sumInOrder(q * q));
+  }
+  q *= splat(inv);
+  return {{p[0], p[1], p[2]}, {q[0], q[1], q[2], q[3]}};
 }
 
 inline PathPose VertexPath::poseAtDistance(float d, EndOfPathInstruction mode, PathCursor& cursor) const {
@@ -203,9 +285,7 @@ inline PathPose VertexPath::poseAtDistance(float d, EndOfPathInstruction mode, P
     return vertices_.empty() ? PathPose{} : PathPose{vertices_[0].position, vertices_[0].rotation};
   }
   Span s = locate(d, mode, cursor);
-  const Vertex& a = vertices_[s.index];
-  const Vertex& b = vertices_[s.index + 1];
-  return {lerp(a.position, b.position, s.t), path_detail::nlerp(a.rotation, b.rotation, s.t)};
+  return poseOnSpan(spanPoses_[s.index], s.t);
 }
 
 inline Vec3 VertexPath::pointAtDistance(float d, EndOfPathInstruction mode, PathCursor& cursor) const {
@@ -219,5 +299,32 @@ inline Quat VertexPath::rotationAtDistance(float d, EndOfPathInstruction mode, P
   Span s = locate(d, mode, cursor);
   return path_detail::nlerp(vertices_[s.index].rotation, vertices_[s.index + 1].rotation, s.t);
 }
+
+// poseAtDistance(d, mode, cursor) for a loop over many followers of one path: what every lookup
+// reads of the path is taken once, when the lookup is made, so each follower costs its own
+// cursor and the arithmetic. The answers are those of poseAtDistance, bit for bit. Valid until
+// the path is baked again or destroyed.
+class PathLookup {
+ public:
+  PathLookup() = default;
+  explicit PathLookup(const VertexPath& path)
+      : path_(&path),
+        spans_(path.vertices_.size() < 2 ? VertexPath::SpanView{} : path.spanView()),
+        loopKey_(path.cursorKey(EndOfPathInstruction::Loop)) {}
+
+  PathPose pose(float d, EndOfPathInstruction mode, PathCursor& cursor) const {
+    if (spans_.spans == 0) [[unlikely]]
+      return path_->poseAtDistance(d, mode, cursor);
+    VertexPath::Span s;
+    if (!VertexPath::locateNear(spans_, loopKey_ + static_cast<std::uint32_t>(mode), d, cursor, s)) [[unlikely]]
+      s = path_->advance(d, mode, cursor);
+    return VertexPath::poseOnSpan(spans_.poses[s.index], s.t);
+  }
+
+ private:
+  const VertexPath* path_ = nullptr;
+  VertexPath::SpanView spans_{};  // no spans for a path of fewer than two vertices
+  std::uint32_t loopKey_ = 0;     // cursor key of Loop; the other modes follow it
+};
 
 }  // namespace haul

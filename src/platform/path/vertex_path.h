@@ -312,7 +312,7 @@ class PathLookup {
         spans_(path.vertices_.size() < 2 ? VertexPath::SpanView{} : path.spanView()),
         loopKey_(path.cursorKey(EndOfPathInstruction::Loop)) {}
 
-  PathPose pose(float d, EndOfPathInstruction mode, PathCursor& cursor) const {
+  [[gnu::always_inline]] PathPose pose(float d, EndOfPathInstruction mode, PathCursor& cursor) const {
     if (spans_.spans == 0) [[unlikely]]
       return path_->poseAtDistance(d, mode, cursor);
     VertexPath::Span s;

@@ -2,6 +2,9 @@
 // and an edited road does not make its followers jump.
 #include "core/path_follower.h"
 
+#include <random>
+#include <vector>
+
 #include "platform/path/road_path.h"
 #include "support/game_fixture.h"
 
@@ -140,6 +143,85 @@ TEST_F(Following, FollowersUpdatedTogetherMoveAsOneUpdatedAlone) {
   EXPECT_EQ(disabled.node().position(), parkedAt);
   EXPECT_EQ(inactive.node().position(), sleptAt);
   EXPECT_NEAR(disabled.distanceTravelled, 5.0f, 0.2f);
+}
+
+// Many followers updated together on two roads, against twins updated one by one: random
+// speeds (parked, slow, several spans a frame, many spans a frame), every end-of-path mode,
+// uneven frame times, speed changes, road swaps, edits of a road (which move every follower on
+// it to its closest distance and bake the road anew) and followers switched off and on. Each
+// pair must agree bit for bit after every frame.
+TEST_F(Following, ManyFollowersUpdatedTogetherMatchTwinsUpdatedAloneBitForBit) {
+  std::vector<Vec3> sBend;
+  for (int i = 0; i <= 8; ++i) sBend.push_back({i % 2 ? 6.0f : -6.0f, 0, 25.0f * static_cast<float>(i)});
+  RoadPath& bend = road("bend", sBend);
+  RoadPath& ring = scene().createObject("ring").addComponent<RoadPath>();
+  ring.closed = true;
+  ring.setAnchors({{0, 0, 0}, {30, 0, 0}, {30, 1, 30}, {0, 0, 30}});
+  RoadPath* roads[] = {&bend, &ring};
+
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  auto randomSpeed = [&] {
+    const float pick = unit(rng);
+    if (pick < 0.1f) return 0.0f;
+    if (pick < 0.2f) return 150.0f + 300.0f * unit(rng);  // more spans a frame than a short walk covers
+    return 40.0f * unit(rng);
+  };
+  constexpr int kPairs = 48;
+  std::vector<PathFollower*> together;
+  std::vector<LoneFollower*> alone;
+  for (int i = 0; i < kPairs; ++i) {  // one run: made one after another
+    // Neighbours share a road in short stretches, so the run changes road now and then.
+    together.push_back(&follower<PathFollower>("together", *roads[(i / 5) % 2], 0));
+  }
+  for (int i = 0; i < kPairs; ++i) {
+    SceneObject& o = scene().createObject("alone");
+    alone.push_back(&o.addComponent<LoneFollower>());
+    alone.back()->roadPath = together[static_cast<size_t>(i)]->roadPath;
+  }
+  for (int i = 0; i < kPairs; ++i) {
+    const auto mode = static_cast<EndOfPathInstruction>(i % 3);
+    const float speed = randomSpeed(), start = 400.0f * unit(rng) - 100.0f;
+    for (PathFollower* f : {static_cast<PathFollower*>(together[static_cast<size_t>(i)]),
+                            static_cast<PathFollower*>(alone[static_cast<size_t>(i)])}) {
+      f->endOfPathInstruction = mode;
+      f->speed = speed;
+      f->distanceTravelled = start;
+    }
+  }
+  auto both = [&](int i, auto&& change) {
+    change(*together[static_cast<size_t>(i)]);
+    change(*alone[static_cast<size_t>(i)]);
+  };
+  std::uniform_int_distribution<int> anyPair(0, kPairs - 1);
+  for (int frame = 0; frame < 1500; ++frame) {
+    engine.frame(1.0f / 120 + unit(rng) / 20);
+    for (int i = 0; i < kPairs; ++i) {
+      const PathFollower& a = *together[static_cast<size_t>(i)];
+      const LoneFollower& b = *alone[static_cast<size_t>(i)];
+      ASSERT_EQ(a.distanceTravelled, b.distanceTravelled) << "pair " << i << " frame " << frame;
+      ASSERT_EQ(a.node().position(), b.node().position()) << "pair " << i << " frame " << frame;
+      ASSERT_EQ(a.node().rotation(), b.node().rotation()) << "pair " << i << " frame " << frame;
+    }
+    if (frame % 7 == 0) {
+      const float speed = randomSpeed();
+      both(anyPair(rng), [&](PathFollower& f) { f.speed = speed; });
+    }
+    if (frame % 53 == 0) {
+      const int i = anyPair(rng);
+      RoadPath* other = together[static_cast<size_t>(i)]->roadPath.get() == &bend ? &ring : &bend;
+      both(i, [&](PathFollower& f) { f.roadPath = other; });
+    }
+    if (frame % 61 == 0) {
+      const int i = anyPair(rng);
+      const bool on = !together[static_cast<size_t>(i)]->enabled();
+      both(i, [&](PathFollower& f) { f.setEnabled(on); });
+    }
+    if (frame % 211 == 0) {  // the bend is edited: its followers stay where they are on the new bake
+      sBend[4].x += unit(rng) - 0.5f;
+      bend.setAnchors(sBend);
+    }
+  }
 }
 
 }  // namespace

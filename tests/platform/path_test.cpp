@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/path/bezier_path.h"
@@ -393,6 +394,49 @@ TEST(PathCursor, SkippingSpansLandsWhereVisitingEachLands) {
         PathPose skip = v.poseAtDistance(d, m, skipping);
         ASSERT_EQ(skip.position, each.position) << "mode " << static_cast<int>(m) << " stride " << stride << " d " << d;
         ASSERT_EQ(skip.rotation, each.rotation) << "mode " << static_cast<int>(m) << " stride " << stride << " d " << d;
+      }
+    }
+  }
+}
+
+// A pose comes from per-span records made at bake time (start and delta, both orientations and
+// one minus their dot). It must be the pose the vertices give through lerp() and nlerp(), bit for
+// bit: on gentle curves (the short route of nlerp) and at sharp corners (the exact route), on open
+// and closed roads, in every mode, through a cursor and without one.
+TEST(PathPose, SpanRecordsGiveWhatTheVerticesGiveBitForBit) {
+  // Two straight legs meeting at a right angle: the controls sit on the anchors, so the corner
+  // stays sharp and neighbouring orientations there are far apart.
+  const std::vector<Vec3> corner{{0, 0, 0}, {0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 0, 10}, {10, 0, 10}};
+  struct Case {
+    const char* name;
+    BezierPath shape;
+  };
+  const Case cases[] = {{"line", straightLine()},
+                        {"square loop", squareLoop()},
+                        {"wavy loop", wavyLoop()},
+                        {"sharp corner", BezierPath::fromPoints(corner)}};
+  std::mt19937 rng(11);
+  for (const Case& c : cases) {
+    VertexPath v(c.shape);
+    const float L = v.length();
+    std::uniform_real_distribution<float> at(-1.5f * L, 2.5f * L), step(0.0f, 0.3f);
+    bool sawSharpTurn = false;
+    for (int i = 0; i + 1 < v.vertexCount(); ++i)
+      sawSharpTurn |= std::fabs(dot(v.vertexRotation(i), v.vertexRotation(i + 1))) < 0.998f;
+    EXPECT_EQ(sawSharpTurn, std::string(c.name) == "sharp corner") << c.name;
+    for (Mode m : {Mode::Loop, Mode::Reverse, Mode::Stop}) {
+      PathCursor cursor, pointCursor, rotationCursor;
+      float d = at(rng);
+      for (int k = 0; k < 4000; ++k) {
+        d = (k % 500 == 0) ? at(rng) : d + step(rng);
+        const PathPose searched = v.poseAtDistance(d, m);
+        ASSERT_EQ(searched.position, v.pointAtDistance(d, m))
+            << c.name << " mode " << static_cast<int>(m) << " d " << d;
+        ASSERT_EQ(searched.rotation, v.rotationAtDistance(d, m))
+            << c.name << " mode " << static_cast<int>(m) << " d " << d;
+        const PathPose followed = v.poseAtDistance(d, m, cursor);
+        ASSERT_EQ(followed.position, v.pointAtDistance(d, m, pointCursor)) << c.name << " d " << d;
+        ASSERT_EQ(followed.rotation, v.rotationAtDistance(d, m, rotationCursor)) << c.name << " d " << d;
       }
     }
   }

@@ -100,11 +100,12 @@ void BM_PeerEmpty(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerEmpty);
 
-void BM_PeerFollowers1000(benchmark::State& state) {
+// 1,000 objects, each with its own follower, on one open curve of about 200 units.
+void runFollowers1000(benchmark::State& state, bool drawData) {
   World w;
+  w.engine.setBuildDrawData(drawData);
   SceneObject& road = w.scene().createObject("road");
   auto& path = road.addComponent<RoadPath>();
-  // One open curve of about 200 units.
   std::vector<Vec3> anchors;
   for (int i = 0; i <= 8; ++i) anchors.push_back({i % 2 ? 6.0f : -6.0f, 0, 25.0f * static_cast<float>(i)});
   path.setAnchors(anchors);
@@ -117,9 +118,20 @@ void BM_PeerFollowers1000(benchmark::State& state) {
     f.endOfPathInstruction = EndOfPathInstruction::Loop;
   }
   state.counters["path_length"] = path.path().length();
+  state.counters["vertices"] = path.path().vertexCount();
   w.run(state);
 }
+
+void BM_PeerFollowers1000(benchmark::State& state) {
+  runFollowers1000(state, true);
+}
 BENCHMARK(BM_PeerFollowers1000)->Unit(benchmark::kMicrosecond);
+
+// The same without drawing data: the followers' own part of the frame.
+void BM_PeerFollowers1000NoDrawData(benchmark::State& state) {
+  runFollowers1000(state, false);
+}
+BENCHMARK(BM_PeerFollowers1000NoDrawData)->Unit(benchmark::kMicrosecond);
 
 void BM_PeerTrain1200(benchmark::State& state) {
   World w;

@@ -3,7 +3,9 @@
 // FollowBox keeps a PathFollower2 at the speed of a leading PathFollower.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <typeinfo>
 
 #include "platform/object/component_type.h"
@@ -59,38 +61,40 @@ class PathFollowerBase : public Component {
   static void updateRun(const UpdateEntry* followers, std::size_t count) {
     const float dt = followers[0].component->deltaTime();  // the frame's, the same for every one
     // Neighbours mostly share a road: it is looked up once for them, and so is what every
-    // lookup on it reads.
-    Handle<RoadPath> lastRoad;
+    // lookup on it reads. (A handle is compared as the one word it is.)
+    std::uint64_t lastRoad = 0;
     RoadPath* road = nullptr;
     PathLookup lookup;
-    for (std::size_t i = 0; i < count; ++i) {
-      // The next ones' memory is on its way while this one computes: the
-      // components a little ahead, then (once those are in) their objects.
-      if (i + 8 < count) {
-        __builtin_prefetch(followers[i + 8].component);
-        __builtin_prefetch(reinterpret_cast<const char*>(followers[i + 8].component) + 64);
-      }
-      if (i + 4 < count) {
-        const SceneObject* o = &followers[i + 4].component->object();
-        __builtin_prefetch(o);
-        __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
-      }
-      Component* c = followers[i].component;
-      if (!c->takesPartInFrame()) continue;
-      auto* f = static_cast<PathFollowerBase*>(c);
-      if (!(f->roadPath == lastRoad)) [[unlikely]] {
-        lastRoad = f->roadPath;
-        road = lastRoad.get();
+    auto step = [&](const Component* entry) __attribute__((always_inline)) {
+      if (!entry->takesPartInFrame()) return;
+      auto* f = static_cast<PathFollowerBase*>(const_cast<Component*>(entry));
+      const auto roadBits = std::bit_cast<std::uint64_t>(f->roadPath);
+      if (roadBits != lastRoad) [[unlikely]] {
+        lastRoad = roadBits;
+        road = f->roadPath.get();
         if (road) lookup = PathLookup(road->path());
       }
-      if (!road) continue;
+      if (!road) return;
       // What advance() does, with the road's data at hand.
       f->distanceTravelled += f->speed * dt;
       PathPose pose = lookup.pose(f->distanceTravelled, f->endOfPathInstruction, f->cursor_);
       Node& n = f->node();
       n.setPosition(pose.position);
       n.setRotation(pose.rotation);
+    };
+    // The next ones' memory is on its way while this one computes: the components a little
+    // ahead, then (once those are in) their objects. The last few need no more.
+    std::size_t i = 0;
+    for (; i + 8 < count; ++i) {
+      const char* ahead = reinterpret_cast<const char*>(followers[i + 8].component);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+      const char* o = reinterpret_cast<const char*>(&followers[i + 4].component->object());
+      __builtin_prefetch(o);
+      __builtin_prefetch(o + 64);
+      step(followers[i].component);
     }
+    for (; i < count; ++i) step(followers[i].component);
   }
 
   PathCursor cursor_;

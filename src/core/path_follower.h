@@ -65,9 +65,9 @@ class PathFollowerBase : public Component {
     std::uint64_t lastRoad = 0;
     RoadPath* road = nullptr;
     PathLookup lookup;
-    auto step = [&](const Component* entry) __attribute__((always_inline)) {
+    auto step = [&](Component * entry) __attribute__((always_inline)) {
       if (!entry->takesPartInFrame()) return;
-      auto* f = static_cast<PathFollowerBase*>(const_cast<Component*>(entry));
+      auto* f = static_cast<PathFollowerBase*>(entry);
       const auto roadBits = std::bit_cast<std::uint64_t>(f->roadPath);
       if (roadBits != lastRoad) [[unlikely]] {
         lastRoad = roadBits;

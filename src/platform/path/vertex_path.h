@@ -241,7 +241,7 @@ inline VertexPath::Span VertexPath::locate(float d, EndOfPathInstruction mode, P
 
 namespace path_detail {
 
-// Four floats in one register: a vertex's position and distance, or an orientation. Each lane
+// Four floats in one register: a position (with a lane to spare) or an orientation. Each lane
 // takes exactly the operations the scalar formulas give it, in the same order, so the answers
 // match theirs bit for bit.
 typedef float Lanes __attribute__((vector_size(16)));

@@ -8,6 +8,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/render/draw_registry.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/world_matrix_memo.h"
 #include "platform/routine/routine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scenefile/asset_library.h"
@@ -33,7 +34,8 @@ Engine::Engine(EngineConfig config, Store& store)
   cameras_ = std::make_unique<CameraSystem>(*this);
   ui_ = std::make_unique<UiSystem>(*this);
   scenes_ = std::make_unique<SceneManager>(*this);
-  draw_ = std::make_unique<DrawRegistry>();
+  draw_ = std::make_unique<DrawRegistry>(renderList_.items);
+  parentWorlds_ = std::make_unique<WorldMatrixMemo>();
 }
 
 Engine::~Engine() {
@@ -113,29 +115,27 @@ void Engine::frame(float dt) {
 
   // 7. Drawing data.
   if (buildDrawData_) {
-    renderList_.clear();
+    renderList_.texts.clear();
+    renderList_.particles.clear();
     renderList_.camera = cameras_->view();
-    // Renderers keep their world matrix while their chain of nodes is
-    // unchanged. Nothing moves while the list is built, so a parent's world
-    // matrix is computed once for the moved renderers below it that come one
-    // after another.
-    const Node* lastParent = nullptr;
-    Mat4 lastParentWorld;
-    draw_->meshes.forEach([&](MeshRenderer& m) {
+    // The mesh items are kept from frame to frame beside their renderers
+    // (MeshDrawList): only a renderer whose chain of nodes or size changed
+    // gets a new matrix. Nothing moves while the list is built, so each
+    // moved parent's world matrix is computed once for all its renderers.
+    MeshDrawList& meshes = draw_->meshes;
+    std::vector<RenderItem>& items = meshes.beginBuild();
+    parentWorlds_->begin();
+    for (size_t i = 0, n = meshes.size(); i < n; ++i) {
+      MeshRenderer& m = meshes.renderer(i);
+      RenderItem& item = items[i];
       if (!m.drawMatrixCurrent()) {
         const Node* parent = m.node().parent();
-        if (!parent) {
-          m.storeDrawMatrix(m.worldMatrix());
-        } else {
-          if (parent != lastParent) {
-            lastParent = parent;
-            lastParentWorld = parent->worldMatrix();
-          }
-          m.storeDrawMatrix(m.worldMatrixUnder(lastParentWorld));
-        }
+        item.world = parent ? m.worldMatrixUnder(parentWorlds_->worldOf(*parent)) : m.worldMatrix();
+        m.markDrawMatrixStored();
       }
-      renderList_.items.push_back({m.mesh, m.drawMatrix(), m.color});
-    });
+      item.mesh = m.mesh;
+      item.color = m.color;
+    }
     draw_->particles.forEach([&](ParticleEmitter& p) { p.appendDrawData(renderList_); });
     draw_->texts.forEach([&](WorldText& t) {
       renderList_.texts.push_back({t.node().position(), t.text, t.color, t.size});

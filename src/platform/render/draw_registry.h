@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/object/handle.h"
+#include "platform/render/render_list.h"
 
 namespace haul {
 
@@ -38,6 +39,7 @@ class DrawList {
     for (auto& e : items_) fn(*e.item);
   }
   size_t size() const { return items_.size(); }
+  T& at(size_t i) const { return *items_[i].item; }
 
  private:
   struct Entry {
@@ -47,8 +49,66 @@ class DrawList {
   std::vector<Entry> items_;
 };
 
+// The mesh renderers, each with its drawing item beside it at the same
+// index. An item keeps the world matrix its renderer last stored, so
+// renderers that did not move cost no matrix and no copy; removing one moves
+// the last renderer and its item into the gap together.
+//
+// The items are the render list's own vector from one build to the next. The
+// list must still show the last build while renderers come and go until the
+// next one (destruction at the end of the frame, changes between frames), so
+// the first such change after a build copies the items aside and changes the
+// copy; the next build takes the copy back. Frames where no renderer comes or
+// goes copy nothing.
+class MeshDrawList {
+ public:
+  // `published` is the render list's item vector; it outlives this list.
+  explicit MeshDrawList(std::vector<RenderItem>& published) : published_(&published) {}
+  void add(MeshRenderer* renderer, long& slot) {
+    if (slot >= 0) return;
+    renderers_.add(renderer, slot);
+    detached().emplace_back();
+  }
+  void remove(long& slot) {
+    if (slot < 0) return;
+    std::vector<RenderItem>& items = detached();
+    items[static_cast<size_t>(slot)] = items.back();
+    items.pop_back();
+    renderers_.remove(slot);
+  }
+  template <class Fn>
+  void forEach(Fn&& fn) const {
+    renderers_.forEach(fn);
+  }
+  size_t size() const { return renderers_.size(); }
+  MeshRenderer& renderer(size_t i) const { return renderers_.at(i); }
+  // Starts a build: the published items become the kept ones again, one per
+  // renderer in this list's order, ready to be brought up to date.
+  std::vector<RenderItem>& beginBuild() {
+    if (detached_) {
+      published_->swap(working_);
+      detached_ = false;
+    }
+    return *published_;
+  }
+
+ private:
+  std::vector<RenderItem>& detached() {
+    if (!detached_) {
+      working_.assign(published_->begin(), published_->end());
+      detached_ = true;
+    }
+    return working_;
+  }
+  DrawList<MeshRenderer> renderers_;
+  std::vector<RenderItem>* published_;
+  std::vector<RenderItem> working_;
+  bool detached_ = false;
+};
+
 struct DrawRegistry {
-  DrawList<MeshRenderer> meshes;
+  explicit DrawRegistry(std::vector<RenderItem>& meshItems) : meshes(meshItems) {}
+  MeshDrawList meshes;
   DrawList<WorldText> texts;
   DrawList<ParticleEmitter> particles;
   // Every canvas woken so far, in creation order; destroyed ones read empty

@@ -24,22 +24,8 @@ Mat4 MeshRenderer::worldMatrixUnder(const Mat4& parentWorld) const {
          Mat4::trs(centre, Quat::identity(), size);
 }
 
-bool MeshRenderer::drawMatrixCurrent() const {
-  if (!hasDrawMatrix_ || size != drawSize_ || centre != drawCentre_) return false;
-  for (const Node* n = &node(); n; n = n->parent())
-    if (n->changeStamp() > drawStamp_) return false;
-  return true;
-}
-
-void MeshRenderer::storeDrawMatrix(const Mat4& world) {
-  drawMatrix_ = world;
-  drawSize_ = size;
-  drawCentre_ = centre;
-  drawStamp_ = Node::lastChangeStamp();
-  hasDrawMatrix_ = true;
-}
-
 void MeshRenderer::onEnable() {
+  hasDrawMatrix_ = false;  // a new drawing item: nothing stored in it yet
   engine().drawRegistry().meshes.add(this, drawSlot);
 }
 void MeshRenderer::onDisable() {

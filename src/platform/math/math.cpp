@@ -188,6 +188,20 @@ Mat4 Mat4::operator*(const Mat4& o) const {
   return r;
 }
 
+// The columns of trs(t, identity, s) are s.x, s.y, s.z on the diagonal
+// (the other entries are zeros) and t; each dropped product is one of those
+// zeros, and a full product would also start every sum at +0 (hence 0 + x).
+Mat4 Mat4::timesScaleThenMove(Vec3 t, Vec3 s) const {
+  if (!isAffine(m)) return *this * trs(t, Quat::identity(), s);
+  Mat4 r;
+  const float scale[3] = {s.x, s.y, s.z};
+  for (int c = 0; c < 3; ++c)
+    for (int rr = 0; rr < 4; ++rr) r.m[c * 4 + rr] = 0.0f + m[c * 4 + rr] * scale[c];
+  for (int rr = 0; rr < 4; ++rr)
+    r.m[12 + rr] = (((0.0f + m[rr] * t.x) + m[4 + rr] * t.y) + m[8 + rr] * t.z) + m[12 + rr];
+  return r;
+}
+
 Vec3 Mat4::transformPoint(Vec3 p) const {
   return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
           m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};

@@ -15,13 +15,13 @@ void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
 }
 
 Mat4 MeshRenderer::worldMatrix() const {
-  return node().worldMatrix() * Mat4::trs(centre, Quat::identity(), size);
+  return node().worldMatrix().timesScaleThenMove(centre, size);
 }
 
 Mat4 MeshRenderer::worldMatrixUnder(const Mat4& parentWorld) const {
   const Node& n = node();
-  return parentWorld * Mat4::trs(n.localPosition(), n.localRotation(), n.localScale()) *
-         Mat4::trs(centre, Quat::identity(), size);
+  return (parentWorld * Mat4::trs(n.localPosition(), n.localRotation(), n.localScale()))
+      .timesScaleThenMove(centre, size);
 }
 
 void MeshRenderer::onEnable() {

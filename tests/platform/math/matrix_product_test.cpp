@@ -79,6 +79,21 @@ TEST(MatrixProduct, PlacementProductsHaveTheBitsOfTheFullProduct) {
   }
 }
 
+// A mesh's own size and centre after its node's placement.
+TEST(MatrixProduct, ScalingThenMovingAPlacementHasTheBitsOfTheFullProduct) {
+  PoseMaker make(42);
+  for (int i = 0; i < 20000; ++i) {
+    const Mat4 a = make.pose();
+    const int kind = i % 4;
+    Vec3 size{make.any(0.05f, 4), make.any(0.05f, 4), make.any(0.05f, 4)};
+    Vec3 centre{make.any(-2, 2), make.any(-2, 2), make.any(-2, 2)};
+    if (kind == 1) size = Vec3::one(), centre = Vec3::zero();
+    if (kind == 2) size = {-size.x, 0, size.z}, centre = {0, -0.0f, centre.z};
+    ASSERT_TRUE(sameBits(a.timesScaleThenMove(centre, size), fullProduct(a, Mat4::trs(centre, Quat::identity(), size))))
+        << "case " << i;
+  }
+}
+
 TEST(MatrixProduct, ProjectionsAndOtherFullMatricesUseTheFullProduct) {
   PoseMaker make(7);
   const Mat4 projection = Mat4::perspective(60, 9.0f / 16.0f, 0.3f, 1000);
@@ -91,6 +106,8 @@ TEST(MatrixProduct, ProjectionsAndOtherFullMatricesUseTheFullProduct) {
       const Mat4 p = make.pose();
       EXPECT_TRUE(sameBits(odd * p, fullProduct(odd, p)));
       EXPECT_TRUE(sameBits(p * odd, fullProduct(p, odd)));
+      EXPECT_TRUE(sameBits(odd.timesScaleThenMove({1, 2, 3}, {2, 0.5f, 1}),
+                           fullProduct(odd, Mat4::trs({1, 2, 3}, Quat::identity(), {2, 0.5f, 1}))));
     }
 }
 

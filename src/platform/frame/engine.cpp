@@ -128,10 +128,12 @@ void Engine::frame(float dt) {
     for (size_t i = 0, n = meshes.size(); i < n; ++i) {
       MeshRenderer& m = meshes.renderer(i);
       RenderItem& item = items[i];
-      if (!m.drawMatrixCurrent()) {
-        const Node* parent = m.node().parent();
+      KeptMatrix& kept = meshes.kept(i);
+      if (!kept.current(m.size, m.centre)) {
+        const Node& node = m.node();
+        const Node* parent = node.parent();
         item.world = parent ? m.worldMatrixUnder(parentWorlds_->worldOf(*parent)) : m.worldMatrix();
-        m.markDrawMatrixStored();
+        kept.store(node, m.size, m.centre);
       }
       item.mesh = m.mesh;
       item.color = m.color;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/object/handle.h"
+#include "platform/object/node.h"
 #include "platform/render/render_list.h"
 
 namespace haul {
@@ -49,6 +50,47 @@ class DrawList {
   std::vector<Entry> items_;
 };
 
+// What a kept item's matrix was computed from: the renderer's size and
+// centre, and the chain of nodes from the renderer's own up to its root, at
+// a moment when the change counter read `stamp`. The first nodes of the
+// chain are held here, so checking them reads one stamp per node, all at
+// once, instead of following parent after parent through the objects.
+//
+// A held node is only read after every node below it was found unchanged:
+// none of them changed parent since, so it is still the live parent of a
+// live node.
+class KeptMatrix {
+ public:
+  bool current(const Vec3& size, const Vec3& centre) const {
+    if (!valid_ || !(size == size_) || !(centre == centre_)) return false;
+    for (int k = 0; k < held_; ++k)
+      if (chain_[k]->changeStamp() > stamp_) return false;
+    if (above_)
+      for (const Node* n = above_; n; n = n->parent())
+        if (n->changeStamp() > stamp_) return false;
+    return true;
+  }
+  void store(const Node& node, const Vec3& size, const Vec3& centre) {
+    held_ = 0;
+    const Node* n = &node;
+    for (; n && held_ < kHeld; n = n->parent()) chain_[held_++] = n;
+    above_ = n;  // the first node not held, walked each time (rare)
+    size_ = size;
+    centre_ = centre;
+    stamp_ = Node::lastChangeStamp();
+    valid_ = true;
+  }
+
+ private:
+  static constexpr int kHeld = 4;
+  const Node* chain_[kHeld] = {};
+  const Node* above_ = nullptr;
+  uint64_t stamp_ = 0;
+  Vec3 size_, centre_;
+  int held_ = 0;
+  bool valid_ = false;
+};
+
 // The mesh renderers, each with its drawing item beside it at the same
 // index. An item keeps the world matrix its renderer last stored, so
 // renderers that did not move cost no matrix and no copy; removing one moves
@@ -68,12 +110,16 @@ class MeshDrawList {
     if (slot >= 0) return;
     renderers_.add(renderer, slot);
     detached().emplace_back();
+    kept_.emplace_back();  // nothing stored yet
   }
   void remove(long& slot) {
     if (slot < 0) return;
+    const size_t i = static_cast<size_t>(slot);
     std::vector<RenderItem>& items = detached();
-    items[static_cast<size_t>(slot)] = items.back();
+    items[i] = items.back();
     items.pop_back();
+    kept_[i] = kept_.back();
+    kept_.pop_back();
     renderers_.remove(slot);
   }
   template <class Fn>
@@ -82,6 +128,7 @@ class MeshDrawList {
   }
   size_t size() const { return renderers_.size(); }
   MeshRenderer& renderer(size_t i) const { return renderers_.at(i); }
+  KeptMatrix& kept(size_t i) { return kept_[i]; }
   // Starts a build: the published items become the kept ones again, one per
   // renderer in this list's order, ready to be brought up to date.
   std::vector<RenderItem>& beginBuild() {
@@ -101,6 +148,7 @@ class MeshDrawList {
     return working_;
   }
   DrawList<MeshRenderer> renderers_;
+  std::vector<KeptMatrix> kept_;  // beside renderers_ and the items
   std::vector<RenderItem>* published_;
   std::vector<RenderItem> working_;
   bool detached_ = false;

@@ -25,7 +25,6 @@ Mat4 MeshRenderer::worldMatrixUnder(const Mat4& parentWorld) const {
 }
 
 void MeshRenderer::onEnable() {
-  hasDrawMatrix_ = false;  // a new drawing item: nothing stored in it yet
   engine().drawRegistry().meshes.add(this, drawSlot);
 }
 void MeshRenderer::onDisable() {

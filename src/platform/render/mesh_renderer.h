@@ -22,29 +22,9 @@ class MeshRenderer : public Component {
   Mat4 worldMatrixUnder(const Mat4& parentWorld) const;
   void onEnable() override;
   void onDisable() override;
-  long drawSlot = -1;  // place in the engine's draw registry
-
-  // Whether the world matrix in this renderer's drawing item is still right:
-  // most renderers (scenery) never move, so it is recomputed only when the
-  // node, one of its parents, `size` or `centre` changed since it was stored.
-  bool drawMatrixCurrent() const {
-    if (!hasDrawMatrix_ || !(size == drawSize_) || !(centre == drawCentre_)) return false;
-    for (const Node* n = &node(); n; n = n->parent())
-      if (n->changeStamp() > drawStamp_) return false;
-    return true;
-  }
-  // Notes that the drawing item now holds the current world matrix.
-  void markDrawMatrixStored() {
-    drawSize_ = size;
-    drawCentre_ = centre;
-    drawStamp_ = Node::lastChangeStamp();
-    hasDrawMatrix_ = true;
-  }
-
- private:
-  Vec3 drawSize_, drawCentre_;
-  uint64_t drawStamp_ = 0;  // Node::lastChangeStamp() when stored
-  bool hasDrawMatrix_ = false;
+  // Place in the engine's draw registry, beside this renderer's drawing item
+  // and what its kept world matrix was computed from (MeshDrawList).
+  long drawSlot = -1;
 };
 
 // A text label placed in the 3D scene (radar signs, prices).

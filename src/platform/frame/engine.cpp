@@ -125,14 +125,33 @@ void Engine::frame(float dt) {
     MeshDrawList& meshes = draw_->meshes;
     std::vector<RenderItem>& items = meshes.beginBuild();
     parentWorlds_->begin();
+    const Node* lastParent = nullptr;
+    Mat4 lastParentWorld;
+    // Renderers lie scattered in memory and most of them only need reading:
+    // asking for a few renderers ahead overlaps the waits for memory.
+    constexpr size_t kAhead = 8;
     for (size_t i = 0, n = meshes.size(); i < n; ++i) {
+      if (i + kAhead < n) {
+        const MeshRenderer& ahead = meshes.renderer(i + kAhead);
+        __builtin_prefetch(&ahead.size);
+        __builtin_prefetch(&ahead.color);
+      }
       MeshRenderer& m = meshes.renderer(i);
       RenderItem& item = items[i];
       KeptMatrix& kept = meshes.kept(i);
       if (!kept.current(m.size, m.centre)) {
         const Node& node = m.node();
         const Node* parent = node.parent();
-        item.world = parent ? m.worldMatrixUnder(parentWorlds_->worldOf(*parent)) : m.worldMatrix();
+        if (!parent) {
+          item.world = m.worldMatrix();
+        } else {
+          // The parts of one object mostly come one after another.
+          if (parent != lastParent) {
+            lastParent = parent;
+            lastParentWorld = parentWorlds_->worldOf(*parent);
+          }
+          item.world = m.worldMatrixUnder(lastParentWorld);
+        }
         kept.store(node, m.size, m.centre);
       }
       item.mesh = m.mesh;

@@ -11,14 +11,6 @@
 namespace haul {
 namespace {
 
-bool isHitTarget(const SceneObject& o) {
-  if (!o.getComponent<RectNode>()) return false;
-  if (o.getComponent<Button>()) return true;
-  if (auto* i = o.getComponent<Image>(); i && i->enabled() && i->raycastTarget) return true;
-  if (auto* t = o.getComponent<Text>(); t && t->enabled() && t->raycastTarget) return true;
-  return false;
-}
-
 template <class Fn>
 void walk(SceneObject& o, Fn& fn) {
   if (!o.activeInHierarchy() || o.isPendingDestroy()) return;
@@ -70,6 +62,15 @@ UiParts partsOf(const SceneObject& o, const UiTypes& types) {
   return p;
 }
 
+// The element's rectangle when it takes hits, else nullptr.
+RectNode* hitRect(const UiParts& p) {
+  if (!p.rect) return nullptr;
+  if (p.button) return p.rect;
+  if (p.image && p.image->enabled() && p.image->raycastTarget) return p.rect;
+  if (p.text && p.text->enabled() && p.text->raycastTarget) return p.rect;
+  return nullptr;
+}
+
 Button* buttonAtOrAbove(SceneObject* o) {
   for (; o; o = o->node().parent() ? &o->node().parent()->object() : nullptr)
     if (auto* b = o->getComponent<Button>()) return b;
@@ -107,8 +108,11 @@ std::vector<SceneObject*> UiSystem::canvasesInOrder() const {
 
 std::vector<SceneObject*> UiSystem::raycastAll(Vec2 p) const {
   std::vector<SceneObject*> hits;
+  // Games ask on every frame with a touch (is the finger over the
+  // interface?): components are matched by exact type, as for drawing.
+  const UiTypes types;
   auto visit = [&](SceneObject& o) {
-    if (isHitTarget(o) && o.getComponent<RectNode>()->contains(p)) hits.push_back(&o);
+    if (RectNode* rect = hitRect(partsOf(o, types)); rect && rect->contains(p)) hits.push_back(&o);
   };
   for (SceneObject* canvas : canvasesInOrder()) walk(*canvas, visit);
   std::reverse(hits.begin(), hits.end());

@@ -8,6 +8,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/render/draw_registry.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/world_matrix_memo.h"
 #include "platform/routine/routine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scenefile/asset_library.h"
@@ -33,7 +34,8 @@ Engine::Engine(EngineConfig config, Store& store)
   cameras_ = std::make_unique<CameraSystem>(*this);
   ui_ = std::make_unique<UiSystem>(*this);
   scenes_ = std::make_unique<SceneManager>(*this);
-  draw_ = std::make_unique<DrawRegistry>();
+  draw_ = std::make_unique<DrawRegistry>(renderList_.items);
+  parentWorlds_ = std::make_unique<WorldMatrixMemo>();
 }
 
 Engine::~Engine() {
@@ -113,29 +115,48 @@ void Engine::frame(float dt) {
 
   // 7. Drawing data.
   if (buildDrawData_) {
-    renderList_.clear();
+    renderList_.texts.clear();
+    renderList_.particles.clear();
     renderList_.camera = cameras_->view();
-    // Renderers keep their world matrix while their chain of nodes is
-    // unchanged. Nothing moves while the list is built, so a parent's world
-    // matrix is computed once for the moved renderers below it that come one
-    // after another.
+    // The mesh items are kept from frame to frame beside their renderers
+    // (MeshDrawList): only a renderer whose chain of nodes or size changed
+    // gets a new matrix. Nothing moves while the list is built, so each
+    // moved parent's world matrix is computed once for all its renderers.
+    MeshDrawList& meshes = draw_->meshes;
+    std::vector<RenderItem>& items = meshes.beginBuild();
+    parentWorlds_->begin();
     const Node* lastParent = nullptr;
     Mat4 lastParentWorld;
-    draw_->meshes.forEach([&](MeshRenderer& m) {
-      if (!m.drawMatrixCurrent()) {
-        const Node* parent = m.node().parent();
+    // Renderers lie scattered in memory and most of them only need reading:
+    // asking for a few renderers ahead overlaps the waits for memory.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0, n = meshes.size(); i < n; ++i) {
+      if (i + kAhead < n) {
+        const MeshRenderer& ahead = meshes.renderer(i + kAhead);
+        __builtin_prefetch(&ahead.size);
+        __builtin_prefetch(&ahead.color);
+      }
+      MeshRenderer& m = meshes.renderer(i);
+      RenderItem& item = items[i];
+      KeptMatrix& kept = meshes.kept(i);
+      if (!kept.current(m.size, m.centre)) {
+        const Node& node = m.node();
+        const Node* parent = node.parent();
         if (!parent) {
-          m.storeDrawMatrix(m.worldMatrix());
+          item.world = m.worldMatrix();
         } else {
+          // The parts of one object mostly come one after another.
           if (parent != lastParent) {
             lastParent = parent;
-            lastParentWorld = parent->worldMatrix();
+            lastParentWorld = parentWorlds_->worldOf(*parent);
           }
-          m.storeDrawMatrix(m.worldMatrixUnder(lastParentWorld));
+          item.world = m.worldMatrixUnder(lastParentWorld);
         }
+        kept.store(node, m.size, m.centre);
       }
-      renderList_.items.push_back({m.mesh, m.drawMatrix(), m.color});
-    });
+      item.mesh = m.mesh;
+      item.color = m.color;
+    }
     draw_->particles.forEach([&](ParticleEmitter& p) { p.appendDrawData(renderList_); });
     draw_->texts.forEach([&](WorldText& t) {
       renderList_.texts.push_back({t.node().position(), t.text, t.color, t.size});

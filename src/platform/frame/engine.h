@@ -43,6 +43,7 @@ class Log;
 class Random;
 class AssetLibrary;
 struct DrawRegistry;
+class WorldMatrixMemo;
 
 struct EngineConfig {
   std::string game = "delivery";
@@ -124,6 +125,7 @@ class Engine {
   std::unique_ptr<UiSystem> ui_;
   std::unique_ptr<SceneManager> scenes_;
   std::unique_ptr<DrawRegistry> draw_;
+  std::unique_ptr<WorldMatrixMemo> parentWorlds_;
   std::unique_ptr<Scene> active_;
   RenderList renderList_;
   UiList uiList_;

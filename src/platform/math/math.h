@@ -164,6 +164,9 @@ struct Mat4 {
   static Mat4 lookAt(Vec3 eye, Vec3 target, Vec3 up);
   static Mat4 ortho(float l, float r, float b, float t, float n, float f);
   Mat4 operator*(const Mat4& o) const;
+  // *this * trs(t, identity, s) with the same bits, without building the
+  // second matrix: a placement scaled along its own axes, then moved.
+  Mat4 timesScaleThenMove(Vec3 t, Vec3 s) const;
   Vec3 transformPoint(Vec3 p) const;
   Vec3 transformDir(Vec3 d) const;
   // Full 4D transform with perspective divide; w is returned through wOut.

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/object/handle.h"
+#include "platform/object/node.h"
+#include "platform/render/render_list.h"
 
 namespace haul {
 
@@ -38,6 +40,7 @@ class DrawList {
     for (auto& e : items_) fn(*e.item);
   }
   size_t size() const { return items_.size(); }
+  T& at(size_t i) const { return *items_[i].item; }
 
  private:
   struct Entry {
@@ -47,8 +50,113 @@ class DrawList {
   std::vector<Entry> items_;
 };
 
+// What a kept item's matrix was computed from: the renderer's size and
+// centre, and the chain of nodes from the renderer's own up to its root, at
+// a moment when the change counter read `stamp`. The first nodes of the
+// chain are held here, so checking them reads one stamp per node, all at
+// once, instead of following parent after parent through the objects.
+//
+// A held node is only read after every node below it was found unchanged:
+// none of them changed parent since, so it is still the live parent of a
+// live node.
+class KeptMatrix {
+ public:
+  bool current(const Vec3& size, const Vec3& centre) const {
+    if (!valid_ || !(size == size_) || !(centre == centre_)) return false;
+    for (int k = 0; k < held_; ++k)
+      if (chain_[k]->changeStamp() > stamp_) return false;
+    if (above_)
+      for (const Node* n = above_; n; n = n->parent())
+        if (n->changeStamp() > stamp_) return false;
+    return true;
+  }
+  void store(const Node& node, const Vec3& size, const Vec3& centre) {
+    held_ = 0;
+    const Node* n = &node;
+    for (; n && held_ < kHeld; n = n->parent()) chain_[held_++] = n;
+    above_ = n;  // the first node not held, walked each time (rare)
+    size_ = size;
+    centre_ = centre;
+    stamp_ = Node::lastChangeStamp();
+    valid_ = true;
+  }
+
+ private:
+  static constexpr int kHeld = 4;
+  const Node* chain_[kHeld] = {};
+  const Node* above_ = nullptr;
+  uint64_t stamp_ = 0;
+  Vec3 size_, centre_;
+  int held_ = 0;
+  bool valid_ = false;
+};
+
+// The mesh renderers, each with its drawing item beside it at the same
+// index. An item keeps the world matrix its renderer last stored, so
+// renderers that did not move cost no matrix and no copy; removing one moves
+// the last renderer and its item into the gap together.
+//
+// The items are the render list's own vector from one build to the next. The
+// list must still show the last build while renderers come and go until the
+// next one (destruction at the end of the frame, changes between frames), so
+// the first such change after a build copies the items aside and changes the
+// copy; the next build takes the copy back. Frames where no renderer comes or
+// goes copy nothing.
+class MeshDrawList {
+ public:
+  // `published` is the render list's item vector; it outlives this list.
+  explicit MeshDrawList(std::vector<RenderItem>& published) : published_(&published) {}
+  void add(MeshRenderer* renderer, long& slot) {
+    if (slot >= 0) return;
+    renderers_.add(renderer, slot);
+    detached().emplace_back();
+    kept_.emplace_back();  // nothing stored yet
+  }
+  void remove(long& slot) {
+    if (slot < 0) return;
+    const size_t i = static_cast<size_t>(slot);
+    std::vector<RenderItem>& items = detached();
+    items[i] = items.back();
+    items.pop_back();
+    kept_[i] = kept_.back();
+    kept_.pop_back();
+    renderers_.remove(slot);
+  }
+  template <class Fn>
+  void forEach(Fn&& fn) const {
+    renderers_.forEach(fn);
+  }
+  size_t size() const { return renderers_.size(); }
+  MeshRenderer& renderer(size_t i) const { return renderers_.at(i); }
+  KeptMatrix& kept(size_t i) { return kept_[i]; }
+  // Starts a build: the published items become the kept ones again, one per
+  // renderer in this list's order, ready to be brought up to date.
+  std::vector<RenderItem>& beginBuild() {
+    if (detached_) {
+      published_->swap(working_);
+      detached_ = false;
+    }
+    return *published_;
+  }
+
+ private:
+  std::vector<RenderItem>& detached() {
+    if (!detached_) {
+      working_.assign(published_->begin(), published_->end());
+      detached_ = true;
+    }
+    return working_;
+  }
+  DrawList<MeshRenderer> renderers_;
+  std::vector<KeptMatrix> kept_;  // beside renderers_ and the items
+  std::vector<RenderItem>* published_;
+  std::vector<RenderItem> working_;
+  bool detached_ = false;
+};
+
 struct DrawRegistry {
-  DrawList<MeshRenderer> meshes;
+  explicit DrawRegistry(std::vector<RenderItem>& meshItems) : meshes(meshItems) {}
+  MeshDrawList meshes;
   DrawList<WorldText> texts;
   DrawList<ParticleEmitter> particles;
   // Every canvas woken so far, in creation order; destroyed ones read empty

@@ -15,28 +15,13 @@ void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
 }
 
 Mat4 MeshRenderer::worldMatrix() const {
-  return node().worldMatrix() * Mat4::trs(centre, Quat::identity(), size);
+  return node().worldMatrix().timesScaleThenMove(centre, size);
 }
 
 Mat4 MeshRenderer::worldMatrixUnder(const Mat4& parentWorld) const {
   const Node& n = node();
-  return parentWorld * Mat4::trs(n.localPosition(), n.localRotation(), n.localScale()) *
-         Mat4::trs(centre, Quat::identity(), size);
-}
-
-bool MeshRenderer::drawMatrixCurrent() const {
-  if (!hasDrawMatrix_ || size != drawSize_ || centre != drawCentre_) return false;
-  for (const Node* n = &node(); n; n = n->parent())
-    if (n->changeStamp() > drawStamp_) return false;
-  return true;
-}
-
-void MeshRenderer::storeDrawMatrix(const Mat4& world) {
-  drawMatrix_ = world;
-  drawSize_ = size;
-  drawCentre_ = centre;
-  drawStamp_ = Node::lastChangeStamp();
-  hasDrawMatrix_ = true;
+  return (parentWorld * Mat4::trs(n.localPosition(), n.localRotation(), n.localScale()))
+      .timesScaleThenMove(centre, size);
 }
 
 void MeshRenderer::onEnable() {

@@ -22,20 +22,9 @@ class MeshRenderer : public Component {
   Mat4 worldMatrixUnder(const Mat4& parentWorld) const;
   void onEnable() override;
   void onDisable() override;
-  long drawSlot = -1;  // place in the engine's draw registry
-
-  // The world matrix kept for the drawing data: most renderers (scenery) never
-  // move, so it is recomputed only when the node, one of its parents, `size`
-  // or `centre` changed since it was stored.
-  bool drawMatrixCurrent() const;
-  const Mat4& drawMatrix() const { return drawMatrix_; }
-  void storeDrawMatrix(const Mat4& world);
-
- private:
-  Mat4 drawMatrix_;
-  Vec3 drawSize_, drawCentre_;
-  uint64_t drawStamp_ = 0;  // Node::lastChangeStamp() when stored
-  bool hasDrawMatrix_ = false;
+  // Place in the engine's draw registry, beside this renderer's drawing item
+  // and what its kept world matrix was computed from (MeshDrawList).
+  long drawSlot = -1;
 };
 
 // A text label placed in the 3D scene (radar signs, prices).

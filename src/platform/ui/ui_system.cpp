@@ -11,14 +11,6 @@
 namespace haul {
 namespace {
 
-bool isHitTarget(const SceneObject& o) {
-  if (!o.getComponent<RectNode>()) return false;
-  if (o.getComponent<Button>()) return true;
-  if (auto* i = o.getComponent<Image>(); i && i->enabled() && i->raycastTarget) return true;
-  if (auto* t = o.getComponent<Text>(); t && t->enabled() && t->raycastTarget) return true;
-  return false;
-}
-
 template <class Fn>
 void walk(SceneObject& o, Fn& fn) {
   if (!o.activeInHierarchy() || o.isPendingDestroy()) return;
@@ -70,6 +62,15 @@ UiParts partsOf(const SceneObject& o, const UiTypes& types) {
   return p;
 }
 
+// The element's rectangle when it takes hits, else nullptr.
+RectNode* hitRect(const UiParts& p) {
+  if (!p.rect) return nullptr;
+  if (p.button) return p.rect;
+  if (p.image && p.image->enabled() && p.image->raycastTarget) return p.rect;
+  if (p.text && p.text->enabled() && p.text->raycastTarget) return p.rect;
+  return nullptr;
+}
+
 Button* buttonAtOrAbove(SceneObject* o) {
   for (; o; o = o->node().parent() ? &o->node().parent()->object() : nullptr)
     if (auto* b = o->getComponent<Button>()) return b;
@@ -107,8 +108,11 @@ std::vector<SceneObject*> UiSystem::canvasesInOrder() const {
 
 std::vector<SceneObject*> UiSystem::raycastAll(Vec2 p) const {
   std::vector<SceneObject*> hits;
+  // Games ask on every frame with a touch (is the finger over the
+  // interface?): components are matched by exact type, as for drawing.
+  const UiTypes types;
   auto visit = [&](SceneObject& o) {
-    if (isHitTarget(o) && o.getComponent<RectNode>()->contains(p)) hits.push_back(&o);
+    if (RectNode* rect = hitRect(partsOf(o, types)); rect && rect->contains(p)) hits.push_back(&o);
   };
   for (SceneObject* canvas : canvasesInOrder()) walk(*canvas, visit);
   std::reverse(hits.begin(), hits.end());
@@ -136,7 +140,29 @@ void UiSystem::processInput() {
 }
 
 void UiSystem::buildList(UiList& out) const {
-  out.clear();
+  // Items are written over last frame's in place: most frames draw the same
+  // elements, so their label strings keep their storage instead of being
+  // freed and copied anew.
+  std::vector<UiItem>& items = out.items;
+  size_t used = 0;
+  auto next = [&](const UiItem& base) -> UiItem& {
+    if (used == items.size()) items.emplace_back();
+    UiItem& slot = items[used++];
+    slot.kind = base.kind;
+    slot.x = base.x;
+    slot.y = base.y;
+    slot.w = base.w;
+    slot.h = base.h;
+    slot.color = base.color;
+    slot.text.clear();
+    slot.fontSize = base.fontSize;
+    slot.align = base.align;
+    slot.value = base.value;
+    slot.fillColor = base.fillColor;
+    slot.dimmed = base.dimmed;
+    slot.round = base.round;
+    return slot;
+  };
   const UiTypes types;
   auto visit = [&](SceneObject& o) {
     const UiParts parts = partsOf(o, types);
@@ -147,33 +173,32 @@ void UiSystem::buildList(UiList& out) const {
     Button* button = parts.button;
     bool dimmed = button && !button->interactable;
     if (Image* img = parts.image; img && img->enabled()) {
-      item.kind = UiKind::Image;
-      item.color = img->color;
-      item.round = img->round;
-      item.dimmed = dimmed;
-      out.items.push_back(item);
+      UiItem& i = next(item);
+      i.kind = UiKind::Image;
+      i.color = img->color;
+      i.round = img->round;
+      i.dimmed = dimmed;
     }
     if (Slider* sl = parts.slider; sl && sl->enabled()) {
-      UiItem s = item;
+      UiItem& s = next(item);
       s.kind = UiKind::Slider;
       float range = sl->maxValue - sl->minValue;
       s.value = range != 0 ? clamp01((sl->value - sl->minValue) / range) : 0;
       s.color = Color{0.15f, 0.15f, 0.18f, 0.85f};
       s.fillColor = sl->fillColor;
-      out.items.push_back(s);
     }
     if (Text* txt = parts.text; txt && txt->enabled()) {
-      UiItem t = item;
+      UiItem& t = next(item);
       t.kind = UiKind::Text;
       t.text = txt->text;
       t.color = txt->color;
       t.fontSize = txt->fontSize * o.node().lossyScale().y;
       t.align = txt->align;
       t.dimmed = dimmed;
-      out.items.push_back(t);
     }
   };
   for (SceneObject* canvas : canvasesInOrder()) walk(*canvas, visit);
+  items.resize(used);
 }
 
 bool UiSystem::elementCentre(const std::string& idOrName, Vec2& centre) const {

@@ -4,14 +4,17 @@
 // found without searching the scene, in sort order.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/frame/engine.h"
 #include "platform/object/scene.h"
 #include "platform/register_platform.h"
+#include "platform/render/draw_registry.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/store/store.h"
 #include "platform/tween/tween_service.h"
@@ -199,6 +202,155 @@ TEST_F(DrawDataTest, RenderersFollowEveryChangeOfTheirNodesParentsAndSize) {
       EXPECT_EQ(found, 1);
     }
   }
+}
+
+// What the next frame's list must hold: every registered renderer, in the
+// registry's order, with its world matrix computed afresh from its nodes.
+std::vector<RenderItem> freshItems(Engine& engine) {
+  std::vector<RenderItem> out;
+  engine.drawRegistry().meshes.forEach([&](MeshRenderer& m) { out.push_back({m.mesh, m.worldMatrix(), m.color}); });
+  return out;
+}
+
+::testing::AssertionResult sameItems(const std::vector<RenderItem>& got, const std::vector<RenderItem>& want) {
+  if (got.size() != want.size())
+    return ::testing::AssertionFailure() << got.size() << " items, expected " << want.size();
+  for (size_t i = 0; i < got.size(); ++i) {
+    if (got[i].mesh != want[i].mesh || !(got[i].color == want[i].color))
+      return ::testing::AssertionFailure() << "item " << i << " has another mesh or colour";
+    // The kept matrices are the same computation as a fresh one: same bits.
+    if (std::memcmp(got[i].world.m, want[i].world.m, sizeof want[i].world.m) != 0)
+      return ::testing::AssertionFailure() << "item " << i << " has a stale or different matrix";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Thousands of random changes of every kind a game makes, some frames apart
+// and some in the same frame: after every frame the kept list must be the
+// list computed afresh.
+TEST_F(DrawDataTest, KeptItemsMatchAFreshListAfterEveryKindOfChange) {
+  std::mt19937 rng(314159);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  auto any = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  auto anyVec = [&](float r) { return Vec3{any(-r, r), any(-r, r), any(-r, r)}; };
+  auto anyTurn = [&] { return Quat::euler(anyVec(180)); };
+  // A few roots with children and grandchildren; most of them draw.
+  std::vector<Handle<SceneObject>> objects;
+  for (int i = 0; i < 24; ++i) {
+    SceneObject* parent = i < 4 ? nullptr : objects[pick(objects.size())].get();
+    SceneObject& o = make("o" + std::to_string(i), anyVec(5), parent);
+    o.node().setLocalRotation(anyTurn());
+    if (i % 5 != 0) o.addComponent<MeshRenderer>().color = Color{any(0, 1), any(0, 1), any(0, 1), 1};
+    objects.push_back(&o);
+  }
+  auto liveObject = [&]() -> SceneObject* {
+    for (int tries = 0; tries < 50; ++tries)
+      if (SceneObject* o = objects[pick(objects.size())].get(); o && !o->isPendingDestroy()) return o;
+    return nullptr;
+  };
+  auto liveRenderer = [&]() -> MeshRenderer* {
+    for (int tries = 0; tries < 50; ++tries)
+      if (SceneObject* o = liveObject())
+        if (auto* m = o->getComponent<MeshRenderer>()) return m;
+    return nullptr;
+  };
+  const std::vector<std::function<void()>> changes = {
+      [&] {
+        if (auto* o = liveObject()) o->node().setLocalPosition(anyVec(6));
+      },
+      [&] {
+        if (auto* o = liveObject()) o->node().setLocalRotation(anyTurn());
+      },
+      [&] {
+        if (auto* o = liveObject()) o->node().setLocalScale({any(0.2f, 2), any(0.2f, 2), any(-2, 2)});
+      },
+      [&] {
+        if (auto* o = liveObject()) o->node().setPosition(anyVec(8));
+      },
+      [&] {
+        if (auto* o = liveObject()) o->node().setRotation(anyTurn());
+      },
+      [&] {
+        if (auto* o = liveObject()) o->node().setLocalEulerAngles(anyVec(90));
+      },
+      [&] {
+        SceneObject* o = liveObject();
+        SceneObject* p = liveObject();
+        if (o) o->node().setParent(p && pick(4) ? &p->node() : nullptr, pick(2) == 0);
+      },
+      [&] {
+        if (auto* m = liveRenderer()) m->color = Color{any(0, 1), any(0, 1), any(0, 1), any(0.3f, 1)};
+      },
+      [&] {
+        if (auto* m = liveRenderer()) m->size = {any(0.1f, 3), any(0.1f, 3), any(0.1f, 3)};
+      },
+      [&] {
+        if (auto* m = liveRenderer()) m->centre = anyVec(1);
+      },
+      [&] {
+        if (auto* m = liveRenderer()) m->mesh = static_cast<MeshKind>(pick(6));
+      },
+      [&] {
+        SceneObject* o = liveObject();
+        if (auto* m = o ? o->getComponent<MeshRenderer>() : nullptr) m->setEnabled(!m->enabled());
+      },
+      [&] {
+        if (auto* o = liveObject()) o->setActive(!o->activeSelf());
+      },
+      [&] {
+        if (auto* o = liveObject()) {
+          SceneObject* p = liveObject();
+          objects.push_back(&scene().instantiate(*o, anyVec(4), anyTurn(), p ? &p->node() : nullptr));
+        }
+      },
+      [&] {
+        if (auto* o = liveObject(); o && objects.size() > 12) scene().destroy(*o);
+      },
+      [&] {
+        SceneObject& o = make("late", anyVec(3), liveObject());
+        o.addComponent<MeshRenderer>();
+        objects.push_back(&o);
+      },
+  };
+  for (int frame = 0; frame < 1500; ++frame) {
+    for (size_t k = pick(4); k > 0; --k) changes[pick(changes.size())]();
+    // Nothing here moves during a frame, and what was destroyed goes at its
+    // end, after the list is built: the list the frame must build.
+    const std::vector<RenderItem> want = freshItems(engine);
+    engine.frame(1.0f / 60);
+    ASSERT_TRUE(sameItems(engine.renderList().items, want)) << "frame " << frame;
+  }
+  EXPECT_GT(engine.renderList().items.size(), 10u);
+}
+
+// The list shows what the last frame built until the next frame builds
+// again, however renderers come and go in between.
+TEST_F(DrawDataTest, TheListKeepsTheLastFrameWhileRenderersComeAndGo) {
+  std::vector<SceneObject*> drawn;
+  for (int i = 0; i < 6; ++i) {
+    drawn.push_back(&make("m" + std::to_string(i), {static_cast<float>(i), 0, 0}));
+    drawn.back()->addComponent<MeshRenderer>().color = Color{0.1f * static_cast<float>(i), 0, 0, 1};
+  }
+  engine.frame(1.0f / 60);
+  const std::vector<RenderItem> built = engine.renderList().items;
+  ASSERT_EQ(built.size(), 6u);
+  drawn[1]->getComponent<MeshRenderer>()->setEnabled(false);
+  make("new", {9, 9, 9}).addComponent<MeshRenderer>();
+  drawn[4]->setActive(false);
+  drawn[2]->node().setLocalPosition({0, 7, 0});
+  EXPECT_TRUE(sameItems(engine.renderList().items, built));
+  std::vector<RenderItem> want = freshItems(engine);
+  engine.frame(1.0f / 60);
+  EXPECT_TRUE(sameItems(engine.renderList().items, want));
+  EXPECT_EQ(want.size(), 5u);
+  // Destroyed during a frame: still drawn by that frame, gone from the next.
+  scene().destroy(*drawn[0]);
+  engine.frame(1.0f / 60);
+  EXPECT_EQ(engine.renderList().items.size(), 5u);
+  want = freshItems(engine);
+  engine.frame(1.0f / 60);
+  EXPECT_EQ(want.size(), 4u);
+  EXPECT_TRUE(sameItems(engine.renderList().items, want));
 }
 
 TEST_F(DrawDataTest, CanvasesAreDrawnInSortOrderThenCreationOrder) {

@@ -10,6 +10,7 @@
 #include "platform/frame/engine.h"
 #include "platform/object/node.h"
 #include "platform/object/scene_object.h"
+#include "platform/physics/bit_compare.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/physics_body.h"
 #include "platform/physics/physics_wheel.h"
@@ -196,6 +197,7 @@ void PhysicsWorld::Impl::addShape(Shape& shape) {
   shape.rec_ = rec.get();
   shapes_.push_back(std::move(rec));
   syncSlots_.emplace_back();
+  stampSlots_.emplace_back();
   structureDirty_ = true;
 }
 
@@ -225,6 +227,7 @@ void PhysicsWorld::Impl::removeShape(Shape& shape) {
   auto it = std::find_if(shapes_.begin(), shapes_.end(), [&](auto& p) { return p.get() == s; });
   if (it != shapes_.end()) {
     syncSlots_.erase(syncSlots_.begin() + (it - shapes_.begin()));
+    stampSlots_.erase(stampSlots_.begin() + (it - shapes_.begin()));
     shapes_.erase(it);
   }
   structureDirty_ = true;
@@ -545,21 +548,37 @@ void PhysicsWorld::Impl::sync(bool stepping) {
   if (stepping) movedSingles_.clear();
 
   ++syncPass_;
+  // Nothing in the pass moves a node: a slot confirmed now stays valid
+  // until a node on its chain takes a newer stamp.
+  syncStamp_ = Node::lastChangeStamp();
   for (auto& b : bodies_) syncBody(*b, stepping);
   const size_t count = shapes_.size();
   for (size_t i = 0; i < count; ++i) {
     // The slots are read in order; their nodes and shapes are not: fetch
     // those a few slots ahead.
-    constexpr size_t kAhead = 4;
-    if (i + kAhead < count && syncSlots_[i + kAhead].valid) {
-      __builtin_prefetch(syncSlots_[i + kAhead].node);
-      __builtin_prefetch(syncSlots_[i + kAhead].shape);
+    constexpr size_t kAhead = 6;
+    if (i + kAhead < count) {
+      const StampSlot& a = stampSlots_[i + kAhead];
+      if (a.valid) {
+        if (!a.onOwner) __builtin_prefetch(a.node->changeStampAddress());
+        __builtin_prefetch(&a.shape->centre);
+        if (a.boxSize) __builtin_prefetch(a.boxSize);
+      }
     }
     SyncSlot& r = syncSlots_[i];
-    if (!ownersDirty_ && r.valid && (r.nested ? nestedUnchanged(r) : rootUnchanged(r))) continue;
+    StampSlot& t = stampSlots_[i];
+    if (!ownersDirty_ && r.valid) {
+      if (stampsUnchanged(t, r)) continue;
+      // Stamped but the same values (a node set to where it was): confirmed again.
+      if (r.nested ? nestedUnchanged(r) : rootUnchanged(r)) {
+        t.seen = syncStamp_;
+        continue;
+      }
+    }
     ShapeRec& s = *shapes_[i];
     syncShape(s, stepping);
     noteSyncSlot(r, s);
+    noteStampSlot(t, r, syncStamp_);
   }
 
   std::vector<ObjRec*> dirty;
@@ -710,19 +729,7 @@ bool PhysicsWorld::Impl::shapeUnchanged(ShapeRec& s) {
   return sh.geometry(s.worldScale) == s.geom;
 }
 
-namespace {
-// Bit for bit (a -0 for a 0 counts as a change and takes the full sync),
-// without a branch per float: the differing bits.
-inline uint32_t bitsDiff(float a, float b) {
-  return std::bit_cast<uint32_t>(a) ^ std::bit_cast<uint32_t>(b);
-}
-inline uint32_t bitsDiff(Vec3 a, Vec3 b) {
-  return bitsDiff(a.x, b.x) | bitsDiff(a.y, b.y) | bitsDiff(a.z, b.z);
-}
-inline uint32_t bitsDiff(Quat a, Quat b) {
-  return bitsDiff(a.x, b.x) | bitsDiff(a.y, b.y) | bitsDiff(a.z, b.z) | bitsDiff(a.w, b.w);
-}
-}  // namespace
+using physics_bits::bitsDiff;
 
 bool PhysicsWorld::Impl::rootUnchanged(const SyncSlot& r) {
   const Node& n = *r.node;

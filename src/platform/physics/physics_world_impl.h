@@ -330,6 +330,42 @@ struct PhysicsWorld::Impl {
     Pose parentPose;
   };
   std::vector<SyncSlot> syncSlots_;  // parallel to shapes_
+  // The cheapest check of a slot, side by side in shapes_ order: nothing the
+  // shape's pose follows from changed while no node from the shape's up to
+  // (not including) its owning body's carries a change stamp newer than the
+  // last time the slot was confirmed; the owner's own pose does not move the
+  // shape in the compound. Only the shape's fields and the owner's scale
+  // (not stamped) are compared. A riding stack whose truck moves, and road
+  // triggers that stand still, pass with a read of each node's stamp.
+  struct StampSlot {
+    const Node* node = nullptr;
+    const Node* parent = nullptr;  // where the walk up from the node starts
+    const Node* stop = nullptr;    // the owner's node (nullptr: the scene root)
+    const Shape* shape = nullptr;
+    const BodyRec* owner = nullptr;
+    const Vec3* boxSize = nullptr;  // a box's size field (nullptr: compare the geometry)
+    uint64_t seen = 0;              // the change counter when last confirmed
+    Vec3 centre, size, ownerScale;
+    bool trigger = false;
+    bool onOwner = false;  // on the owning body's own node: its pose is the centre
+    bool valid = false;    // follows SyncSlot::valid
+  };
+  std::vector<StampSlot> stampSlots_;  // parallel to shapes_
+  // Whether no stamp on the slot's chain is newer than its last confirmation
+  // and the unstamped inputs are as they were (false: compare or sync).
+  bool stampsUnchanged(const StampSlot& t, const SyncSlot& r);
+  // The newest change stamp from `from` up to `stop` (exclusive), kept for
+  // the last chain asked in a sync pass (the boxes of a stack share it).
+  uint64_t chainStamp(const Node* from, const Node* stop);
+  // Refreshes the stamp slot from its sync slot, confirmed at `seen`.
+  static void noteStampSlot(StampSlot& t, const SyncSlot& r, uint64_t seen);
+  struct ChainStampMemo {
+    uint64_t pass = 0;
+    const Node* from = nullptr;
+    const Node* stop = nullptr;
+    uint64_t newest = 0;
+  } chainMemo_;
+  uint64_t syncStamp_ = 0;  // the change counter at the start of the running sync pass
   // Whether a slot still describes its shape unchanged (a root shape
   // without a body; any other).
   static bool rootUnchanged(const SyncSlot& r);

@@ -8,9 +8,8 @@
 
 #include <functional>
 
-#include "platform/tween/tween_service.h"
-
 #include "platform/physics_fixture.h"
+#include "platform/tween/tween_service.h"
 
 namespace haul::phystest {
 namespace {
@@ -175,11 +174,15 @@ TEST_F(ShapeSyncTest, EveryWayOfMovingANodeReachesTheStep) {
       {"a root gate tweened along one axis", false,
        [](ShapeSyncTest& t, SceneObject& m) { t.engine_.tweens().moveAxis(m, 0, 100, 1.0f); }},
       {"a root gate tweened", false,
-       [](ShapeSyncTest& t, SceneObject& m) { t.engine_.tweens().move(m, {100, 0, 4}, 1.0f); }},
+       [](ShapeSyncTest& t, SceneObject& m) {
+         t.engine_.tweens().move(m, {100, 0, 4}, 1.0f);
+       }},
       {"the gate's holder tweened along one axis", true,
        [](ShapeSyncTest& t, SceneObject& m) { t.engine_.tweens().moveAxis(m, 1, 100, 1.0f); }},
       {"the gate's holder tweened locally", true,
-       [](ShapeSyncTest& t, SceneObject& m) { t.engine_.tweens().localMove(m, {0, 100, 0}, 1.0f); }},
+       [](ShapeSyncTest& t, SceneObject& m) {
+         t.engine_.tweens().localMove(m, {0, 100, 0}, 1.0f);
+       }},
       {"set where it was, then moved", false,
        [](ShapeSyncTest& t, SceneObject& m) {
          m.node().setPosition(m.node().position());

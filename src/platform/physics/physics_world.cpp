@@ -262,7 +262,8 @@ void PhysicsWorld::Impl::addBody(PhysicsBody& pb) {
   r.scale = w.s;
   r.poseValid = true;
   applyBodyProps(r, true);
-  addToWorld(r.solids);
+  placeSolids(r);
+  r.registered = true;
 
   pb.rec_ = &r;
   bodyByObject_.emplace(&pb.object(), &r);
@@ -347,9 +348,9 @@ void PhysicsWorld::Impl::applyBodyProps(BodyRec& b, bool force) {
     rb.updateInertiaTensor();
     b.kinematic = kin;
     b.mass = mass;
-    if (kinChanged && b.solids.inWorld) {  // re-file it as dynamic or kinematic
+    if (kinChanged && b.registered) {  // re-file it as dynamic or kinematic
       removeFromWorld(b.solids);
-      addToWorld(b.solids);
+      placeSolids(b);
     }
     if (kinChanged && b.triggers.inWorld) {  // its pairs are filtered anew (see ridesOn)
       removeFromWorld(b.triggers);
@@ -393,6 +394,17 @@ void PhysicsWorld::Impl::addToWorld(ObjRec& o) {
   else
     world->addCollisionObject(o.co, -1, -1);
   o.inWorld = true;
+}
+
+void PhysicsWorld::Impl::placeSolids(BodyRec& b) {
+  // A kinematic body without solid shapes can touch nothing and is pushed by
+  // nothing: out of the world it costs no bounds update and no broadphase
+  // pass when it moves (its trigger shapes have an object of their own). Its
+  // velocity is still kept at every step (see step).
+  if (!b.kinematic || b.solids.compound->getNumChildShapes() > 0)
+    addToWorld(b.solids);
+  else
+    removeFromWorld(b.solids);
 }
 
 void PhysicsWorld::Impl::removeFromWorld(ObjRec& o) {
@@ -491,7 +503,7 @@ void PhysicsWorld::Impl::rebuild(ObjRec& o) {
     updateBodyMetrics(b);
     if (o.kind == ObjRec::Kind::BodySolids) {
       applyBodyProps(b, true);  // inertia of the new compound
-      addToWorld(o);
+      placeSolids(b);
     } else if (!o.children.empty()) {
       o.co->setWorldTransform(b.rb->getWorldTransform());
       addToWorld(o);
@@ -1097,7 +1109,11 @@ void PhysicsWorld::Impl::step(float dt) {
     bool awake = false;
     kinematicScratch_.clear();
     for (auto& b : bodies_) {
-      if (!b->solids.inWorld) continue;
+      if (!b->solids.inWorld) {
+        // Outside Bullet's world (no solid shape): its velocity as Bullet's step would keep it.
+        if (b->kinematic) b->rb->saveKinematicState(dt);
+        continue;
+      }
       if (b->kinematic)
         kinematicScratch_.push_back(b->rb.get());
       else if (b->rb->isActive())

@@ -155,6 +155,7 @@ struct BodyRec {
   float minExtent = 0, reach = 0;  // over all shapes of the body
   const Node* parent = nullptr;    // the node's parent at the last sync
   bool parentSeen = false;
+  bool registered = false;  // addBody is done with it
 };
 
 // Bullet's world with a second way to step: while no dynamic body is awake
@@ -255,6 +256,8 @@ struct PhysicsWorld::Impl {
   void placeSingle(ShapeRec& s);
   void addToWorld(ObjRec& o);
   void removeFromWorld(ObjRec& o);
+  // Puts a body's solids object into the world or takes it out (see the definition).
+  void placeSolids(BodyRec& b);
   void updateBodyMetrics(BodyRec& b);
   void sweepFastMovers();
   void sweepOne(ShapeRec& s, const ObjRec& from, const btTransform& a, const btTransform& b);

@@ -568,13 +568,14 @@ void PhysicsWorld::Impl::sync(bool stepping) {
   for (size_t i = 0; i < count; ++i) {
     // The slots are read in order; their nodes and shapes are not: fetch
     // those a few slots ahead.
-    constexpr size_t kAhead = 6;
+    constexpr size_t kAhead = 6, kSlotsAhead = 12;
+    if (i + kSlotsAhead < count) __builtin_prefetch(&stampSlots_[i + kSlotsAhead]);
     if (i + kAhead < count) {
       const StampSlot& a = stampSlots_[i + kAhead];
       if (a.valid) {
         if (!a.onOwner) __builtin_prefetch(a.node->changeStampAddress());
         __builtin_prefetch(&a.shape->centre);
-        if (a.boxSize) __builtin_prefetch(a.boxSize);
+        if (a.isBox) __builtin_prefetch(&static_cast<const BoxShape*>(a.shape)->size);
       }
     }
     SyncSlot& r = syncSlots_[i];
@@ -583,7 +584,7 @@ void PhysicsWorld::Impl::sync(bool stepping) {
       if (stampsUnchanged(t, r)) continue;
       // Stamped but the same values (a node set to where it was): confirmed again.
       if (r.nested ? nestedUnchanged(r) : rootUnchanged(r)) {
-        t.seen = syncStamp_;
+        t.seen = syncStamp_ & StampSlot::kSeenMask;
         continue;
       }
     }
@@ -648,6 +649,7 @@ void PhysicsWorld::Impl::syncBody(BodyRec& b, bool stepping) {
     b.prevRot = b.rot;
     b.prevValid = b.poseValid;
   }
+  if (!(w.s == b.scale)) b.scaleStamp = syncStamp_;  // the shapes' slots see it (see stampsUnchanged)
   b.scale = w.s;
   if (b.poseValid && w.p == b.pos && w.q == b.rot) return;
   btTransform t = toBt(w.p, w.q);

@@ -578,9 +578,9 @@ void PhysicsWorld::Impl::sync(bool stepping) {
         if (a.isBox) __builtin_prefetch(&static_cast<const BoxShape*>(a.shape)->size);
       }
     }
-    SyncSlot& r = syncSlots_[i];
     StampSlot& t = stampSlots_[i];
-    if (!ownersDirty_ && r.valid) {
+    SyncSlot& r = syncSlots_[i];     // read only when the stamps do not settle it
+    if (!ownersDirty_ && t.valid) {  // t.valid is r.valid
       if (stampsUnchanged(t, r)) continue;
       // Stamped but the same values (a node set to where it was): confirmed again.
       if (r.nested ? nestedUnchanged(r) : rootUnchanged(r)) {

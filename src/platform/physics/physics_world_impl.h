@@ -358,8 +358,9 @@ struct PhysicsWorld::Impl {
   };
   static_assert(sizeof(StampSlot) == 64);
   std::vector<StampSlot> stampSlots_;  // parallel to shapes_
-  // Whether no stamp on the slot's chain is newer than its last confirmation
-  // and the unstamped inputs are as they were (false: compare or sync).
+  // Whether no stamp on a valid slot's chain is newer than its last
+  // confirmation and the unstamped inputs are as they were (false: compare
+  // or sync).
   bool stampsUnchanged(const StampSlot& t, const SyncSlot& r);
   // The newest change stamp from `from` up to the body's node (exclusive;
   // without a body: to the root), kept for the last chain asked in a sync

@@ -27,7 +27,6 @@ uint64_t PhysicsWorld::Impl::chainStamp(const Node* from, const BodyRec* body) {
 }
 
 bool PhysicsWorld::Impl::stampsUnchanged(const StampSlot& t, const SyncSlot& r) {
-  if (!t.valid) return false;
   // A reparenting stamps the node, so while its stamp is old its parent is
   // still t.parent.
   const uint64_t seen = t.seen;

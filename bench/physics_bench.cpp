@@ -1,7 +1,8 @@
 // Physics step of a delivery run: about 100 body-less trigger shapes along the
 // road, a kinematic truck of 6 shapes moving 0.6 per step (speed 30) and the
 // 96 trigger boxes of a full stack parented to it. One physics step per
-// iteration; the whole delivery frame budget is 40 us.
+// iteration; the whole delivery frame budget is 40 us. In the levels the stack
+// is a kinematic body of its own riding on the truck (StackBody below).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -24,7 +25,9 @@ constexpr float kRoadEnd = 560.0f;
 
 class DeliveryRun {
  public:
-  DeliveryRun() {
+  // stackBody: the stack node carries a kinematic body (its boxes are its
+  // shapes) instead of the boxes being shapes of the truck's body.
+  explicit DeliveryRun(bool stackBody = false) {
     registerPhysicsComponents();
     engine_.setActiveScene(std::make_unique<Scene>(engine_, "bench", 0));
     Scene& s = *engine_.activeScene();
@@ -62,6 +65,7 @@ class DeliveryRun {
     part({-1.4f, 1.8f, 3.5f}).addComponent<SphereShape>().radius = 0.2f;
     // The stack: 16 layers of 3 rows of 2 trigger boxes.
     SceneObject& stack = part({-2.25f, 1, 2});
+    if (stackBody) stack.addComponent<PhysicsBody>().isKinematic = true;
     for (int layer = 0; layer < 16; ++layer)
       for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 2; ++col) {
@@ -103,6 +107,13 @@ void BM_DeliveryPhysicsStepTruckStopped(benchmark::State& state) {
   for (auto _ : state) run.step(0);
 }
 BENCHMARK(BM_DeliveryPhysicsStepTruckStopped)->Unit(benchmark::kMicrosecond);
+
+// The levels' layout: the stack rides on the truck as a kinematic body.
+void BM_DeliveryPhysicsStepStackBody(benchmark::State& state) {
+  DeliveryRun run(true);
+  for (auto _ : state) run.step(0.6f);
+}
+BENCHMARK(BM_DeliveryPhysicsStepStackBody)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -85,5 +85,32 @@ TEST_F(RidingTest, MadeDynamicOnTheTruckTheStackMeetsItAgain) {
   EXPECT_TRUE(mentions(*truckLog, "cargo0"));
 }
 
+TEST_F(RidingTest, RidersFollowWhenWhatCarriesTheTruckMoves) {
+  // The truck stands on a ferry; moving the ferry (not the truck) carries the
+  // truck, its stack and the cargo into the gate. The stack either is a
+  // kinematic body of its own or a plain node whose cargo are shapes of the
+  // truck's body.
+  for (bool stackIsBody : {true, false}) {
+    SCOPED_TRACE(stackIsBody ? "stack body" : "stack node");
+    resetScene();
+    SceneObject& ferry = make("ferry", {0, 0, 0});
+    build(true);
+    truck->node().setParent(&ferry.node(), false);
+    if (!stackIsBody) stack->getComponent<PhysicsBody>()->setEnabled(false);
+    frames(3);
+    ASSERT_FALSE(mentions(*gateLog, "cargo0"));
+    ferry.node().setPosition({0, 0, 10});  // a teleport (more than 5): nothing is swept
+    frames(1);
+    // The gate (z 9.75 to 10.25) now holds the middle box only.
+    auto entered = [&](const char* name) {
+      return std::find(gateLog->begin(), gateLog->end(), line(frameNo(), "enter", name)) != gateLog->end();
+    };
+    EXPECT_TRUE(entered("truck"));
+    EXPECT_TRUE(entered("cargo1"));
+    EXPECT_FALSE(entered("cargo0"));
+    EXPECT_FALSE(entered("cargo2"));
+  }
+}
+
 }  // namespace
 }  // namespace haul::phystest

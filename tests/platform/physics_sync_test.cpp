@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/physics_fixture.h"
+#include "platform/tween/tween_service.h"
 
 namespace haul::phystest {
 namespace {
@@ -156,6 +157,65 @@ TEST_F(ShapeSyncTest, EveryChangeOfAStillRootShapeReachesTheStep) {
       EXPECT_TRUE(saw("exit", "gate"));
     else
       EXPECT_TRUE(saw("enter", "gate"));
+  }
+}
+
+TEST_F(ShapeSyncTest, EveryWayOfMovingANodeReachesTheStep) {
+  // Tweens write some moves in place, and a node may be set to where it
+  // already is (a change that changes nothing) before it really moves. The
+  // gate starts around the probe; each way moves it (or its parent) out
+  // within five frames, while a tween is still running.
+  struct Case {
+    const char* what;
+    bool nested;  // the gate sits under a holder node (which is moved) instead of at the root
+    std::function<void(ShapeSyncTest&, SceneObject& moved)> change;
+  };
+  const Case cases[] = {
+      {"a root gate tweened along one axis", false,
+       [](ShapeSyncTest& t, SceneObject& m) { t.engine_.tweens().moveAxis(m, 0, 100, 1.0f); }},
+      {"a root gate tweened", false,
+       [](ShapeSyncTest& t, SceneObject& m) {
+         t.engine_.tweens().move(m, {100, 0, 4}, 1.0f);
+       }},
+      {"the gate's holder tweened along one axis", true,
+       [](ShapeSyncTest& t, SceneObject& m) { t.engine_.tweens().moveAxis(m, 1, 100, 1.0f); }},
+      {"the gate's holder tweened locally", true,
+       [](ShapeSyncTest& t, SceneObject& m) {
+         t.engine_.tweens().localMove(m, {0, 100, 0}, 1.0f);
+       }},
+      {"set where it was, then moved", false,
+       [](ShapeSyncTest& t, SceneObject& m) {
+         m.node().setPosition(m.node().position());
+         t.frames(2);
+         m.node().setPosition({0, 30, 4});
+       }},
+      {"the holder set where it was, then moved", true,
+       [](ShapeSyncTest& t, SceneObject& m) {
+         m.node().setLocalPosition(m.node().localPosition());
+         t.frames(2);
+         m.node().setLocalPosition({0, 30, 0});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetScene();
+    SceneObject& h = make("holder", {0, 0, 0});
+    SceneObject& g = make("gate", {0, 0, 4}, c.nested ? &h : nullptr);
+    box(g, {1, 1, 1}, true);
+    probe = &make("probe", {0, 0, 4});
+    box(*probe, {1, 1, 1});
+    body(*probe, true, false);
+    probeLog = log(*probe);
+    frames(5);
+    ASSERT_TRUE(saw("stay", "gate"));
+    const uint64_t from = frameNo();
+    c.change(*this, c.nested ? h : g);
+    bool exited = false;
+    for (int i = 0; i < 5 && !exited; ++i) {
+      frames(1);
+      exited = saw("exit", "gate");
+    }
+    EXPECT_TRUE(exited) << "no exit within five frames of frame " << from;
   }
 }
 

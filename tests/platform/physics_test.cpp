@@ -2,6 +2,7 @@
 // gravity, impulses, freezes, kinematic bodies and shapes changed at run time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -354,6 +355,68 @@ TEST_F(PhysicsBodies, KinematicBodyGetsTheVelocityOfItsNodesMove) {
   truck.node().setPosition({0, 0, 0.5f});
   frames(1);
   EXPECT_NEAR(b.velocity().z, 25.0f, 1e-3f);
+}
+
+TEST_F(PhysicsBodies, AKinematicBodyWithoutSolidShapesGetsTheVelocityOfItsNodesMove) {
+  // A moving hazard or a riding stack: only triggers, or nothing at all.
+  for (int shapes : {0, 1, 2}) {  // none, a trigger box, a trigger box and a trigger sphere
+    SCOPED_TRACE(shapes);
+    resetScene();
+    SceneObject& car = make("Car", {0, 0, 0});
+    PhysicsBody& b = body(car, true);
+    if (shapes >= 1) box(car, {2, 1, 4}, true);
+    if (shapes >= 2) car.addComponent<SphereShape>().isTrigger = true;
+    frames(1);
+    car.node().setPosition({0.2f, 0, 0.5f});
+    frames(1);
+    EXPECT_NEAR(b.velocity().x, 10.0f, 1e-3f);
+    EXPECT_NEAR(b.velocity().z, 25.0f, 1e-3f);
+    frames(1);  // standing still again
+    EXPECT_NEAR(length(b.velocity()), 0.0f, 1e-3f);
+  }
+}
+
+TEST_F(PhysicsBodies, AKinematicBodyOfTriggersTurnsSolidWhenItGetsASolidShapeOrIsMadeDynamic) {
+  // A kinematic body with a trigger box sunk a little into a solid floor.
+  struct Case {
+    const char* what;
+    std::function<void(PhysicsFixture&, SceneObject& stack)> change;
+    bool falls;  // else it hits the floor where it stands
+  };
+  const Case cases[] = {
+      {"its trigger made solid", [](PhysicsFixture&, SceneObject& s) { s.getComponent<BoxShape>()->isTrigger = false; },
+       false},
+      {"a solid shape added below it",
+       [](PhysicsFixture& f, SceneObject& s) {
+         f.box(f.make("Plate", {0, -0.4f, 0}, &s), {1, 0.2f, 1});
+       },
+       false},
+      {"made dynamic", [](PhysicsFixture&, SceneObject& s) { s.getComponent<PhysicsBody>()->isKinematic = false; },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetScene();
+    SceneObject& floor = make("Floor", {0, -0.45f, 0});
+    box(floor, {10, 1, 10});
+    auto floorLog = log(floor);
+    SceneObject& stack = make("Stack", {0, 0.5f, 0});
+    body(stack, true);
+    box(stack, {1, 1, 1}, true);
+    frames(3);
+    ASSERT_EQ(floorLog->back(), line(frameNo(), "stay", "Stack"));
+    c.change(*this, stack);
+    frames(25);
+    // Reports go to the shape's own object: the stack's or the plate's.
+    const bool hit = std::any_of(floorLog->begin(), floorLog->end(),
+                                 [](const std::string& l) { return l.find(" hit ") != std::string::npos; });
+    if (c.falls) {
+      EXPECT_LT(stack.node().position().y, 0.0f);  // only a trigger: through the floor
+    } else {
+      EXPECT_EQ(stack.node().position().y, 0.5f);
+      EXPECT_TRUE(hit);
+    }
+  }
 }
 
 TEST_F(PhysicsBodies, BoxGivenABodyAtRunTimeTurnsSolidAndFalls) {

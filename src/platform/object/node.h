@@ -95,6 +95,8 @@ class Node {
   // node it is still building directly; no cache can hold it yet.)
   uint64_t changeStamp() const { return stamp_; }
   static uint64_t lastChangeStamp() { return lastStamp_; }
+  // Where the stamp is kept, for loops that fetch it a few items ahead.
+  const uint64_t* changeStampAddress() const { return &stamp_; }
 
  private:
   friend class Scene;

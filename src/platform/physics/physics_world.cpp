@@ -10,6 +10,7 @@
 #include "platform/frame/engine.h"
 #include "platform/object/node.h"
 #include "platform/object/scene_object.h"
+#include "platform/physics/bit_compare.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/physics_body.h"
 #include "platform/physics/physics_wheel.h"
@@ -196,6 +197,7 @@ void PhysicsWorld::Impl::addShape(Shape& shape) {
   shape.rec_ = rec.get();
   shapes_.push_back(std::move(rec));
   syncSlots_.emplace_back();
+  stampSlots_.emplace_back();
   structureDirty_ = true;
 }
 
@@ -225,6 +227,7 @@ void PhysicsWorld::Impl::removeShape(Shape& shape) {
   auto it = std::find_if(shapes_.begin(), shapes_.end(), [&](auto& p) { return p.get() == s; });
   if (it != shapes_.end()) {
     syncSlots_.erase(syncSlots_.begin() + (it - shapes_.begin()));
+    stampSlots_.erase(stampSlots_.begin() + (it - shapes_.begin()));
     shapes_.erase(it);
   }
   structureDirty_ = true;
@@ -259,7 +262,8 @@ void PhysicsWorld::Impl::addBody(PhysicsBody& pb) {
   r.scale = w.s;
   r.poseValid = true;
   applyBodyProps(r, true);
-  addToWorld(r.solids);
+  placeSolids(r);
+  r.registered = true;
 
   pb.rec_ = &r;
   bodyByObject_.emplace(&pb.object(), &r);
@@ -344,9 +348,9 @@ void PhysicsWorld::Impl::applyBodyProps(BodyRec& b, bool force) {
     rb.updateInertiaTensor();
     b.kinematic = kin;
     b.mass = mass;
-    if (kinChanged && b.solids.inWorld) {  // re-file it as dynamic or kinematic
+    if (kinChanged && b.registered) {  // re-file it as dynamic or kinematic
       removeFromWorld(b.solids);
-      addToWorld(b.solids);
+      placeSolids(b);
     }
     if (kinChanged && b.triggers.inWorld) {  // its pairs are filtered anew (see ridesOn)
       removeFromWorld(b.triggers);
@@ -390,6 +394,17 @@ void PhysicsWorld::Impl::addToWorld(ObjRec& o) {
   else
     world->addCollisionObject(o.co, -1, -1);
   o.inWorld = true;
+}
+
+void PhysicsWorld::Impl::placeSolids(BodyRec& b) {
+  // A kinematic body without solid shapes can touch nothing and is pushed by
+  // nothing: out of the world it costs no bounds update and no broadphase
+  // pass when it moves (its trigger shapes have an object of their own). Its
+  // velocity is still kept at every step (see step).
+  if (!b.kinematic || b.solids.compound->getNumChildShapes() > 0)
+    addToWorld(b.solids);
+  else
+    removeFromWorld(b.solids);
 }
 
 void PhysicsWorld::Impl::removeFromWorld(ObjRec& o) {
@@ -488,7 +503,7 @@ void PhysicsWorld::Impl::rebuild(ObjRec& o) {
     updateBodyMetrics(b);
     if (o.kind == ObjRec::Kind::BodySolids) {
       applyBodyProps(b, true);  // inertia of the new compound
-      addToWorld(o);
+      placeSolids(b);
     } else if (!o.children.empty()) {
       o.co->setWorldTransform(b.rb->getWorldTransform());
       addToWorld(o);
@@ -545,21 +560,38 @@ void PhysicsWorld::Impl::sync(bool stepping) {
   if (stepping) movedSingles_.clear();
 
   ++syncPass_;
+  // Nothing in the pass moves a node: a slot confirmed now stays valid
+  // until a node on its chain takes a newer stamp.
+  syncStamp_ = Node::lastChangeStamp();
   for (auto& b : bodies_) syncBody(*b, stepping);
   const size_t count = shapes_.size();
   for (size_t i = 0; i < count; ++i) {
     // The slots are read in order; their nodes and shapes are not: fetch
     // those a few slots ahead.
-    constexpr size_t kAhead = 4;
-    if (i + kAhead < count && syncSlots_[i + kAhead].valid) {
-      __builtin_prefetch(syncSlots_[i + kAhead].node);
-      __builtin_prefetch(syncSlots_[i + kAhead].shape);
+    constexpr size_t kAhead = 6, kSlotsAhead = 12;
+    if (i + kSlotsAhead < count) __builtin_prefetch(&stampSlots_[i + kSlotsAhead]);
+    if (i + kAhead < count) {
+      const StampSlot& a = stampSlots_[i + kAhead];
+      if (a.valid) {
+        if (!a.onOwner) __builtin_prefetch(a.node->changeStampAddress());
+        __builtin_prefetch(&a.shape->centre);
+        if (a.isBox) __builtin_prefetch(&static_cast<const BoxShape*>(a.shape)->size);
+      }
     }
-    SyncSlot& r = syncSlots_[i];
-    if (!ownersDirty_ && r.valid && (r.nested ? nestedUnchanged(r) : rootUnchanged(r))) continue;
+    StampSlot& t = stampSlots_[i];
+    SyncSlot& r = syncSlots_[i];     // read only when the stamps do not settle it
+    if (!ownersDirty_ && t.valid) {  // t.valid is r.valid
+      if (stampsUnchanged(t, r)) continue;
+      // Stamped but the same values (a node set to where it was): confirmed again.
+      if (r.nested ? nestedUnchanged(r) : rootUnchanged(r)) {
+        t.seen = syncStamp_ & StampSlot::kSeenMask;
+        continue;
+      }
+    }
     ShapeRec& s = *shapes_[i];
     syncShape(s, stepping);
     noteSyncSlot(r, s);
+    noteStampSlot(t, r, syncStamp_);
   }
 
   std::vector<ObjRec*> dirty;
@@ -617,6 +649,7 @@ void PhysicsWorld::Impl::syncBody(BodyRec& b, bool stepping) {
     b.prevRot = b.rot;
     b.prevValid = b.poseValid;
   }
+  if (!(w.s == b.scale)) b.scaleStamp = syncStamp_;  // the shapes' slots see it (see stampsUnchanged)
   b.scale = w.s;
   if (b.poseValid && w.p == b.pos && w.q == b.rot) return;
   btTransform t = toBt(w.p, w.q);
@@ -710,19 +743,7 @@ bool PhysicsWorld::Impl::shapeUnchanged(ShapeRec& s) {
   return sh.geometry(s.worldScale) == s.geom;
 }
 
-namespace {
-// Bit for bit (a -0 for a 0 counts as a change and takes the full sync),
-// without a branch per float: the differing bits.
-inline uint32_t bitsDiff(float a, float b) {
-  return std::bit_cast<uint32_t>(a) ^ std::bit_cast<uint32_t>(b);
-}
-inline uint32_t bitsDiff(Vec3 a, Vec3 b) {
-  return bitsDiff(a.x, b.x) | bitsDiff(a.y, b.y) | bitsDiff(a.z, b.z);
-}
-inline uint32_t bitsDiff(Quat a, Quat b) {
-  return bitsDiff(a.x, b.x) | bitsDiff(a.y, b.y) | bitsDiff(a.z, b.z) | bitsDiff(a.w, b.w);
-}
-}  // namespace
+using physics_bits::bitsDiff;
 
 bool PhysicsWorld::Impl::rootUnchanged(const SyncSlot& r) {
   const Node& n = *r.node;
@@ -1090,7 +1111,11 @@ void PhysicsWorld::Impl::step(float dt) {
     bool awake = false;
     kinematicScratch_.clear();
     for (auto& b : bodies_) {
-      if (!b->solids.inWorld) continue;
+      if (!b->solids.inWorld) {
+        // Outside Bullet's world (no solid shape): its velocity as Bullet's step would keep it.
+        if (b->kinematic) b->rb->saveKinematicState(dt);
+        continue;
+      }
       if (b->kinematic)
         kinematicScratch_.push_back(b->rb.get());
       else if (b->rb->isActive())

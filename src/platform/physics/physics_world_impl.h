@@ -154,7 +154,9 @@ struct BodyRec {
   bool poseValid = false, prevValid = false;
   float minExtent = 0, reach = 0;  // over all shapes of the body
   const Node* parent = nullptr;    // the node's parent at the last sync
+  uint64_t scaleStamp = 0;         // the sync pass's change counter when `scale` last changed
   bool parentSeen = false;
+  bool registered = false;  // addBody is done with it
 };
 
 // Bullet's world with a second way to step: while no dynamic body is awake
@@ -255,6 +257,8 @@ struct PhysicsWorld::Impl {
   void placeSingle(ShapeRec& s);
   void addToWorld(ObjRec& o);
   void removeFromWorld(ObjRec& o);
+  // Puts a body's solids object into the world or takes it out (see the definition).
+  void placeSolids(BodyRec& b);
   void updateBodyMetrics(BodyRec& b);
   void sweepFastMovers();
   void sweepOne(ShapeRec& s, const ObjRec& from, const btTransform& a, const btTransform& b);
@@ -330,6 +334,47 @@ struct PhysicsWorld::Impl {
     Pose parentPose;
   };
   std::vector<SyncSlot> syncSlots_;  // parallel to shapes_
+  // The cheapest check of a slot, side by side in shapes_ order: nothing the
+  // shape's pose follows from changed while no node from the shape's up to
+  // (not including) its owning body's carries a change stamp newer than the
+  // last time the slot was confirmed; the owner's own pose does not move the
+  // shape in the compound, and a change of its scale is noted on the body
+  // (BodyRec::scaleStamp). Only the shape's fields (not stamped) are
+  // compared. A riding stack whose truck moves, and road triggers that stand
+  // still, pass with a read of each node's stamp. One cache line each.
+  struct alignas(64) StampSlot {
+    const Node* node = nullptr;
+    const Node* parent = nullptr;  // where the walk up from the node starts
+    const Shape* shape = nullptr;
+    const BodyRec* owner = nullptr;  // its node ends the walk (nullptr: the scene root)
+    uint64_t seen : 59 = 0;          // the change counter when last confirmed (it never gets near 2^59)
+    uint64_t valid : 1 = 0;          // follows SyncSlot::valid
+    uint64_t trigger : 1 = 0;
+    uint64_t onOwner : 1 = 0;  // on the owning body's own node: its pose is the centre
+    uint64_t isBox : 1 = 0;    // a box: its size is compared (else its geometry)
+    Vec3 centre;
+    Vec3 size;  // a box's size
+    static constexpr uint64_t kSeenMask = (uint64_t{1} << 59) - 1;
+  };
+  static_assert(sizeof(StampSlot) == 64);
+  std::vector<StampSlot> stampSlots_;  // parallel to shapes_
+  // Whether no stamp on a valid slot's chain is newer than its last
+  // confirmation and the unstamped inputs are as they were (false: compare
+  // or sync).
+  bool stampsUnchanged(const StampSlot& t, const SyncSlot& r);
+  // The newest change stamp from `from` up to the body's node (exclusive;
+  // without a body: to the root), kept for the last chain asked in a sync
+  // pass (the boxes of a stack share it).
+  uint64_t chainStamp(const Node* from, const BodyRec* body);
+  // Refreshes the stamp slot from its sync slot, confirmed at `seen`.
+  static void noteStampSlot(StampSlot& t, const SyncSlot& r, uint64_t seen);
+  struct ChainStampMemo {
+    uint64_t pass = 0;
+    const Node* from = nullptr;
+    const BodyRec* owner = nullptr;
+    uint64_t newest = 0;
+  } chainMemo_;
+  uint64_t syncStamp_ = 0;  // the change counter at the start of the running sync pass
   // Whether a slot still describes its shape unchanged (a root shape
   // without a body; any other).
   static bool rootUnchanged(const SyncSlot& r);

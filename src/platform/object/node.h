@@ -156,15 +156,15 @@ class Node {
   // process, so nodes destroyed late still find it.
   static inline WorldPose* poseData_ = nullptr;
 
-  // Parent and placement first: what tweens and movers touch every frame
-  // then shares a cache line (the node starts 16 bytes into its object, so
-  // these 48 bytes fill the object's first line and none straddles two).
+  // Parent, stamp and placement first: what tweens and movers touch every
+  // frame (a move reads the parent, writes the position and raises the
+  // stamp: 28 bytes, mostly in one cache line).
   Node* parent_ = nullptr;
+  uint64_t stamp_ = ++lastStamp_;
   Vec3 pos_;
   Quat rot_;
   Vec3 scale_ = Vec3::one();
   SceneObject* owner_;
-  uint64_t stamp_ = ++lastStamp_;
   std::vector<Node*> children_;
   // Live tweens that target this node's object (kept by the tween service),
   // so that killing the tweens of a node without any costs nothing.

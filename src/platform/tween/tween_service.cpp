@@ -21,6 +21,14 @@ inline float eased(Ease ease, float t) {
   if (ease == Ease::InOutQuad) return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
   return evaluateEase(ease, t);
 }
+bool isAxis(TweenKind k) {
+  return k == TweenKind::MoveX || k == TweenKind::MoveY || k == TweenKind::MoveZ;
+}
+// The frame a tween is complete from: the summed frame times within a hair
+// of the duration (frame times like 0.02 are not exact in float).
+double doneAt(float duration) {
+  return duration > 0 ? duration - (1e-7 + 1e-6 * duration) : 0.0;
+}
 }  // namespace
 
 TweenRef& TweenRef::setEase(Ease e) {
@@ -48,7 +56,7 @@ void TweenService::setCapacity(int tweens, int /*sequences*/) {
     records_.reserve(n);
     ids_.reserve(n + 1);
     actions_.reserve(n + 1);
-    jumps_.reserve(n + 1);
+    details_.reserve(n + 1);
     freeIds_.reserve(n);
   }
 }
@@ -62,7 +70,7 @@ TweenRef TweenService::add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 
   if (ids_.empty()) {  // id 0 means "ended"
     ids_.emplace_back();
     actions_.emplace_back();
-    jumps_.emplace_back();
+    details_.emplace_back();
   }
   uint32_t id;
   if (!freeIds_.empty()) {
@@ -72,13 +80,12 @@ TweenRef TweenService::add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 
     id = static_cast<uint32_t>(ids_.size());
     ids_.emplace_back();
     actions_.emplace_back();
-    jumps_.emplace_back();
+    details_.emplace_back();
   }
   const uint32_t gen = nextGen_++;
   ids_[id] = {static_cast<uint32_t>(records_.size()), gen};
   Record& r = records_.emplace_back();
   r.node = &target.node();
-  r.target = &target;
   r.id = id;
   r.kind = kind;
   r.ease = Ease::OutQuad;
@@ -86,10 +93,10 @@ TweenRef TweenService::add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 
   r.invDuration = duration > 0 ? 1.0f / duration : 0.0f;
   r.duration = duration > 0 ? duration : 0.0f;
   r.elapsed = 0;
-  r.from = from;
-  r.to = to;
+  r.from = from.x;
+  r.to = to.x;
   actions_[id].reset();
-  jumps_[id] = {};
+  details_[id] = {&target, from, to, 0.0f, 1};
   ++live_;
   ++target.node().tweenCount_;
   return TweenRef(this, id, gen);
@@ -98,7 +105,9 @@ TweenRef TweenService::add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 
 TweenRef TweenService::jump(SceneObject& target, Vec3 endWorld, float jumpPower, int numJumps, float duration,
                             bool snapping) {
   TweenRef ref = add(target, TweenKind::Jump, target.node().position(), endWorld, duration, snapping);
-  jumps_[records_.back().id] = {jumpPower, static_cast<uint16_t>(numJumps < 1 ? 1 : numJumps > 1000 ? 1000 : numJumps)};
+  Detail& d = details_[records_.back().id];
+  d.jumpPower = jumpPower;
+  d.numJumps = static_cast<uint16_t>(numJumps < 1 ? 1 : numJumps > 1000 ? 1000 : numJumps);
   return ref;
 }
 
@@ -123,27 +132,17 @@ TweenRef TweenService::scale(SceneObject& target, Vec3 endScale, float duration)
 
 void TweenService::release(Record& r) {
   if (!r.id) return;
-  if (SceneObject* t = r.target.get()) --t->node().tweenCount_;
+  Detail& d = details_[r.id];
+  if (SceneObject* t = d.target.get()) --t->node().tweenCount_;
+  d.target.reset();
   ids_[r.id].gen = 0;
   actions_[r.id].reset();
   freeIds_.push_back(r.id);
   r.id = 0;
   r.node = nullptr;
-  r.target.reset();
   --live_;
   ++ended_;
 }
-
-namespace {
-bool isAxis(TweenKind k) {
-  return k == TweenKind::MoveX || k == TweenKind::MoveY || k == TweenKind::MoveZ;
-}
-// The frame a tween is complete from: the summed frame times within a hair
-// of the duration (frame times like 0.02 are not exact in float).
-double doneAt(float duration) {
-  return duration > 0 ? duration - (1e-7 + 1e-6 * duration) : 0.0;
-}
-}  // namespace
 
 // One world coordinate, the others as they are. A node whose value does not
 // change keeps its stamp (drawing data and physics keep what they derived).
@@ -167,6 +166,13 @@ void TweenService::writeAxis(Node& n, TweenKind kind, float v) {
 
 void TweenService::apply(const Record& r, Node& n, float t) {
   const float e = eased(r.ease, t);
+  if (isAxis(r.kind)) {
+    float v = lerp(r.from, r.to, e);
+    if (r.snapping) v = std::round(v);
+    writeAxis(n, r.kind, v);
+    return;
+  }
+  const Detail& d = details_[r.id];
   auto snap = [&](Vec3 v) { return r.snapping ? Vec3{std::round(v.x), std::round(v.y), std::round(v.z)} : v; };
   auto setWorld = [&](Vec3 p) {
     if (!n.parent_) {
@@ -181,38 +187,31 @@ void TweenService::apply(const Record& r, Node& n, float t) {
   };
   switch (r.kind) {
     case TweenKind::Jump: {
-      Vec3 p = lerp(r.from, r.to, e);
+      Vec3 p = lerp(d.from, d.to, e);
       if (t < 1) {
         // Each jump is a parabola over its share of the time.
-        const JumpShape& j = jumps_[r.id];
-        float u = t * static_cast<float>(j.count);
+        float u = t * static_cast<float>(d.numJumps);
         u -= std::floor(u);
-        p.y += j.power * 4.0f * u * (1.0f - u);
+        p.y += d.jumpPower * 4.0f * u * (1.0f - u);
       }
       setWorld(snap(p));
       break;
     }
     case TweenKind::Move:
-      setWorld(snap(lerp(r.from, r.to, e)));
+      setWorld(snap(lerp(d.from, d.to, e)));
       break;
-    case TweenKind::MoveX:
-    case TweenKind::MoveY:
-    case TweenKind::MoveZ: {
-      float v = lerp(r.from.x, r.to.x, e);
-      if (r.snapping) v = std::round(v);
-      writeAxis(n, r.kind, v);
-      break;
-    }
     case TweenKind::LocalMove: {
-      const Vec3 p = snap(lerp(r.from, r.to, e));
+      const Vec3 p = snap(lerp(d.from, d.to, e));
       if (n.pos_ != p) n.setLocalPosition(p);
       break;
     }
     case TweenKind::Scale: {
-      const Vec3 s = lerp(r.from, r.to, e);
+      const Vec3 s = lerp(d.from, d.to, e);
       if (n.scale_ != s) n.setLocalScale(s);
       break;
     }
+    default:  // single-axis moves above
+      break;
   }
 }
 
@@ -240,19 +239,18 @@ void TweenService::update(float dt) {
   for (size_t i = 0; i < n; ++i) {
     if (prefetch) {
       // Records come in order, their nodes from anywhere: ask for the record
-      // far ahead, and for the node of a nearer one (already in) - its
-      // position and parent, and the stamp a write raises (a node starts 16
-      // bytes into its object, so the two may lie in two lines).
+      // far ahead, and for the node of a nearer one (already in): its
+      // parent, stamp and position (which may straddle two lines).
       if (i + 32 < n) __builtin_prefetch(&records_[i + 32]);
       if (i + 12 < n)
         if (const Node* ahead = records_[i + 12].node) {
           __builtin_prefetch(ahead);
-          __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 56);
+          __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 27);
         }
     }
     Record& r = records_[i];
     if (!r.id) continue;
-    if (check && !r.target.get()) {
+    if (check && !details_[r.id].target.get()) {
       flush(pending);
       dropDead(r);
       continue;
@@ -262,7 +260,7 @@ void TweenService::update(float dt) {
     const float t = r.elapsed < doneAt(r.duration) ? static_cast<float>(r.elapsed) * r.invDuration : 1.0f;
     if (t < 1) {
       if (isAxis(r.kind)) {
-        float v = lerp(r.from.x, r.to.x, eased(r.ease, t));
+        float v = lerp(r.from, r.to, eased(r.ease, t));
         if (r.snapping) v = std::round(v);
         if (pending.node != &node || pending.kind != r.kind) {
           flush(pending);
@@ -316,7 +314,7 @@ int TweenService::kill(const SceneObject& target) {
   const Handle<SceneObject> h = const_cast<SceneObject*>(&target);
   int count = 0;
   for (Record& r : records_) {
-    if (r.id && r.target == h) {
+    if (r.id && details_[r.id].target == h) {
       release(r);
       ++count;
       if (--left == 0) break;
@@ -334,11 +332,11 @@ int TweenService::complete(const SceneObject& target) {
   // walk the tweens that exist now, each known by id and generation.
   std::vector<std::pair<uint32_t, uint32_t>> mine;
   for (const Record& r : records_)
-    if (r.id && r.target == h) mine.push_back({r.id, ids_[r.id].gen});
+    if (r.id && details_[r.id].target == h) mine.push_back({r.id, ids_[r.id].gen});
   for (auto [id, gen] : mine) {
     Record* r = resolve(id, gen);
     if (!r) continue;
-    SceneObject* t = r->target.get();
+    SceneObject* t = details_[id].target.get();
     if (t) apply(*r, t->node(), 1);
     TweenAction done = std::move(actions_[id]);
     release(*r);
@@ -365,7 +363,7 @@ int TweenService::countFor(const SceneObject& target) const {
   const Handle<SceneObject> h = const_cast<SceneObject*>(&target);
   int c = 0;
   for (const Record& r : records_)
-    if (r.id && r.target == h) ++c;
+    if (r.id && details_[r.id].target == h) ++c;
   return c;
 }
 

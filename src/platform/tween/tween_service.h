@@ -93,30 +93,34 @@ class TweenService {
 
  private:
   friend class TweenRef;
-  // Walked every frame, in creation order, one cache line each; what only
-  // some tweens need (jump shape, completion action) is kept by id apart.
-  struct alignas(64) Record {
+  // Walked every frame, in creation order, 40 bytes each: the common
+  // single-axis moves find all they need here; the other kinds' end points,
+  // the target's handle, the jump shape and the completion action are kept
+  // by id apart.
+  struct Record {
     // The target's node, resolved once: checked again through the handle
     // only after a node that tweens targeted was destroyed.
     Node* node = nullptr;
-    Handle<SceneObject> target;
-    double elapsed = 0;  // summed in double: float sums of 1/60 end a frame late
-    Vec3 from, to;
-    float invDuration = 0;  // 1 / duration (0 for none)
+    double elapsed = 0;      // summed in double: float sums of 1/60 end a frame late
+    float from = 0, to = 0;  // a single-axis move's coordinate
+    float invDuration = 0;   // 1 / duration (0 for none)
     float duration = 0;
     uint32_t id = 0;  // 0: ended (the slot waits for compaction)
     TweenKind kind = TweenKind::Move;
     Ease ease = Ease::OutQuad;
     bool snapping = false;
   };
+  // A tween's data apart from its record, by id.
+  struct Detail {
+    Handle<SceneObject> target;
+    Vec3 from, to;  // kinds other than single-axis moves
+    float jumpPower = 0;
+    uint16_t numJumps = 1;
+  };
   // Where a tween's record stands now (records move when compacted).
   struct IdSlot {
     uint32_t at = 0;
     uint32_t gen = 0;  // 0: free
-  };
-  struct JumpShape {
-    float power = 0;
-    uint16_t count = 1;
   };
   // A single-axis value not written yet: the next tween on the same node
   // and axis in this frame replaces it, so only the newest is written.
@@ -146,7 +150,7 @@ class TweenService {
   std::vector<IdSlot> ids_;      // by id; id 0 unused
   std::vector<uint32_t> freeIds_;
   std::vector<TweenAction> actions_;  // completion actions by id
-  std::vector<JumpShape> jumps_;      // by id, for jumps
+  std::vector<Detail> details_;       // by id
   uint32_t nextGen_ = 1;
   size_t live_ = 0;
   size_t ended_ = 0;  // ended records still in records_

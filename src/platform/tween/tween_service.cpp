@@ -24,11 +24,6 @@ inline float eased(Ease ease, float t) {
 bool isAxis(TweenKind k) {
   return k == TweenKind::MoveX || k == TweenKind::MoveY || k == TweenKind::MoveZ;
 }
-// The frame a tween is complete from: the summed frame times within a hair
-// of the duration (frame times like 0.02 are not exact in float).
-double doneAt(float duration) {
-  return duration > 0 ? duration - (1e-7 + 1e-6 * duration) : 0.0;
-}
 }  // namespace
 
 TweenRef& TweenRef::setEase(Ease e) {
@@ -90,8 +85,10 @@ TweenRef TweenService::add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 
   r.kind = kind;
   r.ease = Ease::OutQuad;
   r.snapping = snapping;
+  // Done once the summed frame times are within a hair of the duration
+  // (frame times like 0.02 are not exact in float).
   r.invDuration = duration > 0 ? 1.0f / duration : 0.0f;
-  r.duration = duration > 0 ? duration : 0.0f;
+  r.doneAt = duration > 0 ? duration - (1e-7 + 1e-6 * duration) : 0.0;
   r.elapsed = 0;
   r.from = from.x;
   r.to = to.x;
@@ -162,6 +159,13 @@ void TweenService::writeAxis(Node& n, TweenKind kind, float v) {
   const Vec3 before = n.pos_;
   n.setPositionUnderParent(world);
   if (n.pos_ != before) n.touch();
+}
+
+void TweenService::flush(PendingAxis& p) {
+  if (!p.node) return;
+  const Record& r = records_[p.at];
+  apply(r, *p.node, static_cast<float>(r.elapsed) * r.invDuration);
+  p.node = nullptr;
 }
 
 void TweenService::apply(const Record& r, Node& n, float t) {
@@ -257,21 +261,20 @@ void TweenService::update(float dt) {
     }
     Node& node = *r.node;
     r.elapsed += dt;
-    const float t = r.elapsed < doneAt(r.duration) ? static_cast<float>(r.elapsed) * r.invDuration : 1.0f;
-    if (t < 1) {
+    // doneAt lies a millionth below the duration, far more than the float
+    // rounding of the fraction: short of it, the fraction is short of 1.
+    if (r.elapsed < r.doneAt) {
       if (isAxis(r.kind)) {
-        float v = lerp(r.from, r.to, eased(r.ease, t));
-        if (r.snapping) v = std::round(v);
         if (pending.node != &node || pending.kind != r.kind) {
           flush(pending);
           pending.node = &node;
           pending.kind = r.kind;
         }
-        pending.value = v;
+        pending.at = i;
         continue;
       }
       flush(pending);
-      apply(r, node, t);
+      apply(r, node, static_cast<float>(r.elapsed) * r.invDuration);
       continue;
     }
     flush(pending);

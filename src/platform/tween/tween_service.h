@@ -93,7 +93,7 @@ class TweenService {
 
  private:
   friend class TweenRef;
-  // Walked every frame, in creation order, 40 bytes each: the common
+  // Walked every frame, in creation order, 48 bytes each: the common
   // single-axis moves find all they need here; the other kinds' end points,
   // the target's handle, the jump shape and the completion action are kept
   // by id apart.
@@ -103,9 +103,9 @@ class TweenService {
     Node* node = nullptr;
     double elapsed = 0;      // summed in double: float sums of 1/60 end a frame late
     float from = 0, to = 0;  // a single-axis move's coordinate
+    double doneAt = 0;       // elapsed from which the tween is complete
     float invDuration = 0;   // 1 / duration (0 for none)
-    float duration = 0;
-    uint32_t id = 0;  // 0: ended (the slot waits for compaction)
+    uint32_t id = 0;         // 0: ended (the slot waits for compaction)
     TweenKind kind = TweenKind::Move;
     Ease ease = Ease::OutQuad;
     bool snapping = false;
@@ -122,22 +122,20 @@ class TweenService {
     uint32_t at = 0;
     uint32_t gen = 0;  // 0: free
   };
-  // A single-axis value not written yet: the next tween on the same node
-  // and axis in this frame replaces it, so only the newest is written.
+  // A single-axis move not written yet: the next tween on the same node and
+  // axis in this frame takes its place, so only the newest value is worked
+  // out and written.
   struct PendingAxis {
     Node* node = nullptr;
     TweenKind kind = TweenKind::MoveX;
-    float value = 0;
+    size_t at = 0;  // its record
   };
 
   TweenRef add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 to, float duration, bool snapping);
   Record* resolve(uint32_t id, uint32_t gen);
   void apply(const Record& r, Node& n, float t);
   static void writeAxis(Node& n, TweenKind kind, float v);
-  static void flush(PendingAxis& p) {
-    if (p.node) writeAxis(*p.node, p.kind, p.value);
-    p.node = nullptr;
-  }
+  void flush(PendingAxis& p);
   void release(Record& r);
   // Drops ended records once they are an eighth of all (or all of them), so
   // a frame that ends one tween of many does not move them all.

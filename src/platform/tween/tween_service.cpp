@@ -89,7 +89,7 @@ TweenRef TweenService::add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 
   // (frame times like 0.02 are not exact in float).
   r.invDuration = duration > 0 ? 1.0f / duration : 0.0f;
   r.doneAt = duration > 0 ? duration - (1e-7 + 1e-6 * duration) : 0.0;
-  r.elapsed = 0;
+  r.start = clock_;
   r.from = from.x;
   r.to = to.x;
   actions_[id].reset();
@@ -143,39 +143,46 @@ void TweenService::release(Record& r) {
 
 // One world coordinate, the others as they are. A node whose value does not
 // change keeps its stamp (drawing data and physics keep what they derived).
-void TweenService::writeAxis(Node& n, TweenKind kind, float v) {
-  const int axis = kind == TweenKind::MoveX ? 0 : kind == TweenKind::MoveY ? 1 : 2;
-  if (!n.parent_) {
-    float& c = axis == 0 ? n.pos_.x : axis == 1 ? n.pos_.y : n.pos_.z;
-    if (c == v) return;
-    c = v;
-    n.touch();
-    return;
-  }
+void TweenService::writeAxisUnderParent(Node& n, TweenKind kind, float v) {
   // Whole vectors, not one coordinate written into a copy: that store
   // followed by a wide load stalls a loop of many such moves.
   const Vec3 p = n.position();
-  const Vec3 world = axis == 0 ? Vec3{v, p.y, p.z} : axis == 1 ? Vec3{p.x, v, p.z} : Vec3{p.x, p.y, v};
+  const Vec3 world = kind == TweenKind::MoveX   ? Vec3{v, p.y, p.z}
+                     : kind == TweenKind::MoveY ? Vec3{p.x, v, p.z}
+                                                : Vec3{p.x, p.y, v};
   const Vec3 before = n.pos_;
   n.setPositionUnderParent(world);
   if (n.pos_ != before) n.touch();
 }
 
-void TweenService::flush(PendingAxis& p) {
+// A single-axis move's value at t; a root node's coordinate in place (the
+// common case, kept inline in the frame's loop).
+inline void TweenService::writeAxisAt(const Record& r, Node& n, float t) {
+  float v = lerp(r.from, r.to, eased(r.ease, t));
+  if (r.snapping) v = std::round(v);
+  if (n.parent_) {
+    writeAxisUnderParent(n, r.kind, v);
+    return;
+  }
+  float& c = r.kind == TweenKind::MoveX ? n.pos_.x : r.kind == TweenKind::MoveY ? n.pos_.y : n.pos_.z;
+  if (c == v) return;
+  c = v;
+  n.touch();
+}
+
+inline void TweenService::flush(PendingAxis& p) {
   if (!p.node) return;
   const Record& r = records_[p.at];
-  apply(r, *p.node, static_cast<float>(r.elapsed) * r.invDuration);
+  writeAxisAt(r, *p.node, static_cast<float>(clock_ - r.start) * r.invDuration);
   p.node = nullptr;
 }
 
 void TweenService::apply(const Record& r, Node& n, float t) {
-  const float e = eased(r.ease, t);
   if (isAxis(r.kind)) {
-    float v = lerp(r.from, r.to, e);
-    if (r.snapping) v = std::round(v);
-    writeAxis(n, r.kind, v);
+    writeAxisAt(r, n, t);
     return;
   }
+  const float e = eased(r.ease, t);
   const Detail& d = details_[r.id];
   auto snap = [&](Vec3 v) { return r.snapping ? Vec3{std::round(v.x), std::round(v.y), std::round(v.z)} : v; };
   auto setWorld = [&](Vec3 p) {
@@ -230,6 +237,9 @@ void TweenService::dropDead(Record& r) {
 
 void TweenService::update(float dt) {
   updating_ = true;
+  // Tweens made from here on start from the advanced clock: one made in a
+  // completion action moves first in the next frame.
+  clock_ += dt;
   // Tweens made from here on (in completion actions) are appended past n:
   // they start with the next frame.
   const size_t n = records_.size();
@@ -260,10 +270,10 @@ void TweenService::update(float dt) {
       continue;
     }
     Node& node = *r.node;
-    r.elapsed += dt;
+    const double elapsed = clock_ - r.start;
     // doneAt lies a millionth below the duration, far more than the float
     // rounding of the fraction: short of it, the fraction is short of 1.
-    if (r.elapsed < r.doneAt) {
+    if (elapsed < r.doneAt) {
       if (isAxis(r.kind)) {
         if (pending.node != &node || pending.kind != r.kind) {
           flush(pending);
@@ -274,7 +284,7 @@ void TweenService::update(float dt) {
         continue;
       }
       flush(pending);
-      apply(r, node, static_cast<float>(r.elapsed) * r.invDuration);
+      apply(r, node, static_cast<float>(elapsed) * r.invDuration);
       continue;
     }
     flush(pending);

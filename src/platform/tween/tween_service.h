@@ -101,7 +101,9 @@ class TweenService {
     // The target's node, resolved once: checked again through the handle
     // only after a node that tweens targeted was destroyed.
     Node* node = nullptr;
-    double elapsed = 0;      // summed in double: float sums of 1/60 end a frame late
+    // The tween clock when made: its elapsed time is the clock's advance
+    // since (a double sum: float sums of 1/60 end a frame late).
+    double start = 0;
     float from = 0, to = 0;  // a single-axis move's coordinate
     double doneAt = 0;       // elapsed from which the tween is complete
     float invDuration = 0;   // 1 / duration (0 for none)
@@ -134,7 +136,8 @@ class TweenService {
   TweenRef add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 to, float duration, bool snapping);
   Record* resolve(uint32_t id, uint32_t gen);
   void apply(const Record& r, Node& n, float t);
-  static void writeAxis(Node& n, TweenKind kind, float v);
+  static void writeAxisUnderParent(Node& n, TweenKind kind, float v);
+  static void writeAxisAt(const Record& r, Node& n, float t);
   void flush(PendingAxis& p);
   void release(Record& r);
   // Drops ended records once they are an eighth of all (or all of them), so
@@ -149,6 +152,7 @@ class TweenService {
   std::vector<uint32_t> freeIds_;
   std::vector<TweenAction> actions_;  // completion actions by id
   std::vector<Detail> details_;       // by id
+  double clock_ = 0;                  // the frame times of every update so far
   uint32_t nextGen_ = 1;
   size_t live_ = 0;
   size_t ended_ = 0;  // ended records still in records_

@@ -519,20 +519,23 @@ TEST_F(TweenTest, TargetsGoneInTheMiddleOfTheStepAreDropped) {
   SceneObject& first = target("first");
   SceneObject& doomed = target("doomed");
   int doomedDone = 0;
-  SceneObject* fresh = nullptr;
+  std::vector<SceneObject*> fresh;
   tw().move(first, {1, 0, 0}, kDt).onComplete([&] {
     newScene("next");
-    fresh = &scene().createObject("fresh");
+    // Objects made now likely take the memory of the ones just destroyed.
+    for (int i = 0; i < 3; ++i) fresh.push_back(&scene().createObject("fresh"));
   });
   tw().moveAxis(doomed, 0, 50, 10 * kDt).onComplete([&] { ++doomedDone; });
   tw().scale(doomed, {3, 3, 3}, 10 * kDt);
   frames(1);
-  ASSERT_NE(fresh, nullptr);
+  ASSERT_EQ(fresh.size(), 3u);
   frames(20);
   EXPECT_EQ(doomedDone, 0);
   EXPECT_EQ(tw().liveCount(), 0u);
-  expectNear(fresh->node().position(), {0, 0, 0});
-  expectNear(fresh->node().localScale(), {1, 1, 1});
+  for (SceneObject* f : fresh) {
+    expectNear(f->node().position(), {0, 0, 0});
+    expectNear(f->node().localScale(), {1, 1, 1});
+  }
   // Destroyed between frames, with a new object in its place.
   SceneObject& gone = target("gone");
   tw().moveAxis(gone, 1, 9, 1.0f);

@@ -237,11 +237,9 @@ void TweenService::dropDead(Record& r) {
 
 void TweenService::update(float dt) {
   updating_ = true;
-  // Tweens made from here on start from the advanced clock: one made in a
-  // completion action moves first in the next frame.
+  // Tweens made from here on (in completion actions) start from the advanced
+  // clock and are appended past n: they move first in the next frame.
   clock_ += dt;
-  // Tweens made from here on (in completion actions) are appended past n:
-  // they start with the next frame.
   const size_t n = records_.size();
   // Only many tweens outgrow the nearer caches; fewer do without the extra work.
   const bool prefetch = n >= kPrefetchFrom;

@@ -1,4 +1,5 @@
-// World placement from the chain of local placements.
+// World placement from the chain of local placements, and the pool of kept
+// world poses.
 #include "platform/object/node.h"
 
 #include <algorithm>
@@ -7,43 +8,105 @@
 
 namespace haul {
 
-Vec3 Node::positionUnderParent() const {
-  return parent_->transformPoint(pos_);
+namespace {
+// Slot 0 stays unused so that 0 can mean "no pose". Never freed: nodes of
+// scenes torn down at exit may still return their slots.
+struct PosePool {
+  std::vector<uint32_t> free;
+  size_t size = 1;
+  size_t capacity = 0;
+};
+PosePool& posePool() {
+  static PosePool* pool = new PosePool;
+  return *pool;
 }
 
-Quat Node::rotation() const {
-  if (!parent_) return rot_;
-  return parent_->rotation() * rot_;
+// The inverse of translate * rotate * scale: 1/scale * rotation⁻¹ *
+// translate⁻¹ (the conjugate's matrix is the transpose). A scale near 0
+// maps its axis to 0, as dividing by it could not.
+Mat4 inverseTrs(Vec3 t, Quat q, Vec3 s) {
+  auto inv = [](float v) { return std::fabs(v) > 1e-12f ? 1.0f / v : 0.0f; };
+  const Vec3 is{inv(s.x), inv(s.y), inv(s.z)};
+  Mat4 r = Mat4::trs(Vec3::zero(), q.conjugate(), Vec3::one());
+  for (int c = 0; c < 3; ++c) {
+    r.m[c * 4 + 0] *= is.x;
+    r.m[c * 4 + 1] *= is.y;
+    r.m[c * 4 + 2] *= is.z;
+  }
+  const Vec3 back = r.transformDir(t);
+  r.m[12] = -back.x;
+  r.m[13] = -back.y;
+  r.m[14] = -back.z;
+  return r;
+}
+}  // namespace
+
+Node::~Node() {
+  if (tweenCount_) ++tweenedGone_;
+  releasePose();
 }
 
-Vec3 Node::lossyScale() const {
-  if (!parent_) return scale_;
-  return parent_->lossyScale().mul(scale_);
+void Node::releasePose() {
+  if (!poseSlot_) return;
+  poseData_[poseSlot_].stamp = 0;
+  posePool().free.push_back(poseSlot_);
+  poseSlot_ = 0;
+}
+
+const Node::WorldPose& Node::refreshPose() const {
+  PosePool& pool = posePool();
+  if (!poseSlot_) {
+    if (!pool.free.empty()) {
+      poseSlot_ = pool.free.back();
+      pool.free.pop_back();
+    } else {
+      if (pool.size >= pool.capacity) {
+        // Grows by moving the poses: no reference to one is held across this.
+        const size_t grown = std::max<size_t>(64, pool.capacity * 2);
+        auto* data = new WorldPose[grown];
+        if (poseData_) std::copy(poseData_, poseData_ + pool.size, data);
+        delete[] poseData_;
+        poseData_ = data;
+        pool.capacity = grown;
+      }
+      poseSlot_ = static_cast<uint32_t>(pool.size++);
+    }
+  }
+  // The parent's first: making it may move the pool.
+  const WorldPose* up = parent_ ? &parent_->worldPose() : nullptr;
+  WorldPose& w = poseData_[poseSlot_];
+  const Mat4 local = Mat4::trs(pos_, rot_, scale_);
+  const Mat4 localInverse = inverseTrs(pos_, rot_, scale_);
+  if (up) {
+    w.world = up->world * local;
+    w.inverse = localInverse * up->inverse;
+    w.rotation = up->rotation * rot_;
+    w.scale = up->scale.mul(scale_);
+  } else {
+    w.world = local;
+    w.inverse = localInverse;
+    w.rotation = rot_;
+    w.scale = scale_;
+  }
+  w.stamp = lastStamp_;
+  return w;
 }
 
 Vec3 Node::transformPoint(Vec3 local) const {
-  Vec3 p = pos_ + rot_.rotate(local.mul(scale_));
-  return parent_ ? parent_->transformPoint(p) : p;
+  return apply(worldPose().world, local);
 }
 
 Vec3 Node::inverseTransformPoint(Vec3 world) const {
-  Vec3 p = parent_ ? parent_->inverseTransformPoint(world) : world;
-  Vec3 q = rot_.conjugate().rotate(p - pos_);
-  auto safeDiv = [](float a, float b) { return std::fabs(b) > 1e-12f ? a / b : 0.0f; };
-  return {safeDiv(q.x, scale_.x), safeDiv(q.y, scale_.y), safeDiv(q.z, scale_.z)};
-}
-
-void Node::setPositionUnderParent(Vec3 world) {
-  pos_ = parent_->inverseTransformPoint(world);
+  return apply(worldPose().inverse, world);
 }
 
 void Node::setRotationUnderParent(Quat world) {
-  rot_ = normalize(parent_->rotation().conjugate() * world);
+  rot_ = normalize(parent_->worldPose().rotation.conjugate() * world);
 }
 
 Mat4 Node::worldMatrix() const {
   Mat4 local = Mat4::trs(pos_, rot_, scale_);
-  return parent_ ? parent_->worldMatrix() * local : local;
+  return parent_ ? parent_->worldPose().world * local : local;
 }
 
 bool Node::isChildOf(const Node& ancestor) const {

@@ -1,10 +1,12 @@
 // A scene object's place in the hierarchy: parent, ordered children, and the
 // local position / rotation / scale from which the world placement follows.
 //
-// World values are computed on demand by walking up the parents (hierarchies
-// are shallow), so setting a local value never has to touch descendants.
-// Every change of a local value or of the parent stamps the node (see
-// changeStamp), which lets caches of world values skip unchanged chains.
+// World values are computed on demand, so setting a local value never has to
+// touch descendants. A node whose children ask for their world values (or
+// that is asked to transform points) keeps its world pose: matrix, inverse,
+// rotation and scale, valid while no node on its chain has a newer change
+// stamp (see changeStamp). A child's world move then costs one product with
+// its parent's kept inverse instead of a walk up the chain.
 // Nodes belong to their SceneObject; the hierarchy is kept consistent by the
 // scene when objects are destroyed.
 #pragma once
@@ -19,8 +21,20 @@ namespace haul {
 class SceneObject;
 
 class Node {
+  // The kept world pose of a node (see worldPose()).
+  struct WorldPose {
+    Mat4 world;    // local to world: the product worldMatrix() computes
+    Mat4 inverse;  // world to local (a zero scale maps to 0 on its axis)
+    Quat rotation;
+    Vec3 scale;          // lossy: the product of the local scales
+    uint64_t stamp = 0;  // lastStamp_ when computed or last found current; 0: none
+  };
+
  public:
   explicit Node(SceneObject& owner) : owner_(&owner) {}
+  ~Node();
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
 
   SceneObject& object() const { return *owner_; }
 
@@ -47,8 +61,8 @@ class Node {
 
   // Root nodes (most tweened and moved ones) take the inline path.
   Vec3 position() const { return parent_ ? positionUnderParent() : pos_; }
-  Quat rotation() const;
-  Vec3 lossyScale() const;
+  Quat rotation() const { return parent_ ? parent_->worldPose().rotation * rot_ : rot_; }
+  Vec3 lossyScale() const { return parent_ ? parent_->worldPose().scale.mul(scale_) : scale_; }
   void setPosition(Vec3 world) {
     if (parent_)
       setPositionUnderParent(world);
@@ -97,33 +111,68 @@ class Node {
   static uint64_t lastChangeStamp() { return lastStamp_; }
   // Where the stamp is kept, for loops that fetch it a few items ahead.
   const uint64_t* changeStampAddress() const { return &stamp_; }
+  // Counts nodes destroyed while tweens still targeted them: a tween runner
+  // that keeps its targets' node pointers checks them again when it rises.
+  static uint64_t tweenedNodesGone() { return tweenedGone_; }
 
  private:
   friend class Scene;
   friend class SceneObject;
   friend class TweenService;
+  // This node's world pose, recomputed (with its parents') only when a node
+  // on its chain has changed since it was kept. The reference lasts until the
+  // next pose of any node is made.
+  const WorldPose& worldPose() const {
+    if (poseSlot_) {
+      WorldPose& w = poseData_[poseSlot_];
+      if (w.stamp == lastStamp_) return w;  // nothing anywhere changed since
+      if (chainUnchangedSince(w.stamp)) {
+        w.stamp = lastStamp_;
+        return w;
+      }
+    }
+    return refreshPose();
+  }
+  bool chainUnchangedSince(uint64_t stamp) const {
+    for (const Node* n = this; n; n = n->parent_)
+      if (n->stamp_ > stamp) return false;
+    return true;
+  }
+  const WorldPose& refreshPose() const;
+  void releasePose();
+  static Vec3 apply(const Mat4& m, Vec3 p) {
+    return {m.m[0] * p.x + m.m[4] * p.y + m.m[8] * p.z + m.m[12], m.m[1] * p.x + m.m[5] * p.y + m.m[9] * p.z + m.m[13],
+            m.m[2] * p.x + m.m[6] * p.y + m.m[10] * p.z + m.m[14]};
+  }
+
   void detachFromParent();
-  Vec3 positionUnderParent() const;
-  void setPositionUnderParent(Vec3 world);
+  Vec3 positionUnderParent() const { return apply(parent_->worldPose().world, pos_); }
+  void setPositionUnderParent(Vec3 world) { pos_ = apply(parent_->worldPose().inverse, world); }
   void setRotationUnderParent(Quat world);
   void touch() { stamp_ = ++lastStamp_; }
 
-  // One thread runs the engine; the counter is never shared across threads.
+  // One thread runs the engine; the counters are never shared across threads.
   static inline uint64_t lastStamp_ = 0;
+  static inline uint64_t tweenedGone_ = 0;
+  // Kept world poses by slot (slot 0 unused); the pool lives as long as the
+  // process, so nodes destroyed late still find it.
+  static inline WorldPose* poseData_ = nullptr;
 
-  // Parent and placement first: what tweens and movers touch every frame
-  // then shares a cache line (the node starts 16 bytes into its object, so
-  // these 48 bytes fill the object's first line and none straddles two).
+  // Parent, stamp and placement first: what tweens and movers touch every
+  // frame (a move reads the parent, writes the position and raises the
+  // stamp: 28 bytes, mostly in one cache line).
   Node* parent_ = nullptr;
+  uint64_t stamp_ = ++lastStamp_;
   Vec3 pos_;
   Quat rot_;
   Vec3 scale_ = Vec3::one();
   SceneObject* owner_;
-  uint64_t stamp_ = ++lastStamp_;
   std::vector<Node*> children_;
   // Live tweens that target this node's object (kept by the tween service),
   // so that killing the tweens of a node without any costs nothing.
   unsigned tweenCount_ = 0;
+  // The kept world pose's place in the pool (0: none yet).
+  mutable uint32_t poseSlot_ = 0;
 };
 
 }  // namespace haul

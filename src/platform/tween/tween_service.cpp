@@ -21,6 +21,9 @@ inline float eased(Ease ease, float t) {
   if (ease == Ease::InOutQuad) return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
   return evaluateEase(ease, t);
 }
+bool isAxis(TweenKind k) {
+  return k == TweenKind::MoveX || k == TweenKind::MoveY || k == TweenKind::MoveZ;
+}
 }  // namespace
 
 TweenRef& TweenRef::setEase(Ease e) {
@@ -44,58 +47,64 @@ bool TweenRef::isActive() const {
 
 void TweenService::setCapacity(int tweens, int /*sequences*/) {
   if (tweens > 0) {
-    records_.reserve(static_cast<size_t>(tweens));
-    actions_.reserve(static_cast<size_t>(tweens));
-    order_.reserve(static_cast<size_t>(tweens));
-    free_.reserve(static_cast<size_t>(tweens));
+    const auto n = static_cast<size_t>(tweens);
+    records_.reserve(n);
+    ids_.reserve(n + 1);
+    actions_.reserve(n + 1);
+    details_.reserve(n + 1);
+    freeIds_.reserve(n);
   }
 }
 
-TweenService::Record* TweenService::resolve(uint32_t index, uint32_t gen) {
-  if (index >= records_.size()) return nullptr;
-  Record& r = records_[index];
-  return r.gen == gen && gen != 0 ? &r : nullptr;
+TweenService::Record* TweenService::resolve(uint32_t id, uint32_t gen) {
+  if (id == 0 || id >= ids_.size() || gen == 0 || ids_[id].gen != gen) return nullptr;
+  return &records_[ids_[id].at];
 }
 
 TweenRef TweenService::add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 to, float duration, bool snapping) {
-  uint32_t index;
-  if (!free_.empty()) {
-    index = free_.back();
-    free_.pop_back();
-  } else {
-    index = static_cast<uint32_t>(records_.size());
-    records_.emplace_back();
+  if (ids_.empty()) {  // id 0 means "ended"
+    ids_.emplace_back();
     actions_.emplace_back();
+    details_.emplace_back();
   }
-  Record& r = records_[index];
-  r.target = &target;
-  r.gen = nextGen_++;
+  uint32_t id;
+  if (!freeIds_.empty()) {
+    id = freeIds_.back();
+    freeIds_.pop_back();
+  } else {
+    id = static_cast<uint32_t>(ids_.size());
+    ids_.emplace_back();
+    actions_.emplace_back();
+    details_.emplace_back();
+  }
+  const uint32_t gen = nextGen_++;
+  ids_[id] = {static_cast<uint32_t>(records_.size()), gen};
+  Record& r = records_.emplace_back();
+  r.node = &target.node();
+  r.id = id;
   r.kind = kind;
   r.ease = Ease::OutQuad;
   r.snapping = snapping;
-  r.startsNextFrame = updating_;
-  r.numJumps = 1;
   // Done once the summed frame times are within a hair of the duration
   // (frame times like 0.02 are not exact in float).
   r.invDuration = duration > 0 ? 1.0f / duration : 0.0f;
   r.doneAt = duration > 0 ? duration - (1e-7 + 1e-6 * duration) : 0.0;
-  r.elapsed = 0;
-  r.jumpPower = 0;
-  r.from = from;
-  r.to = to;
-  actions_[index].reset();
-  order_.push_back(index);
+  r.start = clock_;
+  r.from = from.x;
+  r.to = to.x;
+  actions_[id].reset();
+  details_[id] = {&target, from, to, 0.0f, 1};
   ++live_;
   ++target.node().tweenCount_;
-  return TweenRef(this, index, r.gen);
+  return TweenRef(this, id, gen);
 }
 
 TweenRef TweenService::jump(SceneObject& target, Vec3 endWorld, float jumpPower, int numJumps, float duration,
                             bool snapping) {
   TweenRef ref = add(target, TweenKind::Jump, target.node().position(), endWorld, duration, snapping);
-  Record& r = records_[order_.back()];
-  r.jumpPower = jumpPower;
-  r.numJumps = static_cast<uint16_t>(numJumps < 1 ? 1 : numJumps > 1000 ? 1000 : numJumps);
+  Detail& d = details_[records_.back().id];
+  d.jumpPower = jumpPower;
+  d.numJumps = static_cast<uint16_t>(numJumps < 1 ? 1 : numJumps > 1000 ? 1000 : numJumps);
   return ref;
 }
 
@@ -118,137 +127,194 @@ TweenRef TweenService::scale(SceneObject& target, Vec3 endScale, float duration)
   return add(target, TweenKind::Scale, target.node().localScale(), endScale, duration, false);
 }
 
-void TweenService::release(uint32_t index) {
-  Record& r = records_[index];
-  if (!r.gen) return;
-  r.gen = 0;
-  if (SceneObject* t = r.target.get()) --t->node().tweenCount_;
-  r.target.reset();
-  actions_[index].reset();
-  pendingFree_.push_back(index);
+void TweenService::release(Record& r) {
+  if (!r.id) return;
+  Detail& d = details_[r.id];
+  if (SceneObject* t = d.target.get()) --t->node().tweenCount_;
+  d.target.reset();
+  ids_[r.id].gen = 0;
+  actions_[r.id].reset();
+  freeIds_.push_back(r.id);
+  r.id = 0;
+  r.node = nullptr;
   --live_;
-  ++deadInOrder_;
+  ++ended_;
 }
 
-void TweenService::apply(Record& r, SceneObject& target, float t) {
+// One world coordinate, the others as they are. A node whose value does not
+// change keeps its stamp (drawing data and physics keep what they derived).
+void TweenService::writeAxisUnderParent(Node& n, TweenKind kind, float v) {
+  // Whole vectors, not one coordinate written into a copy: that store
+  // followed by a wide load stalls a loop of many such moves.
+  const Vec3 p = n.position();
+  const Vec3 world = kind == TweenKind::MoveX   ? Vec3{v, p.y, p.z}
+                     : kind == TweenKind::MoveY ? Vec3{p.x, v, p.z}
+                                                : Vec3{p.x, p.y, v};
+  const Vec3 before = n.pos_;
+  n.setPositionUnderParent(world);
+  if (n.pos_ != before) n.touch();
+}
+
+// A single-axis move's value at t; a root node's coordinate in place (the
+// common case, kept inline in the frame's loop).
+inline void TweenService::writeAxisAt(const Record& r, Node& n, float t) {
+  float v = lerp(r.from, r.to, eased(r.ease, t));
+  if (r.snapping) v = std::round(v);
+  if (n.parent_) {
+    writeAxisUnderParent(n, r.kind, v);
+    return;
+  }
+  float& c = r.kind == TweenKind::MoveX ? n.pos_.x : r.kind == TweenKind::MoveY ? n.pos_.y : n.pos_.z;
+  if (c == v) return;
+  c = v;
+  n.touch();
+}
+
+inline void TweenService::flush(PendingAxis& p) {
+  if (!p.node) return;
+  const Record& r = records_[p.at];
+  writeAxisAt(r, *p.node, static_cast<float>(clock_ - r.start) * r.invDuration);
+  p.node = nullptr;
+}
+
+void TweenService::apply(const Record& r, Node& n, float t) {
+  if (isAxis(r.kind)) {
+    writeAxisAt(r, n, t);
+    return;
+  }
   const float e = eased(r.ease, t);
+  const Detail& d = details_[r.id];
   auto snap = [&](Vec3 v) { return r.snapping ? Vec3{std::round(v.x), std::round(v.y), std::round(v.z)} : v; };
-  Node& n = target.node();
+  auto setWorld = [&](Vec3 p) {
+    if (!n.parent_) {
+      if (n.pos_ == p) return;
+      n.pos_ = p;
+    } else {
+      const Vec3 before = n.pos_;
+      n.setPositionUnderParent(p);
+      if (n.pos_ == before) return;
+    }
+    n.touch();
+  };
   switch (r.kind) {
     case TweenKind::Jump: {
-      Vec3 p = lerp(r.from, r.to, e);
+      Vec3 p = lerp(d.from, d.to, e);
       if (t < 1) {
         // Each jump is a parabola over its share of the time.
-        float u = t * static_cast<float>(r.numJumps);
+        float u = t * static_cast<float>(d.numJumps);
         u -= std::floor(u);
-        p.y += r.jumpPower * 4.0f * u * (1.0f - u);
+        p.y += d.jumpPower * 4.0f * u * (1.0f - u);
       }
-      n.setPosition(snap(p));
+      setWorld(snap(p));
       break;
     }
     case TweenKind::Move:
-      n.setPosition(snap(lerp(r.from, r.to, e)));
+      setWorld(snap(lerp(d.from, d.to, e)));
       break;
-    case TweenKind::MoveX:
-    case TweenKind::MoveY:
-    case TweenKind::MoveZ: {
-      float v = lerp(r.from.x, r.to.x, e);
-      if (r.snapping) v = std::round(v);
-      // Whole vectors, not one coordinate written into a copy: that store
-      // followed by a wide load stalled the train's 1,200 tweens a frame.
-      const Vec3 p = n.position();
-      if (r.kind == TweenKind::MoveX)
-        n.setPosition({v, p.y, p.z});
-      else if (r.kind == TweenKind::MoveY)
-        n.setPosition({p.x, v, p.z});
-      else
-        n.setPosition({p.x, p.y, v});
+    case TweenKind::LocalMove: {
+      const Vec3 p = snap(lerp(d.from, d.to, e));
+      if (n.pos_ != p) n.setLocalPosition(p);
       break;
     }
-    case TweenKind::LocalMove:
-      n.setLocalPosition(snap(lerp(r.from, r.to, e)));
+    case TweenKind::Scale: {
+      const Vec3 s = lerp(d.from, d.to, e);
+      if (n.scale_ != s) n.setLocalScale(s);
       break;
-    case TweenKind::Scale:
-      n.setLocalScale(lerp(r.from, r.to, e));
+    }
+    default:  // single-axis moves above
       break;
   }
 }
 
-void TweenService::dropDead(Record& r, uint32_t index) {
+void TweenService::dropDead(Record& r) {
   if (settings_.safeMode) {
     if (settings_.verbose && log_) log_->info("tween dropped: its target is gone");
   } else if (log_) {
     log_->warn("tween dropped: its target is gone");
   }
-  (void)r;
-  release(index);
+  release(r);
 }
 
 void TweenService::update(float dt) {
   updating_ = true;
-  const size_t n = order_.size();
+  // Tweens made from here on (in completion actions) start from the advanced
+  // clock and are appended past n: they move first in the next frame.
+  clock_ += dt;
+  const size_t n = records_.size();
   // Only many tweens outgrow the nearer caches; fewer do without the extra work.
   const bool prefetch = n >= kPrefetchFrom;
+  const uint64_t goneAtStart = Node::tweenedNodesGone();
+  // A tweened node was destroyed since every node was last known live:
+  // resolve the handles this frame (and drop the tweens whose target is gone).
+  bool check = goneAtStart != seenGone_;
+  PendingAxis pending;
   for (size_t i = 0; i < n; ++i) {
-    // Records and targets are scattered once tweens have come and gone: ask
-    // for the memory of the ones ahead while this one computes, in stages
-    // that each find the previous one's memory in: the record, then its
-    // target's handle entry, then the target's node.
-    if (prefetch && i + 24 < n) {
-      const char* ahead = reinterpret_cast<const char*>(&records_[order_[i + 24]]);
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(ahead + sizeof(Record) - 1);
-      records_[order_[i + 16]].target.prefetch();
-      if (const SceneObject* o = records_[order_[i + 8]].target.get()) __builtin_prefetch(&o->node());
+    if (prefetch) {
+      // Records come in order, their nodes from anywhere: ask for the record
+      // far ahead, and for the node of a nearer one (already in): its
+      // parent, stamp and position (which may straddle two lines).
+      if (i + 32 < n) __builtin_prefetch(&records_[i + 32]);
+      if (i + 12 < n)
+        if (const Node* ahead = records_[i + 12].node) {
+          __builtin_prefetch(ahead);
+          __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 27);
+        }
     }
-    uint32_t index = order_[i];
-    Record& r = records_[index];
-    if (!r.gen) continue;
-    if (r.startsNextFrame) {
-      r.startsNextFrame = false;
+    Record& r = records_[i];
+    if (!r.id) continue;
+    if (check && !details_[r.id].target.get()) {
+      flush(pending);
+      dropDead(r);
       continue;
     }
-    SceneObject* target = r.target.get();
-    if (!target) {
-      dropDead(r, index);
-      continue;
-    }
-    r.elapsed += dt;
-    float t = r.elapsed < r.doneAt ? static_cast<float>(r.elapsed) * r.invDuration : 1.0f;
-    if (t < 1) {
-      // Single-axis moves of a root node, the most common by far, in place:
-      // what apply() writes, the one coordinate (the others stay as they are).
-      Node& node = target->node();
-      if (!node.parent_ && (r.kind == TweenKind::MoveX || r.kind == TweenKind::MoveY || r.kind == TweenKind::MoveZ)) {
-        float v = lerp(r.from.x, r.to.x, eased(r.ease, t));
-        if (r.snapping) v = std::round(v);
-        (r.kind == TweenKind::MoveX ? node.pos_.x : r.kind == TweenKind::MoveY ? node.pos_.y : node.pos_.z) = v;
-        node.touch();  // drawing data keeps world matrices until a node changes
+    Node& node = *r.node;
+    const double elapsed = clock_ - r.start;
+    // doneAt lies a millionth below the duration, far more than the float
+    // rounding of the fraction: short of it, the fraction is short of 1.
+    if (elapsed < r.doneAt) {
+      if (isAxis(r.kind)) {
+        if (pending.node != &node || pending.kind != r.kind) {
+          flush(pending);
+          pending.node = &node;
+          pending.kind = r.kind;
+        }
+        pending.at = i;
         continue;
       }
-      apply(r, *target, t);
+      flush(pending);
+      apply(r, node, static_cast<float>(elapsed) * r.invDuration);
       continue;
     }
-    apply(r, *target, 1);
-    TweenAction done = std::move(actions_[index]);
-    release(index);
-    if (done) done();  // may add or kill tweens; records_ may grow
+    flush(pending);
+    apply(r, node, 1);
+    TweenAction done = std::move(actions_[r.id]);
+    release(r);
+    if (done) {
+      done();  // may add, kill or complete tweens (records_ may grow) and destroy objects
+      if (Node::tweenedNodesGone() != goneAtStart) check = true;
+    }
   }
+  flush(pending);
   updating_ = false;
-  for (size_t i = n; i < order_.size(); ++i)
-    if (records_[order_[i]].gen) records_[order_[i]].startsNextFrame = false;
-  compactOrder();
+  // Every record's node was live at the start (or checked); still so if no
+  // tweened node went since.
+  if (Node::tweenedNodesGone() == goneAtStart) seenGone_ = goneAtStart;
+  compact();
 }
 
-void TweenService::compactOrder() {
-  if (deadInOrder_ == 0 || (live_ > 0 && deadInOrder_ * 8 < order_.size())) return;
+void TweenService::compact() {
+  if (ended_ == 0 || (live_ > 0 && ended_ * 8 < records_.size())) return;
   size_t w = 0;
-  for (size_t i = 0; i < order_.size(); ++i)
-    if (records_[order_[i]].gen) order_[w++] = order_[i];
-  order_.resize(w);
-  deadInOrder_ = 0;
-  free_.insert(free_.end(), pendingFree_.begin(), pendingFree_.end());
-  pendingFree_.clear();
+  for (size_t i = 0; i < records_.size(); ++i) {
+    if (!records_[i].id) continue;
+    if (w != i) {
+      records_[w] = records_[i];
+      ids_[records_[w].id].at = static_cast<uint32_t>(w);
+    }
+    ++w;
+  }
+  records_.resize(w);
+  ended_ = 0;
 }
 
 int TweenService::kill(const SceneObject& target) {
@@ -256,57 +322,59 @@ int TweenService::kill(const SceneObject& target) {
   // ends with the last of its tweens.
   unsigned left = target.node().tweenCount_;
   if (left == 0) return 0;
+  const Handle<SceneObject> h = const_cast<SceneObject*>(&target);
   int count = 0;
-  for (uint32_t index : order_) {
-    Record& r = records_[index];
-    if (r.gen && r.target.get() == &target) {
-      release(index);
+  for (Record& r : records_) {
+    if (r.id && details_[r.id].target == h) {
+      release(r);
       ++count;
       if (--left == 0) break;
     }
   }
-  if (!updating_) compactOrder();
+  if (!updating_) compact();
   return count;
 }
 
 int TweenService::complete(const SceneObject& target) {
   if (target.node().tweenCount_ == 0) return 0;
+  const Handle<SceneObject> h = const_cast<SceneObject*>(&target);
   int count = 0;
-  // Completions may start new tweens (in freed slots, too); walk the tweens
-  // that exist now, each known by slot and generation.
+  // Completions may start new tweens (with freed ids, too) and move records;
+  // walk the tweens that exist now, each known by id and generation.
   std::vector<std::pair<uint32_t, uint32_t>> mine;
-  for (uint32_t index : order_)
-    if (records_[index].gen && records_[index].target.get() == &target) mine.push_back({index, records_[index].gen});
-  for (auto [index, gen] : mine) {
-    Record& r = records_[index];
-    if (r.gen != gen) continue;
-    SceneObject* t = r.target.get();
-    if (t) apply(r, *t, 1);
-    TweenAction done = std::move(actions_[index]);
-    release(index);
+  for (const Record& r : records_)
+    if (r.id && details_[r.id].target == h) mine.push_back({r.id, ids_[r.id].gen});
+  for (auto [id, gen] : mine) {
+    Record* r = resolve(id, gen);
+    if (!r) continue;
+    SceneObject* t = details_[id].target.get();
+    if (t) apply(*r, t->node(), 1);
+    TweenAction done = std::move(actions_[id]);
+    release(*r);
     ++count;
     if (done && t) done();
   }
-  if (!updating_) compactOrder();
+  if (!updating_) compact();
   return count;
 }
 
 int TweenService::killAll() {
   int count = 0;
-  for (uint32_t index : order_)
-    if (records_[index].gen) {
-      release(index);
+  for (Record& r : records_)
+    if (r.id) {
+      release(r);
       ++count;
     }
-  if (!updating_) compactOrder();
+  if (!updating_) compact();
   return count;
 }
 
 int TweenService::countFor(const SceneObject& target) const {
   if (target.node().tweenCount_ == 0) return 0;
+  const Handle<SceneObject> h = const_cast<SceneObject*>(&target);
   int c = 0;
-  for (uint32_t index : order_)
-    if (records_[index].gen && records_[index].target.get() == &target) ++c;
+  for (const Record& r : records_)
+    if (r.id && details_[r.id].target == h) ++c;
   return c;
 }
 

@@ -18,6 +18,9 @@
 //   always logged as a warning.
 // - Records are pooled; capacity grows on demand. No allocation per frame
 //   once warm; completion actions are stored in place (48 bytes).
+// - Of several single-axis moves of one node and axis that follow each
+//   other in the creation order (the train's), only the newest value is
+//   written in a frame: nothing can see the others between them.
 // - TweenRef stays valid to configure the tween in the statement that made
 //   it; afterwards it may refer to nothing (tweens are recycled).
 #pragma once
@@ -27,6 +30,7 @@
 
 #include "platform/math/math.h"
 #include "platform/object/handle.h"
+#include "platform/object/node.h"
 #include "platform/tween/ease.h"
 #include "platform/util/inplace_function.h"
 
@@ -89,45 +93,71 @@ class TweenService {
 
  private:
   friend class TweenRef;
-  // Walked every frame: kept small (72 bytes), completion actions apart.
+  // Walked every frame, in creation order, 48 bytes each: the common
+  // single-axis moves find all they need here; the other kinds' end points,
+  // the target's handle, the jump shape and the completion action are kept
+  // by id apart.
   struct Record {
-    Handle<SceneObject> target;
-    double elapsed = 0;  // summed in double: float sums of 1/60 end a frame late
-    double doneAt = 0;   // elapsed from which the tween is complete
-    Vec3 from, to;
-    float invDuration = 0;  // 1 / duration (0 for none)
-    float jumpPower = 0;
-    uint32_t gen = 0;  // 0: free
-    uint16_t numJumps = 1;
+    // The target's node, resolved once: checked again through the handle
+    // only after a node that tweens targeted was destroyed.
+    Node* node = nullptr;
+    // The tween clock when made: its elapsed time is the clock's advance
+    // since (a double sum: float sums of 1/60 end a frame late).
+    double start = 0;
+    float from = 0, to = 0;  // a single-axis move's coordinate
+    double doneAt = 0;       // elapsed from which the tween is complete
+    float invDuration = 0;   // 1 / duration (0 for none)
+    uint32_t id = 0;         // 0: ended (the slot waits for compaction)
     TweenKind kind = TweenKind::Move;
     Ease ease = Ease::OutQuad;
     bool snapping = false;
-    bool startsNextFrame = false;
+  };
+  // A tween's data apart from its record, by id.
+  struct Detail {
+    Handle<SceneObject> target;
+    Vec3 from, to;  // kinds other than single-axis moves
+    float jumpPower = 0;
+    uint16_t numJumps = 1;
+  };
+  // Where a tween's record stands now (records move when compacted).
+  struct IdSlot {
+    uint32_t at = 0;
+    uint32_t gen = 0;  // 0: free
+  };
+  // A single-axis move not written yet: the next tween on the same node and
+  // axis in this frame takes its place, so only the newest value is worked
+  // out and written.
+  struct PendingAxis {
+    Node* node = nullptr;
+    TweenKind kind = TweenKind::MoveX;
+    size_t at = 0;  // its record
   };
 
   TweenRef add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 to, float duration, bool snapping);
-  Record* resolve(uint32_t index, uint32_t gen);
-  void apply(Record& r, SceneObject& target, float t);
-  void release(uint32_t index);
-  // Drops freed slots from order_ once they are an eighth of it (or all of
-  // it), so a frame that ends one tween of many does not walk them all again.
-  void compactOrder();
-  void dropDead(Record& r, uint32_t index);
+  Record* resolve(uint32_t id, uint32_t gen);
+  void apply(const Record& r, Node& n, float t);
+  static void writeAxisUnderParent(Node& n, TweenKind kind, float v);
+  static void writeAxisAt(const Record& r, Node& n, float t);
+  void flush(PendingAxis& p);
+  void release(Record& r);
+  // Drops ended records once they are an eighth of all (or all of them), so
+  // a frame that ends one tween of many does not move them all.
+  void compact();
+  void dropDead(Record& r);
 
   Log* log_;
   TweenSettings settings_;
-  std::vector<Record> records_;
-  // Completion actions by record index, apart from the records so that the
-  // per-frame walk over records stays small.
-  std::vector<TweenAction> actions_;
-  std::vector<uint32_t> free_;
-  // Slots freed since the last compaction of order_: reused only after it, so
-  // that one index never stands twice in the creation order.
-  std::vector<uint32_t> pendingFree_;
-  std::vector<uint32_t> order_;  // creation order of live tweens (may hold freed slots until compaction)
+  std::vector<Record> records_;  // creation order (ended ones until compaction)
+  std::vector<IdSlot> ids_;      // by id; id 0 unused
+  std::vector<uint32_t> freeIds_;
+  std::vector<TweenAction> actions_;  // completion actions by id
+  std::vector<Detail> details_;       // by id
+  double clock_ = 0;                  // the frame times of every update so far
   uint32_t nextGen_ = 1;
   size_t live_ = 0;
-  size_t deadInOrder_ = 0;  // freed slots still in order_
+  size_t ended_ = 0;  // ended records still in records_
+  // Node::tweenedNodesGone() when every record's node was last known live.
+  uint64_t seenGone_ = 0;
   bool updating_ = false;
 };
 

@@ -426,5 +426,174 @@ TEST_F(TweenTest, TwelveHundredLiveOnOneNode) {
   EXPECT_EQ(tw().liveCount(), 0u);
 }
 
+// World moves of a child follow its parent's changes between two tween
+// steps: moved, turned, scaled or swapped for another by a setter, the
+// child still lands on the tween's world value each frame.
+TEST_F(TweenTest, WorldMovesOfAChildFollowItsParentsChangesBetweenSteps) {
+  struct ParentChange {
+    const char* name;
+    void (*change)(SceneObject& parent, SceneObject& other, SceneObject& child, int frame);
+  };
+  const ParentChange changes[] = {
+      {"moved",
+       [](SceneObject& p, SceneObject&, SceneObject&, int f) {
+         p.node().setLocalPosition({static_cast<float>(f), 1, -2});
+       }},
+      {"turned", [](SceneObject& p, SceneObject&, SceneObject&,
+                    int f) { p.node().setLocalRotation(Quat::euler(0, 10.0f * static_cast<float>(f), 5)); }},
+      {"scaled", [](SceneObject& p, SceneObject&, SceneObject&,
+                    int f) { p.node().setLocalScale(Vec3::one() * (1.0f + 0.1f * static_cast<float>(f))); }},
+      {"grandparent moved",
+       [](SceneObject& p, SceneObject& o, SceneObject&, int f) {
+         if (f == 1) p.node().setParent(&o.node(), false);
+         o.node().setLocalPosition({0, static_cast<float>(f), 0});
+       }},
+      {"re-parented", [](SceneObject& p, SceneObject& o, SceneObject& c,
+                         int f) { c.node().setParent(f % 2 ? &o.node() : &p.node(), true); }},
+  };
+  for (const ParentChange& pc : changes) {
+    SceneObject& parent = target("parent");
+    SceneObject& other = target("other");
+    parent.node().setLocalPosition({3, 0, 0});
+    parent.node().setLocalRotation(Quat::euler(0, 30, 0));
+    other.node().setLocalPosition({-5, 2, 7});
+    other.node().setLocalScale({2, 2, 2});
+    SceneObject& moved = target("moved");
+    SceneObject& slid = target("slid");
+    for (SceneObject* c : {&moved, &slid}) {
+      c->node().setParent(&parent.node(), false);
+      c->node().setLocalPosition({1, 1, 1});
+    }
+    const Vec3 from = moved.node().position();
+    const Vec3 to{-4, 6, 9};
+    tw().move(moved, to, 0.5f).setEase(Ease::Linear);
+    const float slidFrom = slid.node().position().z;
+    tw().moveAxis(slid, 2, -8, 0.5f).setEase(Ease::Linear);
+    for (int f = 1; f <= 30; ++f) {
+      pc.change(parent, other, moved, f);
+      pc.change(parent, other, slid, f);
+      frames(1);
+      const float t = static_cast<float>(f) / 30;
+      expectNear(moved.node().position(), lerp(from, to, t), 2e-3f);
+      EXPECT_NEAR(slid.node().position().z, slidFrom + (-8 - slidFrom) * t, 2e-3f) << pc.name << " frame " << f;
+    }
+    scene().destroy(parent);
+    scene().destroy(other);
+    frames(1);
+  }
+}
+
+// Several single-axis moves of one node follow each other in the creation
+// order: of each axis the newest wins, and a completion between them sees
+// the node as the moves before it (and its own end) left it.
+TEST_F(TweenTest, RunsOfSingleAxisMovesOnOneNodeKeepTheirOrder) {
+  SceneObject& o = target("o");
+  SceneObject& p = target("p");
+  Vec3 seen{-1, -1, -1};
+  tw().moveAxis(o, 0, 100, 1.0f).setEase(Ease::Linear);  // overtaken by the later x moves
+  tw().moveAxis(o, 0, 10, 3 * kDt).setEase(Ease::Linear).onComplete([&] { seen = o.node().position(); });
+  tw().moveAxis(o, 1, 30, 1.0f).setEase(Ease::Linear);  // the only y move
+  tw().moveAxis(o, 0, 60, 1.0f).setEase(Ease::Linear);
+  tw().moveAxis(o, 0, -60, 2.0f).setEase(Ease::Linear);  // the newest x move
+  // p: a long move, then a short one that ends last in its frame.
+  tw().moveAxis(p, 2, 100, 1.0f).setEase(Ease::Linear);
+  tw().moveAxis(p, 2, 10, 3 * kDt).setEase(Ease::Linear);
+  frames(2);
+  // x: the newest, 2 frames of 120 towards -60; y: 2 frames of 60 towards 30.
+  expectNear(o.node().position(), {-1, 1, 0});
+  expectNear(p.node().position(), {0, 0, 20.0f / 3});
+  frames(1);
+  // The short move completed after the first x move wrote (and before the
+  // later ones): it saw its own end, and y as the y move left it a frame ago.
+  expectNear(seen, {10, 1, 0});
+  expectNear(o.node().position(), {-1.5f, 1.5f, 0});
+  expectNear(p.node().position(), {0, 0, 10});
+  frames(1);  // the long one alone
+  expectNear(p.node().position(), {0, 0, 100.0f * 4 / 60});
+}
+
+// A tween whose target is destroyed while the frame's tweens run (its scene
+// replaced from a completion action) is dropped, not applied to the memory
+// its node had, nor to an object made since.
+TEST_F(TweenTest, TargetsGoneInTheMiddleOfTheStepAreDropped) {
+  SceneObject& first = target("first");
+  SceneObject& doomed = target("doomed");
+  int doomedDone = 0;
+  std::vector<SceneObject*> fresh;
+  tw().move(first, {1, 0, 0}, kDt).onComplete([&] {
+    newScene("next");
+    // Objects made now likely take the memory of the ones just destroyed.
+    for (int i = 0; i < 3; ++i) fresh.push_back(&scene().createObject("fresh"));
+  });
+  tw().moveAxis(doomed, 0, 50, 10 * kDt).onComplete([&] { ++doomedDone; });
+  tw().scale(doomed, {3, 3, 3}, 10 * kDt);
+  frames(1);
+  ASSERT_EQ(fresh.size(), 3u);
+  frames(20);
+  EXPECT_EQ(doomedDone, 0);
+  EXPECT_EQ(tw().liveCount(), 0u);
+  for (SceneObject* f : fresh) {
+    expectNear(f->node().position(), {0, 0, 0});
+    expectNear(f->node().localScale(), {1, 1, 1});
+  }
+  // Destroyed between frames, with a new object in its place.
+  SceneObject& gone = target("gone");
+  tw().moveAxis(gone, 1, 9, 1.0f);
+  tw().moveAxis(gone, 2, 9, 1.0f);
+  frames(1);
+  scene().destroy(gone);
+  frames(1);
+  SceneObject& after = target("after");
+  frames(5);
+  EXPECT_EQ(tw().liveCount(), 0u);
+  expectNear(after.node().position(), {0, 0, 0});
+}
+
+// A tween that does not change its node's value leaves the node's change
+// stamp alone (kept world matrices stay valid); one that does raises it.
+TEST_F(TweenTest, OnlyChangedValuesRaiseTheNodesStamp) {
+  struct StampCase {
+    const char* name;
+    std::function<void(TweenService&, SceneObject&)> start;
+    bool changes;
+  };
+  const StampCase cases[] = {
+      {"x to where it is", [](TweenService& s, SceneObject& o) { s.moveAxis(o, 0, 2, 1.0f); }, false},
+      {"x away", [](TweenService& s, SceneObject& o) { s.moveAxis(o, 0, 5, 1.0f); }, true},
+      {"move to where it is",
+       [](TweenService& s, SceneObject& o) {
+         s.move(o, {2, 3, 4}, 1.0f);
+       },
+       false},
+      {"local move away",
+       [](TweenService& s, SceneObject& o) {
+         s.localMove(o, {2, 3, 5}, 1.0f);
+       },
+       true},
+      {"scale as it is",
+       [](TweenService& s, SceneObject& o) {
+         s.scale(o, {1, 1, 1}, 1.0f);
+       },
+       false},
+      {"scale up",
+       [](TweenService& s, SceneObject& o) {
+         s.scale(o, {2, 1, 1}, 1.0f);
+       },
+       true},
+      {"snapped within a whole number", [](TweenService& s, SceneObject& o) { s.moveAxis(o, 1, 3.2f, 1.0f, true); },
+       false},
+  };
+  for (const StampCase& c : cases) {
+    SceneObject& o = target(c.name);
+    o.node().setPosition({2, 3, 4});
+    c.start(tw(), o);
+    frames(1);
+    const uint64_t before = o.node().changeStamp();
+    frames(1);
+    EXPECT_EQ(o.node().changeStamp() != before, c.changes) << c.name;
+    tw().kill(o);
+  }
+}
+
 }  // namespace
 }  // namespace haul::coretest

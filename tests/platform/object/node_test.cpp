@@ -1,0 +1,237 @@
+// Node world values: every world getter and setter agrees with a plain
+// double-precision walk over the local placements, also right after a change
+// anywhere on the chain (a kept world pose that went stale shows here).
+#include <array>
+#include <cmath>
+#include <functional>
+
+#include "../support/engine_fixture.h"
+
+namespace haul::coretest {
+namespace {
+
+// A 3x4 affine transform in doubles: rows of [r | t].
+struct Affine {
+  std::array<double, 12> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+  std::array<double, 3> apply(std::array<double, 3> p) const {
+    return {m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + m[3], m[4] * p[0] + m[5] * p[1] + m[6] * p[2] + m[7],
+            m[8] * p[0] + m[9] * p[1] + m[10] * p[2] + m[11]};
+  }
+  Affine operator*(const Affine& o) const {
+    Affine r;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 4; ++j) {
+        double s = j == 3 ? m[static_cast<size_t>(i * 4 + 3)] : 0.0;
+        for (int k = 0; k < 3; ++k) s += m[static_cast<size_t>(i * 4 + k)] * o.m[static_cast<size_t>(k * 4 + j)];
+        r.m[static_cast<size_t>(i * 4 + j)] = s;
+      }
+    return r;
+  }
+};
+
+// translate * rotate * scale of one node's local values.
+Affine localOf(const Node& n) {
+  const Quat q = n.localRotation();
+  const double x = q.x, y = q.y, z = q.z, w = q.w;
+  const double r[9] = {1 - 2 * (y * y + z * z), 2 * (x * y - w * z),     2 * (x * z + w * y),
+                       2 * (x * y + w * z),     1 - 2 * (x * x + z * z), 2 * (y * z - w * x),
+                       2 * (x * z - w * y),     2 * (y * z + w * x),     1 - 2 * (x * x + y * y)};
+  const Vec3 s = n.localScale(), t = n.localPosition();
+  const double sc[3] = {s.x, s.y, s.z}, tr[3] = {t.x, t.y, t.z};
+  Affine a;
+  for (int i = 0; i < 3; ++i) {
+    for (int k = 0; k < 3; ++k) a.m[static_cast<size_t>(i * 4 + k)] = r[i * 3 + k] * sc[k];
+    a.m[static_cast<size_t>(i * 4 + 3)] = tr[i];
+  }
+  return a;
+}
+
+Affine worldOf(const Node& n) {
+  return n.parent() ? worldOf(*n.parent()) * localOf(n) : localOf(n);
+}
+
+// Solves world = W * local for local (Cramer's rule on the 3x3 part).
+std::array<double, 3> solve(const Affine& a, std::array<double, 3> world) {
+  const auto& m = a.m;
+  const double b[3] = {world[0] - m[3], world[1] - m[7], world[2] - m[11]};
+  auto det = [](double a0, double a1, double a2, double b0, double b1, double b2, double c0, double c1, double c2) {
+    return a0 * (b1 * c2 - b2 * c1) - a1 * (b0 * c2 - b2 * c0) + a2 * (b0 * c1 - b1 * c0);
+  };
+  const double d = det(m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]);
+  return {det(b[0], m[1], m[2], b[1], m[5], m[6], b[2], m[9], m[10]) / d,
+          det(m[0], b[0], m[2], m[4], b[1], m[6], m[8], b[2], m[10]) / d,
+          det(m[0], m[1], b[0], m[4], m[5], b[1], m[8], m[9], b[2]) / d};
+}
+
+void expectClose(Vec3 got, std::array<double, 3> want, const std::string& what) {
+  const double tol = 2e-4 * std::max({1.0, std::fabs(want[0]), std::fabs(want[1]), std::fabs(want[2])});
+  EXPECT_NEAR(got.x, want[0], tol) << what;
+  EXPECT_NEAR(got.y, want[1], tol) << what;
+  EXPECT_NEAR(got.z, want[2], tol) << what;
+}
+
+std::array<double, 3> d3(Vec3 v) {
+  return {v.x, v.y, v.z};
+}
+
+// Every world value of `n` against the reference walk.
+void expectWorldMatchesLocals(const Node& n, const std::string& what) {
+  const Affine w = worldOf(n);
+  expectClose(n.position(), w.apply({0, 0, 0}), what + ": position");
+  const Vec3 probe{1.5f, -2.0f, 0.75f};
+  expectClose(n.transformPoint(probe), w.apply(d3(probe)), what + ": transformPoint");
+  expectClose(n.inverseTransformPoint(probe), solve(w, d3(probe)), what + ": inverseTransformPoint");
+  // The rotation and lossy scale rebuild the matrix's columns when no scale
+  // is skewed by a rotation below it (true of every chain used here).
+  const Vec3 ax = n.rotation().rotate({n.lossyScale().x, 0, 0});
+  expectClose(ax, {w.m[0], w.m[4], w.m[8]}, what + ": rotation and scale, x column");
+  const Vec3 az = n.rotation().rotate({0, 0, n.lossyScale().z});
+  expectClose(az, {w.m[2], w.m[6], w.m[10]}, what + ": rotation and scale, z column");
+  const Mat4 m = n.worldMatrix();
+  expectClose(m.transformPoint(probe), w.apply(d3(probe)), what + ": worldMatrix");
+}
+
+class NodeWorld : public EngineTest {
+ public:
+  // a (root) > b > c > d, and a second root e.
+  SceneObject& a = object("a");
+  SceneObject& b = object("b");
+  SceneObject& c = object("c");
+  SceneObject& d = object("d");
+  SceneObject& e = object("e");
+  NodeWorld() {
+    b.node().setParent(&a.node(), false);
+    c.node().setParent(&b.node(), false);
+    d.node().setParent(&c.node(), false);
+    a.node().setLocalPosition({10, 0, -4});
+    a.node().setLocalRotation(Quat::euler(0, 30, 0));
+    a.node().setLocalScale({2, 2, 2});
+    b.node().setLocalPosition({1, 2, 3});
+    b.node().setLocalRotation(Quat::euler(20, 0, 10));
+    c.node().setLocalPosition({0, -1, 2});
+    c.node().setLocalRotation(Quat::euler(0, -45, 0));
+    c.node().setLocalScale({1.5f, 1.5f, 1.5f});
+    d.node().setLocalPosition({0.5f, 0.25f, -1});
+    e.node().setLocalPosition({-7, 3, 1});
+    e.node().setLocalRotation(Quat::euler(0, 90, 0));
+    e.node().setLocalScale({0.5f, 0.5f, 0.5f});
+  }
+  // For changes that make and destroy objects.
+  SceneObject& make(const std::string& name) { return scene().createObject(name); }
+  void destroyNow(SceneObject& o) {
+    scene().destroy(o);
+    frames(1);
+  }
+  // Reads every world value of every node (so every pose is kept).
+  void readAll(const std::string& when) {
+    for (SceneObject* o : {&a, &b, &c, &d, &e}) expectWorldMatchesLocals(o->node(), when + " " + o->name());
+  }
+};
+
+// One change somewhere on the chain; run twice in a row, so each toggles or
+// keeps going.
+struct ChainChange {
+  const char* name;
+  void (*change)(NodeWorld&);
+};
+
+void rootMoved(NodeWorld& w) {
+  w.a.node().setLocalPosition(w.a.node().localPosition() + Vec3{3, -1, 2});
+}
+void rootScaled(NodeWorld& w) {
+  w.a.node().setLocalScale(w.a.node().localScale() * 1.25f);
+}
+void middleRotated(NodeWorld& w) {
+  w.b.node().setLocalRotation(w.b.node().localRotation() * Quat::euler(0, 15, 5));
+}
+void middleTurnedByEulerAngles(NodeWorld& w) {
+  w.b.node().setLocalEulerAngles(w.b.node().localEulerAngles() + Vec3{0, 0, 12});
+}
+void middleMovedInTheWorld(NodeWorld& w) {
+  w.c.node().setPosition(w.c.node().position() + Vec3{0.5f, 0, -0.5f});
+}
+void middleTurnedInTheWorld(NodeWorld& w) {
+  w.c.node().setRotation(Quat::euler(0, 10, 0) * w.c.node().rotation());
+}
+void leafMovedInTheWorld(NodeWorld& w) {
+  w.d.node().setPosition(w.d.node().position() + Vec3{-1, 1, 0});
+}
+void middleReparentedKeepingLocals(NodeWorld& w) {
+  w.c.node().setParent(w.c.node().parent() == &w.b.node() ? &w.e.node() : &w.a.node(), false);
+}
+void middleReparentedKeepingWorld(NodeWorld& w) {
+  w.c.node().setParent(w.c.node().parent() == &w.b.node() ? &w.e.node() : &w.b.node(), true);
+}
+void chainMovedToTheRoot(NodeWorld& w) {
+  w.b.node().setParent(w.b.node().parent() ? nullptr : &w.a.node(), false);
+}
+void rootPutUnderAnother(NodeWorld& w) {
+  w.a.node().setParent(w.a.node().parent() ? nullptr : &w.e.node(), false);
+}
+// The old parent (when made here) goes away with its kept pose; the new one,
+// likely given the same place in the pool, starts afresh.
+void parentReplacedByANewNode(NodeWorld& w) {
+  SceneObject* old = &w.c.node().parent()->object();
+  w.c.node().setParent(&w.e.node(), false);
+  if (old->name() == "fresh") w.destroyNow(*old);
+  SceneObject& fresh = w.make("fresh");
+  fresh.node().setLocalPosition({-2, 5, 9});
+  fresh.node().setLocalRotation(Quat::euler(90, 0, 0));
+  fresh.node().setLocalScale({3, 3, 3});
+  w.c.node().setParent(&fresh.node(), false);
+}
+
+class NodeWorldAfter : public NodeWorld, public ::testing::WithParamInterface<ChainChange> {};
+
+TEST_P(NodeWorldAfter, EveryWorldValueFollowsTheChange) {
+  readAll("before");
+  GetParam().change(*this);
+  readAll("after");
+  // The same change again, with nothing read in between.
+  GetParam().change(*this);
+  GetParam().change(*this);
+  readAll("after two more");
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, NodeWorldAfter,
+                         ::testing::Values(ChainChange{"RootMoved", rootMoved}, ChainChange{"RootScaled", rootScaled},
+                                           ChainChange{"MiddleRotated", middleRotated},
+                                           ChainChange{"MiddleTurnedByEulerAngles", middleTurnedByEulerAngles},
+                                           ChainChange{"MiddleMovedInTheWorld", middleMovedInTheWorld},
+                                           ChainChange{"MiddleTurnedInTheWorld", middleTurnedInTheWorld},
+                                           ChainChange{"LeafMovedInTheWorld", leafMovedInTheWorld},
+                                           ChainChange{"MiddleReparentedKeepingLocals", middleReparentedKeepingLocals},
+                                           ChainChange{"MiddleReparentedKeepingWorld", middleReparentedKeepingWorld},
+                                           ChainChange{"ChainMovedToTheRoot", chainMovedToTheRoot},
+                                           ChainChange{"RootPutUnderAnother", rootPutUnderAnother},
+                                           ChainChange{"ParentReplacedByANewNode", parentReplacedByANewNode}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A zero scale on one axis sends that axis to 0 in world-to-local points
+// instead of dividing by zero.
+TEST_F(NodeWorld, AZeroScaleMapsItsAxisToZeroOnTheWayBack) {
+  readAll("warm");
+  c.node().setLocalScale({1, 0, 1});
+  expectClose(d.node().position(), worldOf(d.node()).apply({0, 0, 0}), "flat");
+  const Vec3 local = c.node().inverseTransformPoint({3, 4, 5});
+  EXPECT_EQ(local.y, 0.0f);
+  EXPECT_TRUE(std::isfinite(local.x) && std::isfinite(local.z));
+  c.node().setLocalScale({1, 1, 1});
+  readAll("restored");
+}
+
+// World moves of a child land where asked, frame after frame, while its
+// parent moves between them (the parent's kept inverse must follow).
+TEST_F(NodeWorld, WorldMovesOfAChildLandWhereAskedWhileItsParentMoves) {
+  for (int i = 0; i < 20; ++i) {
+    const Vec3 want{static_cast<float>(i), 1.0f - static_cast<float>(i) * 0.5f, 2.0f};
+    d.node().setPosition(want);
+    expectClose(d.node().position(), d3(want), "step " + std::to_string(i));
+    expectWorldMatchesLocals(d.node(), "step " + std::to_string(i));
+    b.node().setLocalPosition(b.node().localPosition() + Vec3{0.25f, 0, 0});
+    if (i % 3 == 0) a.node().setLocalRotation(a.node().localRotation() * Quat::euler(0, 7, 0));
+  }
+}
+
+}  // namespace
+}  // namespace haul::coretest

@@ -158,7 +158,10 @@ TEST_F(SphereProbeWorld, ACompoundOfManyChildrenAnswersChildByChild) {
   auto& capsule = post.addComponent<CapsuleShape>();
   capsule.radius = 0.1f;
   capsule.height = 1.0f;  // world: radius 0.2, its axis from y 3.2 to 4.8 at (5, 4, -8)
-  frames(1);
+  // A body-less box left alone for some steps: the broadphase files it with
+  // the resting proxies, which probes search as well.
+  box(make("Kerb", {20, 0, 0}), {1, 1, 1});
+  frames(5);
 
   struct Probe {
     Vec3 centre;
@@ -188,6 +191,8 @@ TEST_F(SphereProbeWorld, ACompoundOfManyChildrenAnswersChildByChild) {
       {{5, 5.3f, -8}, 0.35f, ~0u, {"Post"}},  // over the capsule's cap
       {{5, 5.3f, -8}, 0.25f, ~0u, {}},
       {{5, 20, 0}, 1.0f, ~0u, {}},
+      {{20.5f, 0.5f, 0}, 0.1f, ~0u, {"Kerb"}},
+      {{21.5f, 0.5f, 0}, 0.1f, ~0u, {}},
   };
   for (const Probe& p : probes) {
     SCOPED_TRACE(::testing::Message() << "probe (" << p.centre.x << ", " << p.centre.y << ", " << p.centre.z

@@ -113,7 +113,7 @@ constexpr int kProbeTreeFrom = 8;
 // Every object the broadphase finds near the probe is answered shape by
 // shape with the exact tests of shape_queries.h; Bullet's contact test is
 // only asked about shape kinds those do not know.
-struct PhysicsWorld::Impl::SphereProbe : btBroadphaseAabbCallback {
+struct PhysicsWorld::Impl::SphereProbe : btDbvt::ICollide {
   Impl& impl;
   btVector3 centre;
   btScalar radius;
@@ -123,8 +123,11 @@ struct PhysicsWorld::Impl::SphereProbe : btBroadphaseAabbCallback {
   SphereProbe(Impl& i, const btVector3& c, btScalar r, uint32_t m, bool first)
       : impl(i), centre(c), radius(r), mask(m), firstOnly(first), found(i.probeFound_) {}
 
-  bool process(const btBroadphaseProxy* proxy) override {
-    if (firstOnly && !found.empty()) return true;
+  // A broadphase leaf whose bounds meet the probe's.
+  void Process(const btDbvtNode* leaf) override {
+    if (!firstOnly || found.empty()) process(static_cast<const btBroadphaseProxy*>(leaf->data));
+  }
+  bool process(const btBroadphaseProxy* proxy) {
     const auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     const ObjRec* o = recOf(co);
     if (!o) return true;
@@ -187,7 +190,10 @@ void PhysicsWorld::Impl::probeSphere(Vec3 centre, float radius, uint32_t layerMa
   const btScalar r = std::max(radius, 1e-4f);
   const btVector3 c = toBt(centre), extent(r, r, r);
   SphereProbe probe(*this, c, r, layerMask, firstOnly);
-  broadphase->aabbTest(c - extent, c + extent, probe);
+  // The broadphase's two trees (moving and resting proxies), searched as its
+  // own bounds test does, on a kept stack instead of one allocated per call.
+  const btDbvtVolume bounds = btDbvtVolume::FromMM(c - extent, c + extent);
+  for (const btDbvt& set : broadphase->m_sets) set.collideTVNoStackAlloc(set.m_root, bounds, probeStack_, probe);
   if (firstOnly) return;
   // Registration order, each shape once.
   std::sort(probeFound_.begin(), probeFound_.end(), [](const ShapeRec* a, const ShapeRec* b) { return a->id < b->id; });

@@ -385,6 +385,7 @@ struct PhysicsWorld::Impl {
   bool dispatching_ = false;
   std::vector<const ShapeRec*> probeFound_;  // result buffer of sphere probes
   std::vector<int> probeChildren_;           // compound children near a probe
+  btNodeStack probeStack_;                   // scratch of the probes' broadphase search
 };
 
 }  // namespace haul

@@ -993,6 +993,10 @@ const std::vector<TriggerBox>* PhysicsWorld::Impl::boxesOf(const ObjRec& o, std:
 }
 
 namespace {
+// Compounds with more children than this meet a box through their tree of
+// child bounds; smaller ones child by child.
+constexpr int kCompoundTreeFrom = 8;
+
 struct TreeHits : btDbvt::ICollide {
   std::vector<int>& out;
   explicit TreeHits(std::vector<int>& o) : out(o) {}
@@ -1011,18 +1015,13 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
   const auto* box = static_cast<const btBoxShape*>(other);
   const btTransform& cw = c.co->getWorldTransform();
   const btTransform& sw = single.co->getWorldTransform();
-  btVector3 lmin, lmax;
-  box->getAabb(cw.inverseTimes(sw), lmin, lmax);  // the box's bounds in the compound's frame
-  treeHits_.clear();
-  TreeHits hits(treeHits_);
-  tree->collideTVNoStackAlloc(tree->m_root, btDbvtVolume::FromMM(lmin, lmax), treeStack_, hits);
-  if (treeHits_.empty()) return true;
-  std::sort(treeHits_.begin(), treeHits_.end());  // child order, as the placed-boxes test reports
   const Obb os = obbOf(*box, sw);
   btVector3 smin, smax;
   box->getAabb(sw, smin, smax);
-  for (int i : treeHits_) {
-    if (i < 0 || i >= n) continue;
+  // A compound of boxes only has them placed once per collision pass (a
+  // loaded stack meets several of the road's boxes).
+  const std::vector<TriggerBox>* placed = boxesOf(c, boxesA_);
+  auto testChild = [&](int i) {
     ShapeRec* rec = c.children[static_cast<size_t>(i)];
     const btCollisionShape* cs = c.compound->getChildShape(i);
     if (cs->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
@@ -1033,14 +1032,29 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
       const btVector3 nearest(clamp(local.x(), -h.x(), h.x()), clamp(local.y(), -h.y(), h.y()),
                               clamp(local.z(), -h.z(), h.z()));
       if ((local - nearest).length2() < r * r) triggerHits_.emplace_back(rec, single.single);
-      continue;
+      return;
     }
-    const auto* child = static_cast<const btBoxShape*>(cs);
-    const TriggerBox x = placedBox(rec, child, cw * c.compound->getChildTransform(i));
-    if (!TestAabbAgainstAabb2(x.min, x.max, smin, smax)) continue;
+    const TriggerBox x = placed ? (*placed)[static_cast<size_t>(i)]
+                                : placedBox(rec, static_cast<const btBoxShape*>(cs),
+                                            cw * c.compound->getChildTransform(i));
+    if (!TestAabbAgainstAabb2(x.min, x.max, smin, smax)) return;
     const Obb ox = obbOf(*x.box, x.world);
     if (compoundFirst ? obbOverlap(ox, os) : obbOverlap(os, ox)) triggerHits_.emplace_back(x.shape, single.single);
+  };
+  // A few children are tested one by one; more are found through the
+  // compound's tree of child bounds first.
+  if (n <= kCompoundTreeFrom) {
+    for (int i = 0; i < n; ++i) testChild(i);
+    return true;
   }
+  btVector3 lmin, lmax;
+  box->getAabb(cw.inverseTimes(sw), lmin, lmax);  // the box's bounds in the compound's frame
+  treeHits_.clear();
+  TreeHits hits(treeHits_);
+  tree->collideTVNoStackAlloc(tree->m_root, btDbvtVolume::FromMM(lmin, lmax), treeStack_, hits);
+  std::sort(treeHits_.begin(), treeHits_.end());  // child order, as the placed-boxes test reports
+  for (int i : treeHits_)
+    if (i >= 0 && i < n) testChild(i);
   return true;
 }
 

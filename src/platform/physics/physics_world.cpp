@@ -1034,9 +1034,9 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
       if ((local - nearest).length2() < r * r) triggerHits_.emplace_back(rec, single.single);
       return;
     }
-    const TriggerBox x = placed ? (*placed)[static_cast<size_t>(i)]
-                                : placedBox(rec, static_cast<const btBoxShape*>(cs),
-                                            cw * c.compound->getChildTransform(i));
+    const TriggerBox x =
+        placed ? (*placed)[static_cast<size_t>(i)]
+               : placedBox(rec, static_cast<const btBoxShape*>(cs), cw * c.compound->getChildTransform(i));
     if (!TestAabbAgainstAabb2(x.min, x.max, smin, smax)) return;
     const Obb ox = obbOf(*x.box, x.world);
     if (compoundFirst ? obbOverlap(ox, os) : obbOverlap(os, ox)) triggerHits_.emplace_back(x.shape, single.single);

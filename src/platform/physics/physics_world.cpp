@@ -25,6 +25,8 @@ namespace {
 constexpr float kContactSlop = 0.02f;
 // Kinematic moves longer than this in one step are teleports: not swept.
 constexpr float kMaxSweep = 5.0f;
+// The thinnest trigger while there is none: nothing to skip over.
+constexpr float kNoTrigger = 1e30f;
 // Default friction of every shape.
 constexpr float kFriction = 0.6f;
 
@@ -468,6 +470,7 @@ void PhysicsWorld::Impl::updateBodyMetrics(BodyRec& b) {
 
 void PhysicsWorld::Impl::rebuild(ObjRec& o) {
   o.dirty = false;
+  thinTriggerStale_ = true;  // a shape came, or changed its geometry or trigger flag
   if (o.isCompound()) {
     std::erase(o.children, nullptr);
     std::sort(o.children.begin(), o.children.end(), [](ShapeRec* x, ShapeRec* y) { return x->id < y->id; });
@@ -1237,7 +1240,11 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
       : impl(i), mover(m), from(f), out(o) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const ObjRec* o = recOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    return o && o != &from && impl.canPair(from, *o);
+    // A solid mover only records triggers: objects without one need no cast.
+    return o && o != &from && (mover.trigger || holdsTrigger(*o)) && impl.canPair(from, *o);
+  }
+  static bool holdsTrigger(const ObjRec& o) {
+    return o.kind == ObjRec::Kind::BodyTriggers || (o.kind == ObjRec::Kind::Static && o.single && o.single->trigger);
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
     const ObjRec* o = recOf(r.m_hitCollisionObject);
@@ -1255,20 +1262,31 @@ void PhysicsWorld::Impl::sweepOne(ShapeRec& s, const ObjRec& from, const btTrans
 
 void PhysicsWorld::Impl::sweepFastMovers() {
   swept_.clear();
-  const float thin = minExtentAll_;
+  // A sweep only records pairs with a trigger in them: a trigger shape may
+  // skip over any shape, a solid one only over a trigger.
+  if (thinTriggerStale_) {
+    thinTriggerStale_ = false;
+    thinTrigger_ = kNoTrigger;
+    for (auto& s : shapes_)
+      if (s->trigger) thinTrigger_ = std::min(thinTrigger_, s->minExtent);
+  }
+  const float thinAll = minExtentAll_;
+  auto thinFor = [&](const ShapeRec& c) { return c.trigger ? thinAll : std::max(thinAll, thinTrigger_); };
   for (auto& bp : bodies_) {
     BodyRec& b = *bp;
     if (!b.kinematic || !b.prevValid) continue;
     const float d = distance(b.pos, b.prevPos);
     if (d > kMaxSweep) continue;
     const float bound = d + angleBetween(b.prevRot, b.rot) * kDegToRad * b.reach;
-    if (bound <= b.minExtent + thin) continue;  // nothing can be skipped over
+    const float thinBody = b.triggers.children.empty() ? std::max(thinAll, thinTrigger_) : thinAll;
+    if (bound <= b.minExtent + thinBody) continue;  // nothing can be skipped over
     const bool turned = !(b.prevRot == b.rot);
     const btTransform from = toBt(b.prevPos, b.prevRot), to = toBt(b.pos, b.rot);
     for (ObjRec* o : {&b.solids, &b.triggers}) {
       if (!o->inWorld) continue;
       for (ShapeRec* c : o->children) {
         if (!c || c->index < 0) continue;
+        const float thin = thinFor(*c);
         if (!turned && d <= c->minExtent + thin) continue;  // every child moved by d
         const btTransform rel = toBt(c->pos, c->rot);
         const btTransform a = from * rel, z = to * rel;
@@ -1280,7 +1298,7 @@ void PhysicsWorld::Impl::sweepFastMovers() {
   for (ShapeRec* s : movedSingles_) {
     if (!s->obj || !s->obj->inWorld) continue;
     const float d = distance(s->prevPos, s->stepPos);
-    if (d > kMaxSweep || d <= s->minExtent + thin) continue;
+    if (d > kMaxSweep || d <= s->minExtent + thinFor(*s)) continue;
     sweepOne(*s, *s->obj, toBt(s->prevPos, s->prevRot), toBt(s->stepPos, s->stepRot));
   }
 }

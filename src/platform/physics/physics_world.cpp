@@ -1021,9 +1021,12 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
   const Obb os = obbOf(*box, sw);
   btVector3 smin, smax;
   box->getAabb(sw, smin, smax);
-  // A compound of boxes only has them placed once per collision pass (a
-  // loaded stack meets several of the road's boxes).
-  const std::vector<TriggerBox>* placed = boxesOf(c, boxesA_);
+  // A few children are tested one by one; a compound of a few boxes only
+  // has them placed once per collision pass (a loaded stack meets several of
+  // the road's boxes). More children are found through the compound's tree
+  // of child bounds first, and only those are placed.
+  const bool oneByOne = n <= kCompoundTreeFrom;
+  const std::vector<TriggerBox>* placed = oneByOne ? boxesOf(c, boxesA_) : nullptr;
   auto testChild = [&](int i) {
     ShapeRec* rec = c.children[static_cast<size_t>(i)];
     const btCollisionShape* cs = c.compound->getChildShape(i);
@@ -1044,9 +1047,7 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
     const Obb ox = obbOf(*x.box, x.world);
     if (compoundFirst ? obbOverlap(ox, os) : obbOverlap(os, ox)) triggerHits_.emplace_back(x.shape, single.single);
   };
-  // A few children are tested one by one; more are found through the
-  // compound's tree of child bounds first.
-  if (n <= kCompoundTreeFrom) {
+  if (oneByOne) {
     for (int i = 0; i < n; ++i) testChild(i);
     return true;
   }

@@ -127,20 +127,20 @@ struct PhysicsWorld::Impl::SphereProbe : btDbvt::ICollide {
   void Process(const btDbvtNode* leaf) override {
     if (!firstOnly || found.empty()) process(static_cast<const btBroadphaseProxy*>(leaf->data));
   }
-  bool process(const btBroadphaseProxy* proxy) {
+  void process(const btBroadphaseProxy* proxy) {
     const auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     const ObjRec* o = recOf(co);
-    if (!o) return true;
+    if (!o) return;
     if (!o->isCompound()) {
       const ShapeRec* s = o->single;
-      if (!s || !onLayers(*s, mask)) return true;
+      if (!s || !onLayers(*s, mask)) return;
       const ProbeAnswer a = sphereMeetsConvex(*co->getCollisionShape(), co->getWorldTransform(), centre, radius);
       if (a == ProbeAnswer::Overlaps) found.push_back(s);
       if (a == ProbeAnswer::Unknown) impl.probeWithBullet(co, centre, radius, mask);
-      return true;
+      return;
     }
     const btCompoundShape* c = o->compound.get();
-    if (!c || co->getCollisionShape() != c) return true;
+    if (!c || co->getCollisionShape() != c) return;
     const int n = c->getNumChildShapes();
     const btTransform& cw = co->getWorldTransform();
     const size_t before = found.size();
@@ -169,7 +169,6 @@ struct PhysicsWorld::Impl::SphereProbe : btDbvt::ICollide {
       found.resize(before);
       impl.probeWithBullet(co, centre, radius, mask);
     }
-    return true;
   }
 };
 

@@ -20,8 +20,9 @@
 //   step gets no further reports. Callbacks may create, disable and destroy
 //   anything: reports are gathered first, then delivered.
 // - A kinematic or body-less shape that moves further in one step than its
-//   own thickness plus that of the thinnest shape is swept from its last
-//   pose, so it cannot skip a thin trigger; moves longer than 5 units are
+//   own thickness plus that of the thinnest shape it could meet (any shape
+//   for a trigger, a trigger for a solid shape) is swept from its last pose,
+//   so it cannot skip a thin trigger; moves longer than 5 units are
 //   teleports and are not swept.
 //
 // Queries may be called from any frame-loop callback except the trigger and
@@ -64,7 +65,8 @@ class PhysicsWorld {
   // (bit n = layer n of SceneObject::layer()).
   // The nearest shape along the ray within maxDistance; direction need not be unit.
   bool raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, RaycastHit* hit = nullptr);
-  // Every shape overlapping the sphere, each once, in registration order.
+  // Every shape overlapping the sphere (touching counts), each once, in
+  // registration order.
   std::vector<Shape*> overlapSphere(Vec3 centre, float radius, uint32_t layerMask);
   // The same into `out` (cleared first), for callers that probe every frame.
   void overlapSphere(Vec3 centre, float radius, uint32_t layerMask, std::vector<Shape*>& out);

@@ -25,8 +25,6 @@ namespace {
 constexpr float kContactSlop = 0.02f;
 // Kinematic moves longer than this in one step are teleports: not swept.
 constexpr float kMaxSweep = 5.0f;
-// The thinnest trigger while there is none: nothing to skip over.
-constexpr float kNoTrigger = 1e30f;
 // Default friction of every shape.
 constexpr float kFriction = 0.6f;
 
@@ -470,7 +468,6 @@ void PhysicsWorld::Impl::updateBodyMetrics(BodyRec& b) {
 
 void PhysicsWorld::Impl::rebuild(ObjRec& o) {
   o.dirty = false;
-  thinTriggerStale_ = true;  // a shape came, or changed its geometry or trigger flag
   if (o.isCompound()) {
     std::erase(o.children, nullptr);
     std::sort(o.children.begin(), o.children.end(), [](ShapeRec* x, ShapeRec* y) { return x->id < y->id; });
@@ -996,10 +993,6 @@ const std::vector<TriggerBox>* PhysicsWorld::Impl::boxesOf(const ObjRec& o, std:
 }
 
 namespace {
-// Compounds with more children than this meet a box through their tree of
-// child bounds; smaller ones child by child.
-constexpr int kCompoundTreeFrom = 8;
-
 struct TreeHits : btDbvt::ICollide {
   std::vector<int>& out;
   explicit TreeHits(std::vector<int>& o) : out(o) {}
@@ -1018,16 +1011,18 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
   const auto* box = static_cast<const btBoxShape*>(other);
   const btTransform& cw = c.co->getWorldTransform();
   const btTransform& sw = single.co->getWorldTransform();
+  btVector3 lmin, lmax;
+  box->getAabb(cw.inverseTimes(sw), lmin, lmax);  // the box's bounds in the compound's frame
+  treeHits_.clear();
+  TreeHits hits(treeHits_);
+  tree->collideTVNoStackAlloc(tree->m_root, btDbvtVolume::FromMM(lmin, lmax), treeStack_, hits);
+  if (treeHits_.empty()) return true;
+  std::sort(treeHits_.begin(), treeHits_.end());  // child order, as the placed-boxes test reports
   const Obb os = obbOf(*box, sw);
   btVector3 smin, smax;
   box->getAabb(sw, smin, smax);
-  // A few children are tested one by one; a compound of a few boxes only
-  // has them placed once per collision pass (a loaded stack meets several of
-  // the road's boxes). More children are found through the compound's tree
-  // of child bounds first, and only those are placed.
-  const bool oneByOne = n <= kCompoundTreeFrom;
-  const std::vector<TriggerBox>* placed = oneByOne ? boxesOf(c, boxesA_) : nullptr;
-  auto testChild = [&](int i) {
+  for (int i : treeHits_) {
+    if (i < 0 || i >= n) continue;
     ShapeRec* rec = c.children[static_cast<size_t>(i)];
     const btCollisionShape* cs = c.compound->getChildShape(i);
     if (cs->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
@@ -1038,27 +1033,14 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
       const btVector3 nearest(clamp(local.x(), -h.x(), h.x()), clamp(local.y(), -h.y(), h.y()),
                               clamp(local.z(), -h.z(), h.z()));
       if ((local - nearest).length2() < r * r) triggerHits_.emplace_back(rec, single.single);
-      return;
+      continue;
     }
-    const TriggerBox x =
-        placed ? (*placed)[static_cast<size_t>(i)]
-               : placedBox(rec, static_cast<const btBoxShape*>(cs), cw * c.compound->getChildTransform(i));
-    if (!TestAabbAgainstAabb2(x.min, x.max, smin, smax)) return;
+    const auto* child = static_cast<const btBoxShape*>(cs);
+    const TriggerBox x = placedBox(rec, child, cw * c.compound->getChildTransform(i));
+    if (!TestAabbAgainstAabb2(x.min, x.max, smin, smax)) continue;
     const Obb ox = obbOf(*x.box, x.world);
     if (compoundFirst ? obbOverlap(ox, os) : obbOverlap(os, ox)) triggerHits_.emplace_back(x.shape, single.single);
-  };
-  if (oneByOne) {
-    for (int i = 0; i < n; ++i) testChild(i);
-    return true;
   }
-  btVector3 lmin, lmax;
-  box->getAabb(cw.inverseTimes(sw), lmin, lmax);  // the box's bounds in the compound's frame
-  treeHits_.clear();
-  TreeHits hits(treeHits_);
-  tree->collideTVNoStackAlloc(tree->m_root, btDbvtVolume::FromMM(lmin, lmax), treeStack_, hits);
-  std::sort(treeHits_.begin(), treeHits_.end());  // child order, as the placed-boxes test reports
-  for (int i : treeHits_)
-    if (i >= 0 && i < n) testChild(i);
   return true;
 }
 
@@ -1241,11 +1223,7 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
       : impl(i), mover(m), from(f), out(o) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const ObjRec* o = recOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    // A solid mover only records triggers: objects without one need no cast.
-    return o && o != &from && (mover.trigger || holdsTrigger(*o)) && impl.canPair(from, *o);
-  }
-  static bool holdsTrigger(const ObjRec& o) {
-    return o.kind == ObjRec::Kind::BodyTriggers || (o.kind == ObjRec::Kind::Static && o.single && o.single->trigger);
+    return o && o != &from && impl.canPair(from, *o);
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
     const ObjRec* o = recOf(r.m_hitCollisionObject);
@@ -1263,31 +1241,20 @@ void PhysicsWorld::Impl::sweepOne(ShapeRec& s, const ObjRec& from, const btTrans
 
 void PhysicsWorld::Impl::sweepFastMovers() {
   swept_.clear();
-  // A sweep only records pairs with a trigger in them: a trigger shape may
-  // skip over any shape, a solid one only over a trigger.
-  if (thinTriggerStale_) {
-    thinTriggerStale_ = false;
-    thinTrigger_ = kNoTrigger;
-    for (auto& s : shapes_)
-      if (s->trigger) thinTrigger_ = std::min(thinTrigger_, s->minExtent);
-  }
-  const float thinAll = minExtentAll_;
-  auto thinFor = [&](const ShapeRec& c) { return c.trigger ? thinAll : std::max(thinAll, thinTrigger_); };
+  const float thin = minExtentAll_;
   for (auto& bp : bodies_) {
     BodyRec& b = *bp;
     if (!b.kinematic || !b.prevValid) continue;
     const float d = distance(b.pos, b.prevPos);
     if (d > kMaxSweep) continue;
     const float bound = d + angleBetween(b.prevRot, b.rot) * kDegToRad * b.reach;
-    const float thinBody = b.triggers.children.empty() ? std::max(thinAll, thinTrigger_) : thinAll;
-    if (bound <= b.minExtent + thinBody) continue;  // nothing can be skipped over
+    if (bound <= b.minExtent + thin) continue;  // nothing can be skipped over
     const bool turned = !(b.prevRot == b.rot);
     const btTransform from = toBt(b.prevPos, b.prevRot), to = toBt(b.pos, b.rot);
     for (ObjRec* o : {&b.solids, &b.triggers}) {
       if (!o->inWorld) continue;
       for (ShapeRec* c : o->children) {
         if (!c || c->index < 0) continue;
-        const float thin = thinFor(*c);
         if (!turned && d <= c->minExtent + thin) continue;  // every child moved by d
         const btTransform rel = toBt(c->pos, c->rot);
         const btTransform a = from * rel, z = to * rel;
@@ -1299,7 +1266,7 @@ void PhysicsWorld::Impl::sweepFastMovers() {
   for (ShapeRec* s : movedSingles_) {
     if (!s->obj || !s->obj->inWorld) continue;
     const float d = distance(s->prevPos, s->stepPos);
-    if (d > kMaxSweep || d <= s->minExtent + thinFor(*s)) continue;
+    if (d > kMaxSweep || d <= s->minExtent + thin) continue;
     sweepOne(*s, *s->obj, toBt(s->prevPos, s->prevRot), toBt(s->stepPos, s->stepRot));
   }
 }

@@ -20,9 +20,8 @@
 //   step gets no further reports. Callbacks may create, disable and destroy
 //   anything: reports are gathered first, then delivered.
 // - A kinematic or body-less shape that moves further in one step than its
-//   own thickness plus that of the thinnest shape it could meet (any shape
-//   for a trigger, a trigger for a solid shape) is swept from its last pose,
-//   so it cannot skip a thin trigger; moves longer than 5 units are
+//   own thickness plus that of the thinnest shape is swept from its last
+//   pose, so it cannot skip a thin trigger; moves longer than 5 units are
 //   teleports and are not swept.
 //
 // Queries may be called from any frame-loop callback except the trigger and

@@ -354,10 +354,6 @@ struct PhysicsWorld::Impl {
   bool ownersDirty_ = true;
   bool geometryChanged_ = true;
   float minExtentAll_ = 0;  // smallest extent of any shape: tunnelling bound
-  // Smallest extent of any trigger (the bound for solid movers), found again
-  // after a rebuild; a removed shape leaves it smaller than need be, never larger.
-  float thinTrigger_ = 0;
-  bool thinTriggerStale_ = true;
 
   std::vector<ObjRec*> dirtyObjs_, aabbObjs_, wokenStatics_;
   std::vector<ShapeRec*> movedSingles_;

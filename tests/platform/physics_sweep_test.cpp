@@ -1,8 +1,7 @@
 // A fast kinematic box that passes through a thin wall between two steps is
-// swept from its last pose, so a trigger on either side still reports; the
-// sweep bound for a solid mover is the thinnest trigger (only triggers are
-// recorded), kept up to date as triggers come, and a trigger mover still
-// sweeps against thin solids.
+// swept from its last pose, so a trigger on either side still reports (a
+// trigger mover against thin solids too; two solids report nothing), and the
+// sweep bound follows thin shapes that come later.
 #include <gtest/gtest.h>
 
 #include "platform/physics_fixture.h"
@@ -66,7 +65,7 @@ TEST_F(PhysicsSweeps, FastMoversMeetThinWallsTheyPassThrough) {
 }
 
 // In a fresh world whose only trigger is thick, a thin trigger that comes
-// later lowers the solid movers' bound at once.
+// later lowers the sweep bound at once.
 TEST_F(PhysicsSweeps, AThinTriggerThatComesLaterIsSweptAgainst) {
   cross({"solid mover through a trigger that came late", false, 0.2f, true, 0.2f, true, true});
 }

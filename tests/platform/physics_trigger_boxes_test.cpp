@@ -71,5 +71,51 @@ TEST_F(TriggerBoxesTest, BoxesOfACompoundMeetOneByOneAndSpheresStillMeet) {
   EXPECT_EQ(postLog->back(), line(4, "exit", "ball"));
 }
 
+// A rack of trigger boxes on a kinematic body (a few, tested one by one; or
+// many, found through the compound's tree first), with or without a sphere
+// among them, turned or not: a gate box across three of its boxes meets
+// exactly those three, and a post beside the sphere meets the sphere.
+TEST_F(TriggerBoxesTest, ARackMeetsAGateBoxByBoxWhateverItsSize) {
+  struct Case {
+    int slots;
+    int gateAt;  // the gate covers slots gateAt - 1 .. gateAt + 1
+    bool sphere;
+    float yaw;
+  };
+  const Case cases[] = {{3, 1, false, 0}, {3, 1, true, 90},   {12, 6, false, 0},
+                        {12, 9, true, 0}, {12, 4, false, 90}, {16, 14, true, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.slots << " slots, gate at " << c.gateAt << (c.sphere ? ", a sphere" : "")
+                                      << ", turned " << c.yaw);
+    resetScene();
+    const Quat turn = Quat::euler({0, c.yaw, 0});
+    SceneObject& rack = make("rack", {1, 0, 2});
+    rack.node().setRotation(turn);
+    body(rack, true, false);
+    for (int i = 0; i < c.slots; ++i)
+      box(make("slot" + std::to_string(i), {2.0f * static_cast<float>(i), 0, 0}, &rack), {1, 1, 1}, true);
+    if (c.sphere) {
+      SceneObject& ball = make("ball", {-2, 0, 0}, &rack);
+      auto& sphere = ball.addComponent<SphereShape>();
+      sphere.radius = 0.4f;
+      sphere.isTrigger = true;
+    }
+    auto place = [&](SceneObject& o, float alongRack, Vec3 size) {
+      o.node().setPosition(Vec3{1, 0, 2} + turn.rotate(Vec3{alongRack, 0, 0}));
+      o.node().setRotation(turn);
+      box(o, size, true);
+      return log(o);
+    };
+    auto gateLog = place(make("gate", {}), 2.0f * static_cast<float>(c.gateAt), {3.4f, 0.8f, 0.8f});
+    auto postLog = place(make("post", {}), -2.5f, {0.4f, 0.4f, 0.4f});  // 0.1 into the sphere
+    frames(1);
+    Lines want;
+    for (int k = c.gateAt - 1; k <= c.gateAt + 1; ++k)
+      want.push_back(line(frameNo(), "enter", "slot" + std::to_string(k)));
+    EXPECT_EQ(*gateLog, want);
+    EXPECT_EQ(*postLog, c.sphere ? Lines{line(frameNo(), "enter", "ball")} : Lines{});
+  }
+}
+
 }  // namespace
 }  // namespace haul::phystest

@@ -3,6 +3,7 @@
 
 #include "platform/object/scene_object.h"
 #include "platform/physics/physics_world_impl.h"
+#include "platform/physics/shape_queries.h"
 
 namespace haul {
 
@@ -94,23 +95,119 @@ bool PhysicsWorld::Impl::raycast(Vec3 origin, Vec3 dir, float maxDistance, uint3
   return true;
 }
 
-std::vector<Shape*> PhysicsWorld::Impl::overlapSphere(Vec3 centre, float radius, uint32_t layerMask, bool firstOnly) {
-  prepareForQuery();
-  std::vector<Shape*> out;
-  btSphereShape sphere(std::max(radius, 1e-4f));
+namespace {
+
+// The children of a compound whose bounds meet a probe's (compound space).
+struct ProbeTreeHits : btDbvt::ICollide {
+  std::vector<int>& out;
+  explicit ProbeTreeHits(std::vector<int>& o) : out(o) {}
+  void Process(const btDbvtNode* leaf) override { out.push_back(leaf->dataAsInt); }
+};
+
+// Compounds with more children than this are searched through their tree
+// of child bounds; smaller ones child by child.
+constexpr int kProbeTreeFrom = 8;
+
+}  // namespace
+
+// Every object the broadphase finds near the probe is answered shape by
+// shape with the exact tests of shape_queries.h; Bullet's contact test is
+// only asked about shape kinds those do not know.
+struct PhysicsWorld::Impl::SphereProbe : btDbvt::ICollide {
+  Impl& impl;
+  btVector3 centre;
+  btScalar radius;
+  uint32_t mask;
+  bool firstOnly;
+  std::vector<const ShapeRec*>& found;
+  SphereProbe(Impl& i, const btVector3& c, btScalar r, uint32_t m, bool first)
+      : impl(i), centre(c), radius(r), mask(m), firstOnly(first), found(i.probeFound_) {}
+
+  // A broadphase leaf whose bounds meet the probe's.
+  void Process(const btDbvtNode* leaf) override {
+    if (!firstOnly || found.empty()) process(static_cast<const btBroadphaseProxy*>(leaf->data));
+  }
+  void process(const btBroadphaseProxy* proxy) {
+    const auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    const ObjRec* o = recOf(co);
+    if (!o) return;
+    if (!o->isCompound()) {
+      const ShapeRec* s = o->single;
+      if (!s || !onLayers(*s, mask)) return;
+      const ProbeAnswer a = sphereMeetsConvex(*co->getCollisionShape(), co->getWorldTransform(), centre, radius);
+      if (a == ProbeAnswer::Overlaps) found.push_back(s);
+      if (a == ProbeAnswer::Unknown) impl.probeWithBullet(co, centre, radius, mask);
+      return;
+    }
+    const btCompoundShape* c = o->compound.get();
+    if (!c || co->getCollisionShape() != c) return;
+    const int n = c->getNumChildShapes();
+    const btTransform& cw = co->getWorldTransform();
+    const size_t before = found.size();
+    auto test = [&](int i) {
+      const ShapeRec* s = o->shapeAt(i);
+      if (!s || !onLayers(*s, mask)) return true;
+      const ProbeAnswer a = sphereMeetsConvex(*c->getChildShape(i), cw * c->getChildTransform(i), centre, radius);
+      if (a == ProbeAnswer::Overlaps) found.push_back(s);
+      return a != ProbeAnswer::Unknown;
+    };
+    bool known = true;
+    const btDbvt* tree = c->getDynamicAabbTree();
+    if (n > kProbeTreeFrom && tree && tree->m_root) {
+      std::vector<int>& hits = impl.probeChildren_;
+      hits.clear();
+      const btVector3 local = cw.invXform(centre), r(radius, radius, radius);
+      ProbeTreeHits collect(hits);
+      tree->collideTVNoStackAlloc(tree->m_root, btDbvtVolume::FromMM(local - r, local + r), impl.treeStack_, collect);
+      for (int i : hits)
+        if (i >= 0 && i < n && !test(i)) known = false;
+    } else {
+      for (int i = 0; i < n; ++i)
+        if (!test(i)) known = false;
+    }
+    if (!known) {  // a shape kind without an exact test: Bullet answers for the whole compound
+      found.resize(before);
+      impl.probeWithBullet(co, centre, radius, mask);
+    }
+  }
+};
+
+void PhysicsWorld::Impl::probeWithBullet(const btCollisionObject* co, const btVector3& centre, btScalar radius,
+                                         uint32_t layerMask) {
+  btSphereShape sphere(radius);
   btCollisionObject probe;
   probe.setCollisionShape(&sphere);
-  probe.setWorldTransform(toBt(centre, Quat{}));
+  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), centre));
   OverlapCollector cb(&probe, layerMask);
-  world->contactTest(&probe, cb);
+  world->contactPairTest(&probe, const_cast<btCollisionObject*>(co), cb);
+  probeFound_.insert(probeFound_.end(), cb.found.begin(), cb.found.end());
+}
+
+void PhysicsWorld::Impl::probeSphere(Vec3 centre, float radius, uint32_t layerMask, bool firstOnly) {
+  prepareForQuery();
+  probeFound_.clear();
+  const btScalar r = std::max(radius, 1e-4f);
+  const btVector3 c = toBt(centre), extent(r, r, r);
+  SphereProbe probe(*this, c, r, layerMask, firstOnly);
+  // The broadphase's two trees (moving and resting proxies), searched as its
+  // own bounds test does, on a kept stack instead of one allocated per call.
+  const btDbvtVolume bounds = btDbvtVolume::FromMM(c - extent, c + extent);
+  for (const btDbvt& set : broadphase->m_sets) set.collideTVNoStackAlloc(set.m_root, bounds, probeStack_, probe);
+  if (firstOnly) return;
   // Registration order, each shape once.
-  std::sort(cb.found.begin(), cb.found.end(), [](const ShapeRec* a, const ShapeRec* b) { return a->id < b->id; });
-  cb.found.erase(std::unique(cb.found.begin(), cb.found.end()), cb.found.end());
-  for (const ShapeRec* s : cb.found) {
-    out.push_back(s->shape);
-    if (firstOnly) break;
-  }
-  return out;
+  std::sort(probeFound_.begin(), probeFound_.end(), [](const ShapeRec* a, const ShapeRec* b) { return a->id < b->id; });
+  probeFound_.erase(std::unique(probeFound_.begin(), probeFound_.end()), probeFound_.end());
+}
+
+void PhysicsWorld::Impl::overlapSphere(Vec3 centre, float radius, uint32_t layerMask, std::vector<Shape*>& out) {
+  probeSphere(centre, radius, layerMask, false);
+  out.clear();
+  for (const ShapeRec* s : probeFound_) out.push_back(s->shape);
+}
+
+bool PhysicsWorld::Impl::checkSphere(Vec3 centre, float radius, uint32_t layerMask) {
+  probeSphere(centre, radius, layerMask, true);
+  return !probeFound_.empty();
 }
 
 }  // namespace haul

@@ -108,12 +108,19 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint3
 
 std::vector<Shape*> PhysicsWorld::overlapSphere(Vec3 centre, float radius, uint32_t layerMask) {
   HAUL_CONTRACT(!impl_->dispatching_, "a physics query is made from inside a trigger or collision callback");
-  return impl_->overlapSphere(centre, radius, layerMask, false);
+  std::vector<Shape*> out;
+  impl_->overlapSphere(centre, radius, layerMask, out);
+  return out;
+}
+
+void PhysicsWorld::overlapSphere(Vec3 centre, float radius, uint32_t layerMask, std::vector<Shape*>& out) {
+  HAUL_CONTRACT(!impl_->dispatching_, "a physics query is made from inside a trigger or collision callback");
+  impl_->overlapSphere(centre, radius, layerMask, out);
 }
 
 bool PhysicsWorld::checkSphere(Vec3 centre, float radius, uint32_t layerMask) {
   HAUL_CONTRACT(!impl_->dispatching_, "a physics query is made from inside a trigger or collision callback");
-  return !impl_->overlapSphere(centre, radius, layerMask, true).empty();
+  return impl_->checkSphere(centre, radius, layerMask);
 }
 
 void PhysicsWorld::setGravity(Vec3 g) {

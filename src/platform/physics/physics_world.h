@@ -64,8 +64,11 @@ class PhysicsWorld {
   // (bit n = layer n of SceneObject::layer()).
   // The nearest shape along the ray within maxDistance; direction need not be unit.
   bool raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, RaycastHit* hit = nullptr);
-  // Every shape overlapping the sphere, each once, in registration order.
+  // Every shape overlapping the sphere (touching counts), each once, in
+  // registration order.
   std::vector<Shape*> overlapSphere(Vec3 centre, float radius, uint32_t layerMask);
+  // The same into `out` (cleared first), for callers that probe every frame.
+  void overlapSphere(Vec3 centre, float radius, uint32_t layerMask, std::vector<Shape*>& out);
   bool checkSphere(Vec3 centre, float radius, uint32_t layerMask);
 
   Vec3 gravity() const { return gravity_; }

@@ -225,7 +225,16 @@ struct PhysicsWorld::Impl {
   // --- queries ---
   bool raycast(Vec3 origin, Vec3 dir, float maxDistance, uint32_t layerMask, const BodyRec* ignore, bool hitTriggers,
                RaycastHit* hit);
-  std::vector<Shape*> overlapSphere(Vec3 centre, float radius, uint32_t layerMask, bool firstOnly);
+  // The shapes on the mask that a sphere overlaps, each once, in registration order.
+  void overlapSphere(Vec3 centre, float radius, uint32_t layerMask, std::vector<Shape*>& out);
+  bool checkSphere(Vec3 centre, float radius, uint32_t layerMask);
+  // Fills probeFound_ with the shapes on the mask the sphere overlaps: in
+  // registration order, each once; with firstOnly, only the first found.
+  void probeSphere(Vec3 centre, float radius, uint32_t layerMask, bool firstOnly);
+  // Asks Bullet's contact test which shapes of one object the sphere meets
+  // (shape kinds the exact probe tests do not know); appends to probeFound_.
+  void probeWithBullet(const btCollisionObject* co, const btVector3& centre, btScalar radius, uint32_t layerMask);
+  struct SphereProbe;
   void moveCharacter(CharacterMover& m, Vec3 delta);
 
   // Whether two objects may form a pair at all (also Bullet's broadphase filter).
@@ -419,6 +428,9 @@ struct PhysicsWorld::Impl {
   std::vector<int> treeHits_;                                 // children a tree query found
   std::vector<ReportEvent> events_;
   bool dispatching_ = false;
+  std::vector<const ShapeRec*> probeFound_;  // result buffer of sphere probes
+  std::vector<int> probeChildren_;           // compound children near a probe
+  btNodeStack probeStack_;                   // scratch of the probes' broadphase search
 };
 
 }  // namespace haul

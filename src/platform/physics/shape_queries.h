@@ -1,0 +1,26 @@
+// Exact sphere probes against the Bullet shapes the physics world makes
+// (boxes, spheres, capsules, and compounds of them), answered the way
+// Bullet's contact test answers them but without building a collision
+// algorithm and a manifold per probe.
+//
+// The geometry is the one Bullet collides: a box is its inner box (half
+// extents less the margin) grown by the margin, so its edges and corners are
+// rounded by the margin; a sphere is its centre grown by its radius; a
+// capsule is its axis segment grown by its radius. Touching counts as
+// overlapping, as a contact point at distance 0 does.
+// Only src/platform/physics/ includes this header.
+#pragma once
+
+#include <btBulletCollisionCommon.h>
+
+namespace haul {
+
+enum class ProbeAnswer : unsigned char { Apart, Overlaps, Unknown };
+
+// A sphere (world centre, radius) against one convex shape placed at
+// `world`. Unknown for other shape kinds and for shapes with a local
+// scaling (the world makes neither): the caller asks Bullet then.
+ProbeAnswer sphereMeetsConvex(const btCollisionShape& shape, const btTransform& world, const btVector3& centre,
+                              btScalar radius);
+
+}  // namespace haul

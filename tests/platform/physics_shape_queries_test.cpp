@@ -1,0 +1,209 @@
+// Sphere probes are answered by our own tests against boxes, spheres and
+// capsules; they must give Bullet's own answer (its contact test, which the
+// probes used to run) for every shape the world makes: thin boxes whose
+// rounded edges matter, turned shapes, capsules along each axis. And a world
+// query over a compound of many children (searched through its tree of
+// child bounds) finds exactly the children it meets.
+#include <btBulletCollisionCommon.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/physics/shape_queries.h"
+#include "platform/physics_fixture.h"
+
+namespace haul::phystest {
+namespace {
+
+// Bullet's signed distance between a sphere and a shape (nearest contact
+// point), or +inf when it finds none within `reach`.
+class BulletDistance {
+ public:
+  BulletDistance() : dispatcher_(&config_), world_(&dispatcher_, &broadphase_, &config_) {}
+
+  float operator()(btCollisionShape& shape, const btTransform& t, const btVector3& centre, float radius) {
+    btCollisionObject object;
+    object.setCollisionShape(&shape);
+    object.setWorldTransform(t);
+    btSphereShape sphere(radius);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), centre));
+    struct Nearest : btCollisionWorld::ContactResultCallback {
+      float distance = INFINITY;
+      btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                               const btCollisionObjectWrapper*, int, int) override {
+        distance = std::min(distance, cp.getDistance());
+        return 0;
+      }
+    } nearest;
+    nearest.m_closestDistanceThreshold = 0.05f;
+    world_.contactPairTest(&probe, &object, nearest);
+    return nearest.distance;
+  }
+
+ private:
+  btDefaultCollisionConfiguration config_;
+  btCollisionDispatcher dispatcher_;
+  btDbvtBroadphase broadphase_;
+  btCollisionWorld world_;
+};
+
+// A box as the world makes it: margin 0.04 at most, a fifth of its thinnest half extent.
+std::unique_ptr<btCollisionShape> worldBox(btVector3 half) {
+  auto box = std::make_unique<btBoxShape>(half);
+  box->setMargin(std::min(0.04f, 0.2f * std::min({half.x(), half.y(), half.z()})));
+  return box;
+}
+
+// A small fixed sequence of numbers in [0, 1).
+struct Sequence {
+  uint32_t state = 12345;
+  float next() {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / 16777216.0f;
+  }
+};
+
+TEST(SphereProbeTest, AnswersAsBulletsContactTestDoes) {
+  struct Case {
+    const char* name;
+    std::unique_ptr<btCollisionShape> shape;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"unit box", worldBox({0.5f, 0.5f, 0.5f})});
+  cases.push_back({"flat trigger slab", worldBox({3.0f, 0.05f, 2.0f})});
+  cases.push_back({"long thin rail", worldBox({0.02f, 0.3f, 5.0f})});
+  cases.push_back({"big zone", worldBox({6.0f, 2.0f, 6.0f})});
+  cases.push_back({"sphere", std::make_unique<btSphereShape>(0.7f)});
+  cases.push_back({"capsule y", std::make_unique<btCapsuleShape>(0.4f, 1.2f)});
+  cases.push_back({"capsule x", std::make_unique<btCapsuleShapeX>(0.3f, 2.0f)});
+  cases.push_back({"capsule z", std::make_unique<btCapsuleShapeZ>(0.5f, 0.0f)});
+  const btTransform poses[] = {
+      btTransform::getIdentity(),
+      btTransform(btQuaternion(btVector3(0, 1, 0), 0.7f), btVector3(3, -1, 2)),
+      btTransform(btQuaternion(btVector3(1, 2, 0.5f).normalized(), 2.1f), btVector3(-4, 0.5f, 10)),
+  };
+  const float radii[] = {1e-4f, 0.05f, 0.3f, 1.2f};
+  BulletDistance bullet;
+  Sequence seq;
+  for (Case& c : cases)
+    for (const btTransform& pose : poses)
+      for (float radius : radii) {
+        // Probe centres fall in the shape's bounds grown by a little more
+        // than the radius: about half of them reach the shape.
+        btVector3 lo, hi;
+        c.shape->getAabb(btTransform::getIdentity(), lo, hi);
+        const btVector3 span = (hi - lo) * 0.5f + btVector3(1, 1, 1) * (radius + 0.1f);
+        int overlaps = 0, apart = 0;
+        for (int k = 0; k < 400; ++k) {
+          const btVector3 local((seq.next() * 2 - 1) * span.x(), (seq.next() * 2 - 1) * span.y(),
+                                (seq.next() * 2 - 1) * span.z());
+          const btVector3 centre = pose * local;
+          const float d = bullet(*c.shape, pose, centre, radius);
+          if (std::fabs(d) < 2e-3f) continue;  // on the surface: within the solvers' tolerance
+          const ProbeAnswer got = sphereMeetsConvex(*c.shape, pose, centre, radius);
+          const ProbeAnswer want = d <= 0 ? ProbeAnswer::Overlaps : ProbeAnswer::Apart;
+          (want == ProbeAnswer::Overlaps ? overlaps : apart)++;
+          ASSERT_EQ(got, want) << c.name << ", radius " << radius << ", local probe (" << local.x() << ", " << local.y()
+                               << ", " << local.z() << "), Bullet's distance " << d;
+        }
+        // The probes straddle the surface: both answers are checked.
+        EXPECT_GT(overlaps, 10) << c.name << " radius " << radius;
+        EXPECT_GT(apart, 10) << c.name << " radius " << radius;
+      }
+}
+
+TEST(SphereProbeTest, LeavesOtherShapeKindsAndScaledShapesToBullet) {
+  btCylinderShape cylinder(btVector3(1, 1, 1));
+  EXPECT_EQ(sphereMeetsConvex(cylinder, btTransform::getIdentity(), btVector3(0, 0, 0), 0.5f), ProbeAnswer::Unknown);
+  btBoxShape scaled(btVector3(1, 1, 1));
+  scaled.setLocalScaling(btVector3(2, 1, 1));
+  EXPECT_EQ(sphereMeetsConvex(scaled, btTransform::getIdentity(), btVector3(0, 0, 0), 0.5f), ProbeAnswer::Unknown);
+}
+
+using SphereProbeWorld = PhysicsFixture;
+
+std::vector<std::string> names(const std::vector<Shape*>& shapes) {
+  std::vector<std::string> out;
+  for (Shape* s : shapes) out.push_back(s->object().name());
+  return out;
+}
+
+// A turned, scaled kinematic rack of sixteen boxes (its solids are enough
+// to be searched through the compound's tree), every third on another
+// layer, and a sphere and a capsule child; probes find exactly the children
+// they reach.
+TEST_F(SphereProbeWorld, ACompoundOfManyChildrenAnswersChildByChild) {
+  SceneObject& rack = make("Rack", {5, 0, 0});
+  rack.node().setRotation(Quat::euler({0, 90, 0}));  // local +x runs along world -z
+  rack.node().setLocalScale({2, 2, 2});
+  body(rack, true, false);
+  for (int i = 0; i < 16; ++i) {
+    SceneObject& slot = make("Slot" + std::to_string(i), {static_cast<float>(i), 0, 0}, &rack);
+    slot.setLayer(i % 3 == 2 ? 4 : 1);
+    // World size 1, centres 2 apart along -z; every fourth a trigger (the
+    // body's trigger compound is small enough to be searched child by child).
+    box(slot, {0.5f, 0.5f, 0.5f}, i % 4 == 0);
+  }
+  SceneObject& ball = make("Ball", {0, 2, 0}, &rack);
+  ball.setLayer(1);
+  ball.addComponent<SphereShape>().radius = 0.25f;  // world radius 0.5 at (5, 4, 0)
+  SceneObject& post = make("Post", {4, 2, 0}, &rack);
+  post.setLayer(1);
+  auto& capsule = post.addComponent<CapsuleShape>();
+  capsule.radius = 0.1f;
+  capsule.height = 1.0f;  // world: radius 0.2, its axis from y 3.2 to 4.8 at (5, 4, -8)
+  // A body-less box left alone for some steps: the broadphase files it with
+  // the resting proxies, which probes search as well.
+  box(make("Kerb", {20, 0, 0}), {1, 1, 1});
+  frames(5);
+
+  struct Probe {
+    Vec3 centre;
+    float radius;
+    uint32_t mask;
+    std::vector<std::string> want;
+  };
+  const Probe probes[] = {
+      {{5, 0, 0}, 0.1f, ~0u, {"Slot0"}},
+      {{5, 0, -2}, 0.1f, ~0u, {"Slot1"}},
+      {{5, 0, -4}, 0.1f, 1u << 1, {}},  // Slot2 is on layer 4
+      {{5, 0, -4}, 0.1f, 1u << 4, {"Slot2"}},
+      {{5, 0, -3}, 0.45f, ~0u, {}},  // between Slot1 and Slot2
+      {{5, 0, -3}, 0.6f, ~0u, {"Slot1", "Slot2"}},
+      {{5, 0, -3}, 0.6f, 1u << 1, {"Slot1"}},
+      {{5, 0, -22}, 0.1f, ~0u, {"Slot11"}},
+      {{5, 0, -24}, 0.1f, ~0u, {"Slot12"}},
+      {{5, 0, -30}, 0.1f, ~0u, {"Slot15"}},
+      {{5, 0, -31}, 0.45f, ~0u, {}},  // past the end
+      {{5, 0, -12}, 2.1f, ~0u, {"Slot5", "Slot6", "Slot7"}},
+      {{5, 0, -12}, 2.1f, 1u << 4, {"Slot5"}},
+      {{6.5f, 0, -12}, 0.4f, ~0u, {}},  // beside the row
+      {{5, 3.2f, 0}, 0.35f, ~0u, {"Ball"}},
+      {{5, 3.2f, 0}, 0.25f, ~0u, {}},
+      {{5.3f, 4.3f, -8}, 0.15f, ~0u, {"Post"}},
+      {{5.3f, 4.3f, -8}, 0.05f, ~0u, {}},
+      {{5, 5.3f, -8}, 0.35f, ~0u, {"Post"}},  // over the capsule's cap
+      {{5, 5.3f, -8}, 0.25f, ~0u, {}},
+      {{5, 20, 0}, 1.0f, ~0u, {}},
+      {{20.5f, 0.5f, 0}, 0.1f, ~0u, {"Kerb"}},
+      {{21.5f, 0.5f, 0}, 0.1f, ~0u, {}},
+  };
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(::testing::Message() << "probe (" << p.centre.x << ", " << p.centre.y << ", " << p.centre.z
+                                      << ") radius " << p.radius << " mask " << p.mask);
+    std::vector<Shape*> out{nullptr};  // cleared first
+    physics().overlapSphere(p.centre, p.radius, p.mask, out);
+    EXPECT_EQ(names(out), p.want);
+    EXPECT_EQ(names(physics().overlapSphere(p.centre, p.radius, p.mask)), p.want);
+    EXPECT_EQ(physics().checkSphere(p.centre, p.radius, p.mask), !p.want.empty());
+  }
+}
+
+}  // namespace
+}  // namespace haul::phystest

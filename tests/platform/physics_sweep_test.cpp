@@ -1,0 +1,74 @@
+// A fast kinematic box that passes through a thin wall between two steps is
+// swept from its last pose, so a trigger on either side still reports (a
+// trigger mover against thin solids too; two solids report nothing), and the
+// sweep bound follows thin shapes that come later.
+#include <gtest/gtest.h>
+
+#include "platform/physics_fixture.h"
+
+namespace haul::phystest {
+namespace {
+
+struct Crossing {
+  const char* name;
+  bool moverTrigger;
+  float moverThickness;
+  bool wallTrigger;
+  float wallThickness;
+  bool wallLate;  // the wall comes after some steps with only thick triggers about
+  bool reports;
+};
+
+class PhysicsSweeps : public PhysicsFixture {
+ public:
+  // Moves a box through a wall at 0.6 per step (at z = -0.3 and 0.3 it is
+  // clear of the wall on either side) and checks the wall's reports.
+  void cross(const Crossing& c) {
+    SCOPED_TRACE(c.name);
+    resetScene();
+    // A thick trigger and a sliver of a solid far away: the thinnest shape
+    // of the world is not the wall.
+    box(make("Zone", {50, 0, 0}), {2, 2, 2}, true);
+    box(make("Sliver", {-50, 0, 0}), {1, 1, 0.01f});
+    SceneObject& mover = make("Mover", {0, 0, -0.9f});
+    body(mover, true, false);
+    box(mover, {1, 1, c.moverThickness}, c.moverTrigger);
+    std::shared_ptr<Lines> wallLog;
+    auto addWall = [&] {
+      SceneObject& wall = make("Wall", {0, 0, 0});
+      box(wall, {4, 4, c.wallThickness}, c.wallTrigger);
+      wallLog = log(wall);
+    };
+    if (!c.wallLate) addWall();
+    frames(2);
+    if (c.wallLate) addWall();
+    frames(1);
+    uint64_t crossed = 0;
+    for (int k = 1; k <= 3; ++k) {
+      mover.node().setPosition({0, 0, -0.9f + 0.6f * static_cast<float>(k)});
+      frames(1);
+      if (k == 2) crossed = frameNo();
+    }
+    const Lines want = c.reports ? Lines{line(crossed, "enter", "Mover"), line(crossed + 1, "exit", "Mover")} : Lines{};
+    EXPECT_EQ(*wallLog, want);
+  }
+};
+
+TEST_F(PhysicsSweeps, FastMoversMeetThinWallsTheyPassThrough) {
+  const Crossing cases[] = {
+      {"trigger mover through a thin solid", true, 0.35f, false, 0.1f, false, true},
+      {"solid mover through a thin trigger", false, 0.2f, true, 0.2f, false, true},
+      {"trigger mover through a trigger", true, 0.2f, true, 0.1f, false, true},
+      {"solid mover through a solid", false, 0.2f, false, 0.1f, false, false},
+  };
+  for (const Crossing& c : cases) cross(c);
+}
+
+// In a fresh world whose only trigger is thick, a thin trigger that comes
+// later lowers the sweep bound at once.
+TEST_F(PhysicsSweeps, AThinTriggerThatComesLaterIsSweptAgainst) {
+  cross({"solid mover through a trigger that came late", false, 0.2f, true, 0.2f, true, true});
+}
+
+}  // namespace
+}  // namespace haul::phystest

@@ -128,7 +128,7 @@ TEST(SphereProbeTest, LeavesOtherShapeKindsAndScaledShapesToBullet) {
 
 using SphereProbeWorld = PhysicsFixture;
 
-std::vector<std::string> names(const std::vector<Shape*>& shapes) {
+std::vector<std::string> probedNames(const std::vector<Shape*>& shapes) {
   std::vector<std::string> out;
   for (Shape* s : shapes) out.push_back(s->object().name());
   return out;
@@ -199,8 +199,8 @@ TEST_F(SphereProbeWorld, ACompoundOfManyChildrenAnswersChildByChild) {
                                       << ") radius " << p.radius << " mask " << p.mask);
     std::vector<Shape*> out{nullptr};  // cleared first
     physics().overlapSphere(p.centre, p.radius, p.mask, out);
-    EXPECT_EQ(names(out), p.want);
-    EXPECT_EQ(names(physics().overlapSphere(p.centre, p.radius, p.mask)), p.want);
+    EXPECT_EQ(probedNames(out), p.want);
+    EXPECT_EQ(probedNames(physics().overlapSphere(p.centre, p.radius, p.mask)), p.want);
     EXPECT_EQ(physics().checkSphere(p.centre, p.radius, p.mask), !p.want.empty());
   }
 }

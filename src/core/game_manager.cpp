@@ -109,9 +109,7 @@ void GameManager::LevelSliderFill(float fillAmount) {
 
 bool pointerOverUnmarkedUI(Component& from) {
   Engine& e = from.engine();
-  for (SceneObject* hit : e.ui().raycastAll(e.input().pointerPosition()))
-    if (!hit->getComponent<IgnoreGameUI>()) return true;
-  return false;
+  return e.ui().anyHitWithout(e.input().pointerPosition(), IgnoreGameUI::staticType());
 }
 
 bool GameManager::ignoreUI() {

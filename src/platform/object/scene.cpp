@@ -160,6 +160,7 @@ void Scene::flushDestroyed() {
     // Which call lists hold a doomed component: only those are compacted.
     ListsHit hit;
     auto note = [&hit](const Component& c) {
+      hit.firstOrder = std::min(hit.firstOrder, c.order_);
       const ComponentType& t = c.type();
       hit.update |= t.hasUpdate;
       hit.fixed |= t.hasFixedUpdate;
@@ -173,12 +174,13 @@ void Scene::flushDestroyed() {
       }
     std::vector<Component*> lone;
     for (auto& h : comps)
-      if (Component* c = h.get())
+      if (Component* c = h.get()) {
+        note(*c);
         if (!c->object().pendingDestroy_) {
-          note(*c);
           finish(*c);
           lone.push_back(c);
         }
+      }
 
     compactLists(hit);
 
@@ -210,11 +212,20 @@ void Scene::flushDestroyed() {
 
 void Scene::compactLists(const ListsHit& hit) {
   auto dead = [](Component* c) { return c == nullptr || c->isPendingDestroy(); };
-  std::erase_if(all_, dead);
-  std::erase_if(toStart_, dead);
-  if (hit.fixed) std::erase_if(fixed_, dead);
-  if (hit.late) std::erase_if(late_, dead);
-  if (hit.update) std::erase_if(updates_, [&](const Component::UpdateEntry& e) { return dead(e.component); });
+  // The call lists are in creation order and only ever appended to, so
+  // nothing before the oldest doomed component needs looking at: what dies
+  // is mostly new (popups, smoke), and the scan stays at the tail.
+  auto compact = [&](auto& list, auto component) {
+    auto from = std::partition_point(list.begin(), list.end(),
+                                     [&](const auto& e) { return component(e)->order_ < hit.firstOrder; });
+    list.erase(std::remove_if(from, list.end(), [&](const auto& e) { return dead(component(e)); }), list.end());
+  };
+  auto self = [](Component* c) { return c; };
+  compact(all_, self);
+  std::erase_if(toStart_, dead);  // in wake order, and short
+  if (hit.fixed) compact(fixed_, self);
+  if (hit.late) compact(late_, self);
+  if (hit.update) compact(updates_, [](const Component::UpdateEntry& e) { return e.component; });
 }
 
 void Scene::destroyAll() {

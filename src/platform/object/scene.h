@@ -113,6 +113,7 @@ class Scene {
   // Which per-frame lists a flush must compact (all_ and toStart_ always).
   struct ListsHit {
     bool update = false, fixed = false, late = false;
+    uint64_t firstOrder = UINT64_MAX;  // creation order of the oldest doomed component
   };
   void compactLists(const ListsHit& hit);
   template <class Fn>

@@ -40,6 +40,7 @@ TEST_P(FlushDestroyed, RemovesExactlyTheDoomedAndKeepsTheRestInOrder) {
   std::vector<std::string> tagged;
   for (SceneObject* o : scene().findWithTag("Player")) tagged.push_back(o->name());
   EXPECT_EQ(tagged, GetParam().left);
+  EXPECT_EQ(scene().componentCount(), GetParam().left.size());  // one probe each
   // Each doomed object said goodbye once; the survivors still run every pass.
   size_t gone = 6 - GetParam().left.size();
   size_t destroyed = 0;

@@ -127,9 +127,9 @@ void GameManager::addPower() {
 
 void GameManager::update() {
   using S = PlayerController::PlayerState;
-  if (store().getInt(keys::VaccineCount) >= 1) LevelSliderFill(store().getFloat(keys::Power) / 100.0f);
-  if (store().getFloat(keys::Power) > 100.0f) {
-    store().setFloat(keys::Power, 100.0f);
+  if (store().getInt(vaccineCount_) >= 1) LevelSliderFill(store().getFloat(power_) / 100.0f);
+  if (store().getFloat(power_) > 100.0f) {
+    store().setFloat(power_, 100.0f);
     if (SceneObject* g = GetPower2000.get()) g->setActive(false);
   }
   PlayerController* p = player.get();

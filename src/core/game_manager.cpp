@@ -109,9 +109,7 @@ void GameManager::LevelSliderFill(float fillAmount) {
 
 bool pointerOverUnmarkedUI(Component& from) {
   Engine& e = from.engine();
-  for (SceneObject* hit : e.ui().raycastAll(e.input().pointerPosition()))
-    if (!hit->getComponent<IgnoreGameUI>()) return true;
-  return false;
+  return e.ui().anyHitWithout(e.input().pointerPosition(), IgnoreGameUI::staticType());
 }
 
 bool GameManager::ignoreUI() {
@@ -129,9 +127,9 @@ void GameManager::addPower() {
 
 void GameManager::update() {
   using S = PlayerController::PlayerState;
-  if (store().getInt(keys::VaccineCount) >= 1) LevelSliderFill(store().getFloat(keys::Power) / 100.0f);
-  if (store().getFloat(keys::Power) > 100.0f) {
-    store().setFloat(keys::Power, 100.0f);
+  if (store().getInt(vaccineCount_) >= 1) LevelSliderFill(store().getFloat(power_) / 100.0f);
+  if (store().getFloat(power_) > 100.0f) {
+    store().setFloat(power_, 100.0f);
     if (SceneObject* g = GetPower2000.get()) g->setActive(false);
   }
   PlayerController* p = player.get();

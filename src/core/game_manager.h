@@ -6,8 +6,10 @@
 
 #include <vector>
 
+#include "core/keys.h"
 #include "platform/object/component_type.h"
 #include "platform/routine/routine.h"
+#include "platform/store/store.h"
 
 namespace haul {
 
@@ -50,6 +52,8 @@ class GameManager : public Component {
  private:
   Routine waitGameOverUI();
   Routine waitFinishUI();
+  // Read every frame: found once in the store (see Store::Key).
+  const Store::Key vaccineCount_{keys::VaccineCount}, power_{keys::Power};
 };
 
 // Shared by the managers that test whether a tap landed on the interface.

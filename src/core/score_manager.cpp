@@ -39,21 +39,21 @@ void ScoreManager::setCounter(const std::string& text) {
 void ScoreManager::start() {
   if (!scoreText)
     if (SceneObject* o = scene().findByName(names::ScoreText)) scoreText = o->getComponent<Text>();
-  setCounter(std::to_string(store().getInt(keys::Money)));
+  setCounter(std::to_string(store().getInt(money_)));
 }
 
 void ScoreManager::inreaseMoney(int value) {
   // The balance is a 32-bit store value: a long idle session must stop at
   // its top instead of wrapping round to a negative balance.
-  long long sum = static_cast<long long>(store().getInt(keys::Money)) + value;
+  long long sum = static_cast<long long>(store().getInt(money_)) + value;
   int m = static_cast<int>(std::clamp<long long>(sum, INT32_MIN, INT32_MAX));
-  store().setInt(keys::Money, m);
+  store().setInt(money_, m);
   setCounter(std::to_string(m));
 }
 
 void ScoreManager::decreaseMoney(int value) {
-  int m = saturatingAdd(store().getInt(keys::Money), -static_cast<int64_t>(value));
-  store().setInt(keys::Money, m);
+  int m = saturatingAdd(store().getInt(money_), -static_cast<int64_t>(value));
+  store().setInt(money_, m);
   setCounter(std::to_string(m));
 }
 
@@ -67,14 +67,14 @@ void ScoreManager::update() {
   elapsed += deltaTime();
   if (elapsed >= 10.0f) {
     elapsed = std::fmod(elapsed, 10.0f);
-    store().setInt(keys::moneyM1, store().getInt(keys::Money));
+    store().setInt(keys::moneyM1, store().getInt(money_));
   }
   if (!scoreText)
     if (SceneObject* o = scene().findByName(names::ScoreText)) scoreText = o->getComponent<Text>();
-  int m = store().getInt(keys::Money);
+  int m = store().getInt(money_);
   std::string text = counterText(m);
   if (!text.empty()) setCounter(text);
-  if (store().getInt(keys::Money) < 0) store().setInt(keys::Money, 0);
+  if (store().getInt(money_) < 0) store().setInt(money_, 0);
 }
 
 }  // namespace haul

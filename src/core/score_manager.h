@@ -2,8 +2,10 @@
 // change goes through here so that the money counter follows it.
 #pragma once
 
+#include "core/keys.h"
 #include "platform/animation/animator.h"
 #include "platform/object/component_type.h"
+#include "platform/store/store.h"
 #include "platform/ui/ui_components.h"
 
 namespace haul {
@@ -34,6 +36,8 @@ class ScoreManager : public Component {
 
  private:
   void setCounter(const std::string& text);
+  // Read and written every frame: found once in the store (see Store::Key).
+  const Store::Key money_{keys::Money};
 };
 
 }  // namespace haul

@@ -69,7 +69,7 @@ void CarManager::setStage(Stage s) {
 
 int CarManager::incomeCharge() const {
   int step = incomeStep(stage());
-  return step == 0 ? 0 : store().getInt(keys::income) + step;
+  return step == 0 ? 0 : store().getInt(hot_.income) + step;
 }
 
 void CarManager::showRoadSections(int roads) {
@@ -77,7 +77,7 @@ void CarManager::showRoadSections(int roads) {
 }
 
 void CarManager::start() {
-  currentPath = store().getInt(keys::CurrentPath);
+  currentPath = store().getInt(hot_.CurrentPath);
   player = scene().findObjectOfType<PlayerController>();
   if (currentPath >= 0 && currentPath <= 2) {
     showRoadSections(currentPath);
@@ -110,10 +110,10 @@ void CarManager::firstRun() {
   placeCar(1, path(currentPath));
   Store& s = store();
   s.setInt(keys::Car[0], s.getInt(keys::Car[0]) + 1);
-  s.setInt(keys::addCar, s.getInt(keys::addCar) + 20);
-  s.setInt(keys::mergeCar, s.getInt(keys::mergeCar) + 30);
-  s.setInt(keys::income, s.getInt(keys::income) + 25);
-  s.setInt(keys::addRoad, s.getInt(keys::addRoad) + 200);
+  s.setInt(hot_.addCar, s.getInt(hot_.addCar) + 20);
+  s.setInt(hot_.mergeCar, s.getInt(hot_.mergeCar) + 30);
+  s.setInt(hot_.income, s.getInt(hot_.income) + 25);
+  s.setInt(hot_.addRoad, s.getInt(hot_.addRoad) + 200);
   s.setFloat(keys::Checkout[0], 0.5f);
   s.setInt(keys::CurrentLevelF, 1);
   s.setFloat(keys::Checkout[1], 5);
@@ -130,9 +130,9 @@ void CarManager::refreshLabels() {
   };
   plain(CurrentMergeV.get(), MergeMenu, CurrentMergeValue);
   plain(CurrentAddV.get(), AddCarMenu, CurrentAddValue);
-  plain(CurrentIncomeV.get(), IncomeMenu, store().getInt(keys::income));
-  plain(CurrentAddRoadV.get(), AddRoadMenu, store().getInt(keys::addRoad));
-  int nextMapPrice = store().getInt(keys::nextMap);
+  plain(CurrentIncomeV.get(), IncomeMenu, store().getInt(hot_.income));
+  plain(CurrentAddRoadV.get(), AddRoadMenu, store().getInt(hot_.addRoad));
+  int nextMapPrice = store().getInt(hot_.nextMap);
   writeLabel(CurrentNextMapV.get(), priceMemo_[NextMapMenu], nextMapPrice,
              [nextMapPrice] { return shortestFloat(thousandsToTenth(nextMapPrice)) + "K"; });
 }
@@ -146,29 +146,29 @@ void CarManager::switchMoneyPoints(int upgrades) {
 
 void CarManager::refreshShop(const std::array<int, 5>& k) {
   int m = money();
-  int mergePrice = store().getInt(keys::mergeCar);
+  int mergePrice = store().getInt(hot_.mergeCar);
   setOffer(menu(MergeMenu), CurrentMergeV.get(), (k[0] >= 3 || k[1] >= 3) && m >= mergePrice);
   CurrentMergeValue = mergePrice;
 
   Stage s = stage();
   refreshAddCar(carCap(s));
   if (s == Stage::Level01 || s == Stage::Level02)
-    setOffer(menu(AddRoadMenu), CurrentAddRoadV.get(), m >= store().getInt(keys::addRoad));
+    setOffer(menu(AddRoadMenu), CurrentAddRoadV.get(), m >= store().getInt(hot_.addRoad));
   else if (s == Stage::Level03)
-    setOffer(menu(NextMapMenu), CurrentNextMapV.get(), !nextMapPressed_ && m >= store().getInt(keys::nextMap));
+    setOffer(menu(NextMapMenu), CurrentNextMapV.get(), !nextMapPressed_ && m >= store().getInt(hot_.nextMap));
   // Income accepts a press only when the balance covers what it charges and
   // an upgrade still switches gates on.
   int price = incomeCharge();
   setOffer(menu(IncomeMenu), CurrentIncomeV.get(),
-           price > 0 && store().getInt(keys::CurrentIncome) < kIncomeUpgrades && m >= price);
+           price > 0 && store().getInt(hot_.CurrentIncome) < kIncomeUpgrades && m >= price);
 }
 
 void CarManager::update() {
   if (ScoreManager* sm = ScoreManager::intance.get())
     writeIncomeLabel(sm->moneyinSecText.get(), LapProfit, [this] { return " " + shortestFloat(LapProfit) + " / sec"; });
-  currentPath = store().getInt(keys::CurrentPath);
+  currentPath = store().getInt(hot_.CurrentPath);
   refreshLabels();
-  CurrentIncomeValue = store().getInt(keys::CurrentIncome);
+  CurrentIncomeValue = store().getInt(hot_.CurrentIncome);
   switchMoneyPoints(CurrentIncomeValue);
   std::array<int, 5> k = countCars();
   CarCount = capCount(k);
@@ -192,7 +192,7 @@ void CarManager::mergeCars() {
   // triple, after the cars changed, costs nothing and changes nothing).
   int tier = scene().countWithTag(carTag(1)) >= 3 ? 1 : scene().countWithTag(carTag(2)) >= 3 ? 2 : 0;
   if (tier == 0) return;
-  store().setInt(keys::mergeCar, store().getInt(keys::mergeCar) + 50);
+  store().setInt(hot_.mergeCar, store().getInt(hot_.mergeCar) + 50);
   SceneObject* merged = mergeTier(tier, true, objectAt(CarObjs, tier - 1));
   if (!merged) return;
   static const DescribedType carType("CarType");
@@ -208,31 +208,31 @@ void CarManager::addIncome() {
   playShopSound();
   int price = incomeCharge();
   if (price == 0) return;
-  if (store().getInt(keys::CurrentIncome) >= kIncomeUpgrades || money() < price) return;
-  store().setInt(keys::CurrentIncome, store().getInt(keys::CurrentIncome) + 1);
-  store().setInt(keys::income, price);
+  if (store().getInt(hot_.CurrentIncome) >= kIncomeUpgrades || money() < price) return;
+  store().setInt(hot_.CurrentIncome, store().getInt(hot_.CurrentIncome) + 1);
+  store().setInt(hot_.income, price);
   charge(price);
 }
 
 void CarManager::addRoad() {
-  int roads = store().getInt(keys::CurrentPath);
+  int roads = store().getInt(hot_.CurrentPath);
   if (roads >= 2) return;  // every road of the map is built
   roads += 1;
-  store().setInt(keys::CurrentPath, roads);
-  charge(store().getInt(keys::addRoad));
+  store().setInt(hot_.CurrentPath, roads);
+  charge(store().getInt(hot_.addRoad));
   playShopSound();
-  int level = store().getInt(keys::Level);
+  int level = store().getInt(hot_.Level);
   showRoadSections(roads);
   if (roads == 1) {
     setStage(Stage::Level02);
     static constexpr int price[] = {1000, 2000, 2500};
-    if (level >= 1 && level <= 3) store().setInt(keys::addRoad, price[level - 1]);
+    if (level >= 1 && level <= 3) store().setInt(hot_.addRoad, price[level - 1]);
   } else {
     setStage(Stage::Level03);
     setMenuShown(NextMapMenu, true);
     setMenuShown(AddRoadMenu, false);
     static constexpr int price[] = {10000, 20000, 30000};
-    if (level >= 1 && level <= 3) store().setInt(keys::nextMap, price[level - 1]);
+    if (level >= 1 && level <= 3) store().setInt(hot_.nextMap, price[level - 1]);
   }
   RoadPath* p = path(roads);
   for (int t = 1; t <= kCarTiers; ++t)
@@ -241,7 +241,7 @@ void CarManager::addRoad() {
 }
 
 void CarManager::nextMap() {
-  int level = store().getInt(keys::Level);
+  int level = store().getInt(hot_.Level);
   if (level == 1 || level == 2) {
     // One press moves on once: the level loads 2 s later, and a second
     // press in between would charge again and skip a map.
@@ -249,19 +249,19 @@ void CarManager::nextMap() {
     nextMapPressed_ = true;
     setOffer(menu(NextMapMenu), CurrentNextMapV.get(), false);
     Store& s = store();
-    charge(s.getInt(keys::nextMap));
+    charge(s.getInt(hot_.nextMap));
     setStage(Stage::Level01);
-    s.setInt(keys::CurrentPath, 0);
+    s.setInt(hot_.CurrentPath, 0);
     s.setInt(keys::Car[0], 1);
     for (int t = 2; t <= kCarTiers; ++t) s.setInt(carKey(t), 0);
-    s.setInt(keys::mergeCar, 50);
-    s.setInt(keys::income, 50);
-    s.setInt(keys::addCar, 10);
-    s.setInt(keys::addRoad, 300);
-    s.setInt(keys::CurrentIncome, 0);
+    s.setInt(hot_.mergeCar, 50);
+    s.setInt(hot_.income, 50);
+    s.setInt(hot_.addCar, 10);
+    s.setInt(hot_.addRoad, 300);
+    s.setInt(hot_.CurrentIncome, 0);
     if (LevelSpawner* ls = scene().findObjectOfType<LevelSpawner>()) ls->NextLevel();
   }
-  if (store().getInt(keys::Level) > 2) {
+  if (store().getInt(hot_.Level) > 2) {
     setActive(UpdateUI.get(), true);
     startRoutine(hideComingSoon());
   }

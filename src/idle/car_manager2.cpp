@@ -51,7 +51,7 @@ void CarManager2::setStage(Stage s) {
 }
 
 int CarManager2::incomeCharge() const {
-  return store().getInt(keys::income) + incomeStep(stage());
+  return store().getInt(hot_.income) + incomeStep(stage());
 }
 
 void CarManager2::start() {
@@ -61,9 +61,9 @@ void CarManager2::start() {
     placeCar(1, path(0));
     Store& s = store();
     s.setInt(keys::Car[0], s.getInt(keys::Car[0]) + 1);
-    s.setInt(keys::addCar, s.getInt(keys::addCar) + 5);
-    s.setInt(keys::mergeCar, s.getInt(keys::mergeCar) + 10);
-    s.setInt(keys::income, s.getInt(keys::income) + 25);
+    s.setInt(hot_.addCar, s.getInt(hot_.addCar) + 5);
+    s.setInt(hot_.mergeCar, s.getInt(hot_.mergeCar) + 10);
+    s.setInt(hot_.income, s.getInt(hot_.income) + 25);
     s.setInt(keys::FirstTime, 1);
   }
 }
@@ -74,9 +74,9 @@ void CarManager2::refreshLabels() {
   };
   dollars(CurrentMergeV.get(), MergeMenu, CurrentMergeValue);
   dollars(CurrentAddV.get(), AddCarMenu, CurrentAddValue);
-  dollars(CurrentIncomeV.get(), IncomeMenu, store().getInt(keys::income));
-  dollars(CurrentAddRoadV.get(), AddRoadMenu, store().getInt(keys::addRoad));
-  dollars(CurrentNextMapV.get(), NextMapMenu, store().getInt(keys::nextMap));
+  dollars(CurrentIncomeV.get(), IncomeMenu, store().getInt(hot_.income));
+  dollars(CurrentAddRoadV.get(), AddRoadMenu, store().getInt(hot_.addRoad));
+  dollars(CurrentNextMapV.get(), NextMapMenu, store().getInt(hot_.nextMap));
 }
 
 void CarManager2::switchMoneyPoints(int upgrades) {
@@ -97,7 +97,7 @@ void CarManager2::applyStage(int highestTier) {
 
 void CarManager2::refreshShop(const std::array<int, 5>& k) {
   int m = money();
-  int mergePrice = store().getInt(keys::mergeCar);
+  int mergePrice = store().getInt(hot_.mergeCar);
   bool triple = k[0] >= 3 || k[1] >= 3 || k[2] >= 3 || k[3] >= 3;
   setOffer(menu(MergeMenu), CurrentMergeV.get(), triple && m >= mergePrice);
   CurrentMergeValue = mergePrice;
@@ -111,11 +111,11 @@ void CarManager2::refreshShop(const std::array<int, 5>& k) {
   } else if (s != Stage::Level05) {
     setOffer(menu(IncomeMenu), CurrentIncomeV.get(), false);
   } else {
-    if (store().getInt(keys::Level) == 3) store().setInt(keys::nextMap, 500000);
+    if (store().getInt(hot_.Level) == 3) store().setInt(hot_.nextMap, 500000);
     setMenuShown(IncomeMenu, false);
     setMenuShown(AddRoadMenu, false);
     setMenuShown(NextMapMenu, true);
-    setOffer(menu(NextMapMenu), CurrentNextMapV.get(), m >= store().getInt(keys::nextMap));
+    setOffer(menu(NextMapMenu), CurrentNextMapV.get(), m >= store().getInt(hot_.nextMap));
   }
 }
 
@@ -123,9 +123,9 @@ void CarManager2::update() {
   if (ScoreManager* sm = ScoreManager::intance.get())
     writeIncomeLabel(sm->moneyinSecText.get(), LapProfit,
                      [this] { return "$ " + shortestFloat(LapProfit) + " / lap"; });
-  currentPath = store().getInt(keys::CurrentPath);
+  currentPath = store().getInt(hot_.CurrentPath);
   refreshLabels();
-  CurrentIncomeValue = store().getInt(keys::CurrentIncome);
+  CurrentIncomeValue = store().getInt(hot_.CurrentIncome);
   switchMoneyPoints(CurrentIncomeValue);
   std::array<int, 5> k = countCars();
   int gates = scene().countWithTag(tags::Income);
@@ -154,7 +154,7 @@ void CarManager2::mergeCars() {
     if (scene().countWithTag(carTag(t)) >= 3) tier = t;
   // No triple (the cars changed since the refresh): the price stays.
   if (tier == 0) return;
-  store().setInt(keys::mergeCar, store().getInt(keys::mergeCar) + 50);
+  store().setInt(hot_.mergeCar, store().getInt(hot_.mergeCar) + 50);
   SceneObject* merged = mergeTier(tier, false, objectAt(CarObjs, tier - 1));
   if (!merged) return;
   PathFollower* follower = merged->getComponent<PathFollower>();
@@ -180,18 +180,18 @@ void CarManager2::addIncome() {
   playShopSound();
   int price = incomeCharge();
   if (money() < price || scene().countWithTag(tags::Income) >= gateCap(stage())) return;
-  store().setInt(keys::CurrentIncome, store().getInt(keys::CurrentIncome) + 1);
-  store().setInt(keys::income, price);
+  store().setInt(hot_.CurrentIncome, store().getInt(hot_.CurrentIncome) + 1);
+  store().setInt(hot_.income, price);
   charge(price);
 }
 
 void CarManager2::addRoad() {
   // The add-road button's availability is the scene's; the balance must cover the price.
-  int price = store().getInt(keys::addRoad);
-  int roads = store().getInt(keys::CurrentPath);
+  int price = store().getInt(hot_.addRoad);
+  int roads = store().getInt(hot_.CurrentPath);
   if (money() < price || roads >= 2) return;
   roads += 1;
-  store().setInt(keys::CurrentPath, roads);
+  store().setInt(hot_.CurrentPath, roads);
   charge(price);
   playShopSound();
   for (int i = 0; i < 5; ++i) setActive(section(i), i <= roads);
@@ -201,7 +201,7 @@ void CarManager2::addRoad() {
   setStage(roads == 1 ? Stage::Level02 : Stage::Level03);
   setMenuShown(IncomeMenu, true);
   setMenuShown(AddRoadMenu, false);
-  store().setInt(keys::income, roads == 1 ? 500 : 3000);
+  store().setInt(hot_.income, roads == 1 ? 500 : 3000);
   RoadPath* p = path(roads);
   for (int t = 1; t <= kCarTiers; ++t)
     for (SceneObject* car : scene().findWithTag(carTag(t)))

@@ -119,7 +119,7 @@ void RoadManager::playShopSound() {
 }
 
 int RoadManager::money() const {
-  return store().getInt(keys::Money);
+  return store().getInt(hot_.Money);
 }
 
 void RoadManager::charge(int amount) {
@@ -219,13 +219,13 @@ void RoadManager::tapCreditAndHint() {
   isTouch = touchCounts >= 1;
   if (touchCounts < 0) touchCounts = 0;
   if (input().touchCount() >= 1 && input().touchBegan()) ++touchCounts;
-  setActive(ClickHand.get(), store().getInt(keys::ClickHand) == 0);
+  setActive(ClickHand.get(), store().getInt(hot_.ClickHand) == 0);
 }
 
 void RoadManager::applySpeed(float fast, float slow, const char* carTypeBusyField, bool setAnimation) {
   bool sped = isTouch && !ignoreUI();
   if (ScoreManager* sm = ScoreManager::intance.get()) sm->speed = sped ? 2 : 1;
-  if (sped) store().setInt(keys::ClickHand, 1);
+  if (sped) store().setInt(hot_.ClickHand, 1);
   static const DescribedField touchField(carTypeType(), "isTouch");
   static const DescribedField carTouchField(carTypeType(), "isCarTouch");
   const DescribedField& busy = std::string_view(carTypeBusyField) == "isTouch" ? touchField : carTouchField;
@@ -251,7 +251,7 @@ void RoadManager::applySpeed(float fast, float slow, const char* carTypeBusyFiel
 void RoadManager::refreshAddCar(int cap) {
   Button* b = menu(AddCarMenu);
   Text* price = CurrentAddV.get();
-  CurrentAddValue = store().getInt(keys::addCar);
+  CurrentAddValue = store().getInt(hot_.addCar);
   if (CarCount < cap) {
     setActive(AddMax.get(), false);
     if (price) price->object().setActive(true);
@@ -266,7 +266,7 @@ void RoadManager::refreshAddCar(int cap) {
 void RoadManager::addCar() {
   ++AddCarCount;
   store().setInt(carKey(1), store().getInt(carKey(1)) + 1);
-  store().setInt(keys::addCar, store().getInt(keys::addCar) + 20);
+  store().setInt(hot_.addCar, store().getInt(hot_.addCar) + 20);
   charge(CurrentAddValue);
   playShopSound();
 }

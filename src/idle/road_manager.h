@@ -10,12 +10,14 @@
 #include <array>
 #include <vector>
 
+#include "core/keys.h"
 #include "core/path_follower.h"
 #include "core/player_controller.h"
 #include "platform/animation/animator.h"
 #include "platform/object/component_type.h"
 #include "platform/path/road_path.h"
 #include "platform/routine/routine.h"
+#include "platform/store/store.h"
 #include "platform/ui/ui_components.h"
 
 namespace haul {
@@ -199,6 +201,15 @@ class RoadManager : public Component {
   // first frame: the employee manager's first frame marks the store too,
   // and the order of first frames must not cancel either first run.
   bool firstRun_ = false;
+
+  // The keys the shop reads every frame, found once in the store rather
+  // than hashed at each read (named as in keys.h).
+  struct HotKeys {
+    Store::Key Money{keys::Money}, Level{keys::Level}, CurrentPath{keys::CurrentPath},
+        CurrentIncome{keys::CurrentIncome}, ClickHand{keys::ClickHand}, income{keys::income}, addCar{keys::addCar},
+        addRoad{keys::addRoad}, nextMap{keys::nextMap}, mergeCar{keys::mergeCar};
+  };
+  HotKeys hot_;
 
  private:
   // What the speed-up touches on each car, found once per car rather than

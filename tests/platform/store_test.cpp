@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -285,6 +286,68 @@ TEST_F(StoreFileTest, DeleteAllAndLaterWritesOfTheFrameCommitTogether) {
   ASSERT_TRUE(reopened.open(file_).ok);
   EXPECT_TRUE(reopened.all().empty());
 }
+
+// A Key caches where its value lives; every way the store can drop or
+// replace its entries must be seen by the next read through the Key.
+struct KeyCase {
+  const char* name;
+  std::function<void(Store&, const fs::path&)> change;
+  int32_t expected;  // read through the key afterwards (-1: the default)
+};
+
+class StoreKeys : public StoreFileTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(StoreKeys, ReadAndWriteAsTheNameDoes) {
+  Store store;
+  ASSERT_TRUE(store.open(file_).ok);
+  const Store::Key money("Money");
+  EXPECT_EQ(store.getInt(money, -1), -1);
+  EXPECT_FALSE(store.hasKey("Money")) << "a read through a key makes no key";
+  EXPECT_TRUE(store.all().empty());
+  store.setInt(money, 40);
+  ASSERT_TRUE(store.commit());
+  GetParam().change(store, file_);
+  EXPECT_EQ(store.getInt(money, -1), GetParam().expected);
+  EXPECT_EQ(store.getInt(money, -1), store.getInt("Money", -1));
+  store.setInt(money, 7);
+  EXPECT_EQ(store.getInt("Money"), 7);
+  EXPECT_FLOAT_EQ(store.getFloat(money), 7.0f);
+  ASSERT_TRUE(store.commit());
+  Store reopened;
+  ASSERT_TRUE(reopened.open(file_).ok);
+  EXPECT_EQ(reopened.getInt(money), 7) << "the same key on another store";
+  EXPECT_EQ(store.getInt(money), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, StoreKeys,
+    ::testing::Values(KeyCase{"Nothing", [](Store&, const fs::path&) {}, 40},
+                      KeyCase{"WrittenByName", [](Store& s, const fs::path&) { s.setInt("Money", 3); }, 3},
+                      KeyCase{"WrittenAsFloat", [](Store& s, const fs::path&) { s.setFloat("Money", 2.0f); }, 2},
+                      KeyCase{"Deleted", [](Store& s, const fs::path&) { s.deleteKey("Money"); }, -1},
+                      KeyCase{"AllDeleted", [](Store& s, const fs::path&) { s.deleteAll(); }, -1},
+                      KeyCase{"AllDeletedThenWritten",
+                              [](Store& s, const fs::path&) {
+                                s.deleteAll();
+                                s.setInt("Money", 9);
+                              },
+                              9},
+                      KeyCase{"ManyKeysAdded",
+                              [](Store& s, const fs::path&) {
+                                for (int i = 0; i < 500; ++i) s.setInt("k" + std::to_string(i), i);
+                              },
+                              40},
+                      KeyCase{"Reopened",
+                              [](Store& s, const fs::path& f) {
+                                Store other;
+                                ASSERT_TRUE(other.open(f).ok);
+                                other.setInt("Money", 11);
+                                ASSERT_TRUE(other.commit());
+                                other.setInt("Money", 12);  // not committed
+                                ASSERT_TRUE(s.open(f).ok);
+                              },
+                              11}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(StoreFileTest, ADeletedKeyWrittenAgainInTheSameFrameIsKept) {
   Store store;

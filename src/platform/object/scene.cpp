@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 
 #include "platform/object/component_type.h"
 
@@ -97,12 +97,19 @@ void Scene::onComponentEnabledChanged(Component& c) {
   }
 }
 
-void Scene::retag(SceneObject& o, const std::string& oldTag) {
-  auto& v = tagIndex_[oldTag];
+void Scene::unlistTag(SceneObject& o, const std::string& tag) {
+  auto it = tagIndex_.find(tag);
+  if (it == tagIndex_.end()) return;
+  auto& v = it->second;
   // An object sits once in its tag's list, and is mostly retagged right
-  // after it is made (scene files, clones): look from the back.
+  // after it is made (scene files, clones) or destroyed soon after it is
+  // made (popups, smoke): look from the back.
   auto at = std::find(v.rbegin(), v.rend(), &o);
   if (at != v.rend()) v.erase(std::next(at).base());
+}
+
+void Scene::retag(SceneObject& o, const std::string& oldTag) {
+  unlistTag(o, oldTag);
   tagIndex_[o.tag()].push_back(&o);
 }
 
@@ -135,16 +142,13 @@ void Scene::flushDestroyed() {
     comps.swap(destroyComponents_);
 
     // Callbacks first, while everything still exists.
-    // A child destroyed before its parent stands in both subtrees: once each.
+    // A child destroyed before its parent stands in both subtrees: once each
+    // (a mark on the object instead of a set of pointers).
     std::vector<SceneObject*> doomed;
     for (auto& h : objs)
       if (SceneObject* o = h.get()) collectSubtree(*o, doomed);
-    {
-      std::unordered_map<SceneObject*, bool> seen;
-      doomed.erase(
-          std::remove_if(doomed.begin(), doomed.end(), [&](SceneObject* o) { return !seen.emplace(o, true).second; }),
-          doomed.end());
-    }
+    std::erase_if(doomed, [](SceneObject* o) { return std::exchange(o->flushListed_, true); });
+    for (SceneObject* o : doomed) o->flushListed_ = false;
     auto finish = [](Component& c) {
       if (!c.awoken_) return;
       if (c.enabledCalled_) {
@@ -153,20 +157,32 @@ void Scene::flushDestroyed() {
       }
       c.onDestroy();
     };
+    // Which call lists hold a doomed component: only those are compacted.
+    ListsHit hit;
+    auto note = [&hit](const Component& c) {
+      hit.firstOrder = std::min(hit.firstOrder, c.order_);
+      const ComponentType& t = c.type();
+      hit.update |= t.hasUpdate;
+      hit.fixed |= t.hasFixedUpdate;
+      hit.late |= t.hasLateUpdate;
+    };
     for (SceneObject* o : doomed)
       for (auto& c : o->components_) {
         c->pendingDestroy_ = true;
+        note(*c);
         finish(*c);
       }
     std::vector<Component*> lone;
     for (auto& h : comps)
-      if (Component* c = h.get())
+      if (Component* c = h.get()) {
+        note(*c);
         if (!c->object().pendingDestroy_) {
           finish(*c);
           lone.push_back(c);
         }
+      }
 
-    compactLists();
+    compactLists(hit);
 
     // Then removal: single components, then whole objects (roots detach).
     for (Component* c : lone) {
@@ -174,31 +190,42 @@ void Scene::flushDestroyed() {
       v.erase(std::remove_if(v.begin(), v.end(), [&](auto& p) { return p.get() == c; }), v.end());
     }
     // Every doomed subtree first, then one pass over the scene's objects, so a
-    // frame that destroys many objects still walks the object list once.
-    std::unordered_set<SceneObject*> dead;
+    // frame that destroys many objects still walks the object list once; the
+    // pass tests a mark on each object, no lookup.
+    size_t dead = 0;
+    std::vector<SceneObject*> sub;
     for (auto& h : objs) {
       SceneObject* root = h.get();
-      if (!root || dead.count(root)) continue;
+      if (!root || root->flushDead_) continue;
       root->node_.detachFromParent();
-      std::vector<SceneObject*> sub;
+      sub.clear();
       collectSubtree(*root, sub);
       for (SceneObject* o : sub) {
-        auto& tv = tagIndex_[o->tag()];
-        tv.erase(std::remove(tv.begin(), tv.end(), o), tv.end());
-        dead.insert(o);
+        if (std::exchange(o->flushDead_, true)) continue;
+        unlistTag(*o, o->tag());
+        ++dead;
       }
     }
-    if (!dead.empty())
-      objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [&](auto& p) { return dead.count(p.get()) > 0; }),
-                     objects_.end());
+    if (dead > 0) std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& p) { return p->flushDead_; });
   }
 }
 
-void Scene::compactLists() {
+void Scene::compactLists(const ListsHit& hit) {
   auto dead = [](Component* c) { return c == nullptr || c->isPendingDestroy(); };
-  for (auto* list : {&all_, &fixed_, &late_, &toStart_})
-    list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());
-  std::erase_if(updates_, [&](const Component::UpdateEntry& e) { return dead(e.component); });
+  // The call lists are in creation order and only ever appended to, so
+  // nothing before the oldest doomed component needs looking at: what dies
+  // is mostly new (popups, smoke), and the scan stays at the tail.
+  auto compact = [&](auto& list, auto component) {
+    auto from = std::partition_point(list.begin(), list.end(),
+                                     [&](const auto& e) { return component(e)->order_ < hit.firstOrder; });
+    list.erase(std::remove_if(from, list.end(), [&](const auto& e) { return dead(component(e)); }), list.end());
+  };
+  auto self = [](Component* c) { return c; };
+  compact(all_, self);
+  std::erase_if(toStart_, dead);  // in wake order, and short
+  if (hit.fixed) compact(fixed_, self);
+  if (hit.late) compact(late_, self);
+  if (hit.update) compact(updates_, [](const Component::UpdateEntry& e) { return e.component; });
 }
 
 void Scene::destroyAll() {

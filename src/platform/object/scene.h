@@ -108,8 +108,14 @@ class Scene {
   void onActiveChanged(SceneObject& o);
   void onComponentEnabledChanged(Component& c);
   void retag(SceneObject& o, const std::string& oldTag);
+  void unlistTag(SceneObject& o, const std::string& tag);
   void collectSubtree(SceneObject& o, std::vector<SceneObject*>& out);
-  void compactLists();
+  // Which per-frame lists a flush must compact (all_ and toStart_ always).
+  struct ListsHit {
+    bool update = false, fixed = false, late = false;
+    uint64_t firstOrder = UINT64_MAX;  // creation order of the oldest doomed component
+  };
+  void compactLists(const ListsHit& hit);
   template <class Fn>
   void runList(std::vector<Component*>& list, Fn&& fn);
 

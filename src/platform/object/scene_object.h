@@ -103,6 +103,10 @@ class SceneObject : public Object {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool pendingDestroy_ = false;
+  // Scratch marks of Scene::flushDestroyed (clear outside it): listed for
+  // callbacks this flush, and removed from the scene this flush.
+  bool flushListed_ = false;
+  bool flushDead_ = false;
   std::string name_;
   std::string tag_ = "Untagged";
   std::string fileId_;

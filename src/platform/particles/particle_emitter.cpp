@@ -65,8 +65,14 @@ void ParticleEmitter::update() {
     time_ += dt;
     if (!looping && time_ >= duration) playing_ = false;
     emitAccumulator_ += dt * rateOverTime;
-    Vec3 origin = node().position();
-    Quat rot = node().rotation();
+    // The node's world pose only on frames that emit: it walks the parent
+    // chain, and most frames of a slow emitter emit nothing.
+    Vec3 origin;
+    Quat rot;
+    if (emitAccumulator_ >= 1 && particles_.size() < 512) {
+      origin = node().position();
+      rot = node().rotation();
+    }
     while (emitAccumulator_ >= 1 && particles_.size() < 512) {
       emitAccumulator_ -= 1;
       // A small deterministic random cone around the up axis.
@@ -98,8 +104,10 @@ void ParticleEmitter::update() {
   size_t w = 0;
   for (size_t i = 0; i < particles_.size(); ++i)
     if (particles_[i].remainingLifetime > 0) {
-      particles_[w] = particles_[i];
-      inside_[w] = inside_[i];
+      if (w != i) {  // nothing moves until the first dead particle
+        particles_[w] = particles_[i];
+        inside_[w] = inside_[i];
+      }
       ++w;
     }
   particles_.resize(w);

@@ -118,7 +118,16 @@ bool pathExists(const fs::path& p) {
 
 }  // namespace
 
-Store::Store() = default;
+namespace {
+uint64_t g_storeGeneration = 0;
+}
+
+Store::Store() : generation_(++g_storeGeneration) {}
+
+void Store::clearValues() {
+  values_.clear();
+  generation_ = ++g_storeGeneration;
+}
 
 Store::~Store() {
   closeDb();
@@ -263,7 +272,7 @@ Store::Attach Store::readExisting(const std::string& path, bool& fresh, std::str
     why = reader ? sqlite3_errmsg(reader) : sqlite3_errstr(rc);
   }
   sqlite3_close_v2(reader);
-  if (loaded != Attach::Ok) values_.clear();
+  if (loaded != Attach::Ok) clearValues();
   return loaded;
 }
 
@@ -274,7 +283,7 @@ Store::Attach Store::readExisting(const std::string& path, bool& fresh, std::str
 // saveProblem_ set.
 Store::Attach Store::attach(const std::string& path, std::string& why) {
   closeDb();
-  values_.clear();
+  clearValues();
   dirty_.clear();
   clearAll_ = false;
   bool existed = pathExists(path);
@@ -286,7 +295,7 @@ Store::Attach Store::attach(const std::string& path, std::string& why) {
     if (!existed) {
       // Nothing was there and nothing could be made: the caller says so.
       why = whyWriter;
-      values_.clear();
+      clearValues();
       return Attach::Failed;
     }
     // The progress was read; it is kept, and saving is tried again on every
@@ -340,7 +349,7 @@ void Store::noteSaveFailure(const std::string& path, const std::string& why) {
 
 StoreOpenResult Store::open(const std::string& path) {
   closeDb();
-  values_.clear();
+  clearValues();
   dirty_.clear();
   clearAll_ = false;
   path_.clear();
@@ -416,7 +425,7 @@ StoreOpenResult Store::open(const std::string& path) {
 
 StoreOpenResult Store::openForReading(const std::string& path) {
   closeDb();
-  values_.clear();
+  clearValues();
   dirty_.clear();
   clearAll_ = false;
   path_.clear();
@@ -425,7 +434,7 @@ StoreOpenResult Store::openForReading(const std::string& path) {
 
   StoreOpenResult result;
   auto fail = [&](const std::string& sentence) {
-    values_.clear();
+    clearValues();
     result.ok = false;
     result.message = sentence;
     return result;
@@ -490,12 +499,47 @@ void Store::setFloat(const std::string& key, float value) {
 void Store::write(const std::string& key, const StoreValue& value) {
   auto it = values_.find(key);
   if (it == values_.end()) it = values_.emplace(key, Slot{}).first;
-  Slot& slot = it->second;
+  write(*it, value);
+}
+
+void Store::write(Entry& entry, const StoreValue& value) {
+  Slot& slot = entry.second;
   if (slot.present && sameValue(slot.value, value)) return;
   slot.value = value;
   slot.present = true;
-  markDirty(*it);
-  if (onChange) onChange(key, value);
+  markDirty(entry);
+  if (onChange) onChange(entry.first, value);
+}
+
+Store::Entry& Store::entryOf(const Key& key) const {
+  if (key.store_ != this || key.generation_ != generation_ || !key.entry_) {
+    auto it = values_.find(key.name_);
+    if (it == values_.end()) it = values_.emplace(key.name_, Slot{}).first;
+    key.store_ = this;
+    key.generation_ = generation_;
+    key.entry_ = &*it;
+  }
+  return *key.entry_;
+}
+
+int32_t Store::getInt(const Key& key, int32_t def) const {
+  const Slot& slot = entryOf(key).second;
+  if (!slot.present) return def;
+  return slot.value.kind == StoreValue::Kind::Int ? slot.value.i : floatToInt(slot.value.f);
+}
+
+float Store::getFloat(const Key& key, float def) const {
+  const Slot& slot = entryOf(key).second;
+  if (!slot.present) return def;
+  return slot.value.kind == StoreValue::Kind::Float ? slot.value.f : static_cast<float>(slot.value.i);
+}
+
+void Store::setInt(const Key& key, int32_t value) {
+  write(entryOf(key), StoreValue{StoreValue::Kind::Int, value, 0.0f});
+}
+
+void Store::setFloat(const Key& key, float value) {
+  write(entryOf(key), StoreValue{StoreValue::Kind::Float, 0, value});
 }
 
 void Store::markDirty(Entry& entry) {
@@ -523,7 +567,7 @@ void Store::deleteKey(const std::string& key) {
 }
 
 void Store::deleteAll() {
-  values_.clear();
+  clearValues();
   dirty_.clear();
   clearAll_ = true;
 }

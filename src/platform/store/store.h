@@ -50,7 +50,27 @@ struct StoreOpenResult {
 };
 
 class Store {
+  struct Slot;
+  using Entry = std::pair<const std::string, Slot>;
+
  public:
+  // A key to read and write every frame: the first use finds (or makes) the
+  // key's entry and keeps a pointer to it, later ones skip hashing the name.
+  // Works with any store; it finds the entry again after a reload, a
+  // deleteAll() or a use with another store. Behaves exactly as the name.
+  class Key {
+   public:
+    explicit Key(std::string name) : name_(std::move(name)) {}
+    const std::string& name() const { return name_; }
+
+   private:
+    friend class Store;
+    std::string name_;
+    mutable const Store* store_ = nullptr;
+    mutable uint64_t generation_ = 0;
+    mutable Entry* entry_ = nullptr;
+  };
+
   Store();  // an in-memory store with no file (tests, --fresh without --store)
   ~Store();
   Store(const Store&) = delete;
@@ -73,6 +93,10 @@ class Store {
   float getFloat(const std::string& key, float def = 0.0f) const;
   void setInt(const std::string& key, int32_t value);
   void setFloat(const std::string& key, float value);
+  int32_t getInt(const Key& key, int32_t def = 0) const;
+  float getFloat(const Key& key, float def = 0.0f) const;
+  void setInt(const Key& key, int32_t value);
+  void setFloat(const Key& key, float value);
   bool hasKey(const std::string& key) const;
   std::optional<StoreValue> get(const std::string& key) const;
   void deleteKey(const std::string& key);
@@ -104,10 +128,14 @@ class Store {
     bool present = false;
     bool dirty = false;
   };
-  using Entry = std::pair<const std::string, Slot>;
   enum class Attach { Ok, Unreadable, Failed };
 
   void write(const std::string& key, const StoreValue& value);
+  void write(Entry& entry, const StoreValue& value);
+  // The key's entry, made (not present) if missing; Key caches it.
+  Entry& entryOf(const Key& key) const;
+  // Drops every entry; Keys find theirs again.
+  void clearValues();
   void markDirty(Entry& entry);
   void closeDb();
   Attach attach(const std::string& path, std::string& why);
@@ -118,7 +146,9 @@ class Store {
   bool attachWriter(const std::string& path, bool createTable, std::string& why);
   void noteSaveFailure(const std::string& path, const std::string& why);
 
-  std::unordered_map<std::string, Slot> values_;
+  // mutable: a Key's first read may make the key's (not present) entry.
+  mutable std::unordered_map<std::string, Slot> values_;
+  uint64_t generation_;        // unique among stores; renewed whenever values_ is cleared
   std::vector<Entry*> dirty_;  // entries of values_ (node pointers are stable)
   bool clearAll_ = false;
   std::string path_;

@@ -119,6 +119,45 @@ std::vector<SceneObject*> UiSystem::raycastAll(Vec2 p) const {
   return hits;
 }
 
+bool UiSystem::anyHitWithout(Vec2 p, const ComponentType& marker) const {
+  // One pass over each element's components by exact type, the rectangle
+  // (which walks the parent chain) tested last, and out at the first hit:
+  // the idle road asks this every frame while the cars are sped up.
+  const UiTypes types;
+  auto test = [&](const SceneObject& o) {
+    UiParts parts;
+    bool marked = false;
+    for (auto& c : o.components()) {
+      if (c->isPendingDestroy()) continue;
+      const ComponentType* t = &c->type();
+      if (t == &marker)
+        marked = true;
+      else if (t == types.rect)
+        takeFirst(parts.rect, *c);
+      else if (t == types.button)
+        takeFirst(parts.button, *c);
+      else if (t == types.image)
+        takeFirst(parts.image, *c);
+      else if (t == types.text)
+        takeFirst(parts.text, *c);
+    }
+    if (marked || !parts.rect) return false;
+    bool target = parts.button || (parts.image && parts.image->enabled() && parts.image->raycastTarget) ||
+                  (parts.text && parts.text->enabled() && parts.text->raycastTarget);
+    return target && parts.rect->contains(p);
+  };
+  auto walkUntil = [&](auto& self, const SceneObject& o) -> bool {
+    if (!o.activeInHierarchy() || o.isPendingDestroy()) return false;
+    if (test(o)) return true;
+    for (Node* ch : o.node().children())
+      if (self(self, ch->object())) return true;
+    return false;
+  };
+  for (SceneObject* canvas : canvasesInOrder())
+    if (walkUntil(walkUntil, *canvas)) return true;
+  return false;
+}
+
 void UiSystem::processInput() {
   Input& in = engine_.input();
   if (in.touchCount() == 0) return;

@@ -16,12 +16,16 @@ namespace haul {
 
 class Engine;
 class SceneObject;
+struct ComponentType;
 
 class UiSystem {
  public:
   explicit UiSystem(Engine& engine) : engine_(engine) {}
 
   std::vector<SceneObject*> raycastAll(Vec2 screenPoint) const;
+  // Whether raycastAll(screenPoint) holds an element without a component of
+  // exactly the type `marker`; cheaper than looking through the whole list.
+  bool anyHitWithout(Vec2 screenPoint, const ComponentType& marker) const;
   // Frame step 1, after input: presses and clicks.
   void processInput();
   // Frame step 7.

@@ -195,6 +195,69 @@ TEST_F(UiTest, IgnoreGameUIIsOnlyAMarker) {
   EXPECT_NE(at[0]->getComponent<IgnoreGameUI>(), nullptr);
 }
 
+// Whether any element under a point lacks the marker, as raycastAll would
+// answer it, for points over each kind of element and after the changes
+// that add or remove hit targets.
+struct UnmarkedCase {
+  const char* name;
+  std::function<void(Scene&)> change;
+};
+
+class UnmarkedHits : public UiTest, public ::testing::WithParamInterface<UnmarkedCase> {};
+
+TEST_P(UnmarkedHits, AnswerAsTheFullHitListDoes) {
+  GetParam().change(scene());
+  const ComponentType& marker = IgnoreGameUI::staticType();
+  for (Vec2 p : {Vec2{540, 960}, Vec2{600, 980}, Vec2{700, 960}, Vec2{900, 960}, Vec2{100, 100}, Vec2{120, 130},
+                 Vec2{540, 1500}, Vec2{900, 300}, Vec2{0, 0}}) {
+    bool unmarked = false;
+    for (SceneObject* hit : engine->ui().raycastAll(p))
+      if (!hit->getComponent<IgnoreGameUI>()) unmarked = true;
+    EXPECT_EQ(engine->ui().anyHitWithout(p, marker), unmarked) << p.x << "," << p.y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnmarkedHits,
+    ::testing::Values(
+        UnmarkedCase{"AsBuilt", [](Scene&) {}},
+        UnmarkedCase{"LabelBecomesATarget",
+                     [](Scene& s) { s.findByName("label")->getComponent<Text>()->raycastTarget = true; }},
+        UnmarkedCase{"ButtonHidden", [](Scene& s) { s.findByName("button")->setActive(false); }},
+        UnmarkedCase{"PanelImageOff", [](Scene& s) { s.findByName("panel")->getComponent<Image>()->setEnabled(false); }},
+        UnmarkedCase{"MarkerRemoved",
+                     [](Scene& s) { s.destroy(*s.findByName("marker")->getComponent<IgnoreGameUI>()); }},
+        UnmarkedCase{"MarkedElementDestroyed", [](Scene& s) { s.destroy(*s.findByName("marker")); }},
+        UnmarkedCase{"OverlayHidden", [](Scene& s) { s.findByName("overlay")->setActive(false); }},
+        UnmarkedCase{"LoneCaption",
+                     [](Scene& s) {
+                       SceneObject& o = s.createObject("caption");
+                       o.node().setParent(&s.findByName("canvas")->node());
+                       o.node().setPosition({900, 300, 0});
+                       o.addComponent<RectNode>();
+                       o.addComponent<Text>().text = "not a target";
+                     }},
+        UnmarkedCase{"MarkedCoverOverTheButton",
+                     [](Scene& s) {
+                       SceneObject& o = s.createObject("markedCover");
+                       o.node().setParent(&s.findByName("overlay")->node());
+                       o.node().setPosition({540, 960, 0});
+                       o.addComponent<RectNode>();
+                       o.addComponent<Image>();
+                       o.addComponent<IgnoreGameUI>();
+                     }}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(UiTest, AnUnmarkedHitIsFoundOnlyOverUnmarkedElements) {
+  const ComponentType& marker = IgnoreGameUI::staticType();
+  EXPECT_TRUE(engine->ui().anyHitWithout({540, 960}, marker));
+  EXPECT_TRUE(engine->ui().anyHitWithout({540, 1500}, marker));
+  EXPECT_FALSE(engine->ui().anyHitWithout({100, 100}, marker));  // the marked image only
+  EXPECT_FALSE(engine->ui().anyHitWithout({900, 960}, marker));
+  // Another kind as the marker: the marked image counts now.
+  EXPECT_TRUE(engine->ui().anyHitWithout({100, 100}, Text::staticType()));
+}
+
 TEST_F(UiTest, ElementCentreFindsElementsByName) {
   Vec2 c;
   ASSERT_TRUE(engine->ui().elementCentre("button", c));

@@ -237,10 +237,10 @@ class Loader : public RefResolver {
   // Objects are known by their number: their place in objs_, in the order
   // they were made. The loader's tables are arrays by number, so a large
   // file is worked through without a hash look-up per object and step.
-  IdIndex ids_;                      // file ids (instance objects "ID/childId") -> number
-  std::vector<SceneObject*> objs_;   // every object made, by number
-  std::vector<uint32_t> upOf_;       // the object it was made below (inside an instance), or kNone
-  std::vector<int> extraLevels_;     // instance roots: levels of their prefab below them
+  IdIndex ids_;                     // file ids (instance objects "ID/childId") -> number
+  std::vector<SceneObject*> objs_;  // every object made, by number
+  std::vector<uint32_t> upOf_;      // the object it was made below (inside an instance), or kNone
+  std::vector<int> extraLevels_;    // instance roots: levels of their prefab below them
 
   uint32_t addObject(SceneObject& o, uint32_t up) {
     objs_.push_back(&o);

@@ -116,6 +116,11 @@ class JsonBuilder {
   JsonValue closeObject(size_t start) {
     auto first = members_.begin() + static_cast<std::ptrdiff_t>(start);
     auto byKey = [](const JsonValue::Member& a, const JsonValue::Member& b) { return a.key < b.key; };
+    // Most objects come with their keys in order and none twice (files
+    // written by our tools are): one look at each neighbour then suffices.
+    if (std::adjacent_find(first, members_.end(), [&](const auto& a, const auto& b) { return !byKey(a, b); }) ==
+        members_.end())
+      return placeObject(start);
     // Objects are small and mostly written in key order: a stable insertion
     // sort is linear then and needs no buffer.
     if (members_.end() - first <= 32) {
@@ -130,6 +135,10 @@ class JsonBuilder {
       *out++ = *it;
     }
     members_.erase(out, members_.end());
+    return placeObject(start);
+  }
+  // The members from `start` on, in order, into the arena as one object.
+  JsonValue placeObject(size_t start) {
     JsonValue v;
     v.kind_ = JsonValue::Kind::Object;
     const size_t n = members_.size() - start;

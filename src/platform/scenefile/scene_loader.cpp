@@ -183,12 +183,24 @@ class Loader : public RefResolver {
     return objs_[found];
   }
 
+  bool resolveHandle(std::string_view id, Handle<SceneObject>& out, std::string& p) override {
+    if (id.starts_with("prefab:")) return RefResolver::resolveHandle(id, out, p);
+    const uint32_t found = ids_.find(id);
+    if (found == IdIndex::kNone) {
+      p = "no object with id \"" + std::string(id) + "\" in this file";
+      return false;
+    }
+    out = handles_[found];
+    return true;
+  }
+
   // Room for about `objects` objects (a file's top-level count: children
   // and prefab instances add more, and the indexes grow as needed).
   void reserve(size_t objects) {
     ids_.reserve(objects, objects * 8);
     created.reserve(objects);
     objs_.reserve(objects);
+    handles_.reserve(objects);
     upOf_.reserve(objects);
     extraLevels_.reserve(objects);
   }
@@ -237,13 +249,15 @@ class Loader : public RefResolver {
   // Objects are known by their number: their place in objs_, in the order
   // they were made. The loader's tables are arrays by number, so a large
   // file is worked through without a hash look-up per object and step.
-  IdIndex ids_;                     // file ids (instance objects "ID/childId") -> number
-  std::vector<SceneObject*> objs_;  // every object made, by number
-  std::vector<uint32_t> upOf_;      // the object it was made below (inside an instance), or kNone
-  std::vector<int> extraLevels_;    // instance roots: levels of their prefab below them
+  IdIndex ids_;                               // file ids (instance objects "ID/childId") -> number
+  std::vector<SceneObject*> objs_;            // every object made, by number
+  std::vector<Handle<SceneObject>> handles_;  // the same as handles (references are set from these)
+  std::vector<uint32_t> upOf_;                // the object it was made below (inside an instance), or kNone
+  std::vector<int> extraLevels_;              // instance roots: levels of their prefab below them
 
   uint32_t addObject(SceneObject& o, uint32_t up) {
     objs_.push_back(&o);
+    handles_.push_back(&o);
     upOf_.push_back(up);
     extraLevels_.push_back(0);
     return static_cast<uint32_t>(objs_.size() - 1);

@@ -78,16 +78,27 @@ void Scene::wakeAll() {
   deferWake_ = false;
   // Components woken here may create more; those wake as they are made.
   std::vector<Component*> snapshot = all_;
-  for (Component* c : snapshot)
+  // A freshly loaded scene's components and objects are cold: each is asked
+  // for a few steps ahead (the object once its component has come in).
+  const size_t n = snapshot.size();
+  for (size_t k = 0; k < n; ++k) {
+    if (k + 8 < n) __builtin_prefetch(snapshot[k + 8]);
+    if (k + 4 < n) __builtin_prefetch(&snapshot[k + 4]->object());
+    Component* c = snapshot[k];
     if (c->object().activeInHierarchy()) wake(*c);
+  }
 }
 
 void Scene::recomputeActive() {
-  for (auto& o : objects_)
-    if (!o->node_.parent()) {
-      o->activeInHierarchy_ = o->activeSelf_;
-      fixActiveBelow(*o);
+  const size_t n = objects_.size();
+  for (size_t k = 0; k < n; ++k) {
+    if (k + 4 < n) __builtin_prefetch(objects_[k + 4].get());
+    SceneObject& o = *objects_[k];
+    if (!o.node_.parent()) {
+      o.activeInHierarchy_ = o.activeSelf_;
+      fixActiveBelow(o);
     }
+  }
 }
 
 void Scene::fixActiveBelow(SceneObject& o) {

@@ -237,7 +237,17 @@ class Loader : public RefResolver {
       obj->node().setLocalRotation(lr);
       obj->node().setLocalScale(ls);
     }
-    for (auto& job : fields_) loadFields(*job.component, *job.fields, [&] { return job.ptr(); });
+    // The jobs' components and values were made long ago in a large file:
+    // asking for them a few jobs ahead keeps the pass from waiting on each.
+    constexpr size_t kAhead = 4;
+    for (size_t k = 0; k < fields_.size(); ++k) {
+      if (k + kAhead < fields_.size()) {
+        __builtin_prefetch(fields_[k + kAhead].component);
+        __builtin_prefetch(fields_[k + kAhead].fields->membersBegin());
+      }
+      const FieldJob& job = fields_[k];
+      loadFields(*job.component, *job.fields, [&] { return job.ptr(); });
+    }
     for (auto& ov : overrides_) applyOverrides(ov);
     scene_.recomputeActive();
     runChecks();
@@ -550,19 +560,21 @@ class Loader : public RefResolver {
         problem(ptr + "/components", "expected an array of components");
       } else {
         for (size_t i = 0; i < comps.size(); ++i) {
-          const std::string cp = ptr + "/components/" + std::to_string(i);
+          // The component's pointer is made only for a problem or a rule.
+          auto cpOf = [&] { return ptr + "/components/" + std::to_string(i); };
           const JsonValue& c = comps[i];
           const JsonValue* typev = c.find("type");
           if (!c.isObject() || !typev || !typev->isString()) {
-            problem(cp, "expected {\"type\": name, \"fields\": {...}}");
+            problem(cpOf(), "expected {\"type\": name, \"fields\": {...}}");
             continue;
           }
           for (auto& m : members(c))
             if (m.key != "type" && m.key != "fields" && m.key != "enabled")
-              problem(cp + "/" + escapePointerToken(std::string(m.key)), "unknown key \"" + std::string(m.key) + "\"");
+              problem(cpOf() + "/" + escapePointerToken(std::string(m.key)),
+                      "unknown key \"" + std::string(m.key) + "\"");
           const ComponentType* type = ComponentRegistry::find(typev->string());
           if (!type) {
-            problem(cp + "/type", "unknown component type \"" + str(*typev) + "\"");
+            problem(cpOf() + "/type", "unknown component type \"" + str(*typev) + "\"");
             continue;
           }
           Component& comp = obj->addComponent(*type);
@@ -570,10 +582,10 @@ class Loader : public RefResolver {
             if (en->isBoolean())
               comp.setEnabled(en->boolean());
             else
-              problem(cp + "/enabled", "expected true or false");
+              problem(cpOf() + "/enabled", "expected true or false");
           }
           if (const JsonValue* fv = c.find("fields")) fields_.push_back({&comp, fv, ptr, i});
-          if (comp.type().check) addCheck(comp, cp + "/fields", true);
+          if (comp.type().check) addCheck(comp, cpOf() + "/fields", true);
         }
       }
     }

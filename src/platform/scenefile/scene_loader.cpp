@@ -217,7 +217,13 @@ class Loader : public RefResolver {
   // Pass 2 and 3.
   void finish() {
     if (tooMany_ || !checkDepths()) return;
-    for (auto& p : parents_) {
+    for (size_t k = 0; k < parents_.size(); ++k) {
+      // Both objects were made long ago in a large file: ask ahead.
+      if (k + 4 < parents_.size()) {
+        __builtin_prefetch(objs_[parents_[k + 4].obj]);
+        if (parents_[k + 4].parent != IdIndex::kNone) __builtin_prefetch(objs_[parents_[k + 4].parent]);
+      }
+      const ParentJob& p = parents_[k];
       if (p.parent == IdIndex::kNone) {
         problem(p.ptr + (p.nested ? "" : "/parent"),
                 "no object with id \"" + std::string(p.parentId) + "\" in this file");
@@ -239,8 +245,10 @@ class Loader : public RefResolver {
     }
     // The jobs' components and values were made long ago in a large file:
     // asking for them a few jobs ahead keeps the pass from waiting on each.
+    // The value is asked for first, its members once it has come in.
     constexpr size_t kAhead = 4;
     for (size_t k = 0; k < fields_.size(); ++k) {
+      if (k + 2 * kAhead < fields_.size()) __builtin_prefetch(fields_[k + 2 * kAhead].fields);
       if (k + kAhead < fields_.size()) {
         __builtin_prefetch(fields_[k + kAhead].component);
         __builtin_prefetch(fields_[k + kAhead].fields->membersBegin());

@@ -287,7 +287,9 @@ class Loader : public RefResolver {
     std::string_view parentId;
     std::string ptr;
     bool nested;
-    uint32_t parent = IdIndex::kNone;  // found once every object is made
+    // Looked up as the job is made (the id's text is at hand then; a known
+    // id keeps its number), else once every object is made.
+    uint32_t parent = IdIndex::kNone;
   };
   // Fields of a component in the file; its pointer, objectPtr +
   // "/components/" + index + "/fields", is made only for a problem.
@@ -604,9 +606,9 @@ class Loader : public RefResolver {
       else if (!pv->isString())
         problem(ptr + "/parent", "expected the id of the parent object");
       else
-        parents_.push_back({number, pv->string(), ptr, false});
+        parents_.push_back({number, pv->string(), ptr, false, ids_.find(pv->string())});
     } else if (!parentId.empty()) {
-      parents_.push_back({number, parentId, ptr, true});
+      parents_.push_back({number, parentId, ptr, true, ids_.find(parentId)});
     }
     if (const JsonValue* ch = keys.children) readObjects(*ch, ptr + "/children", idText);
   }
@@ -725,7 +727,7 @@ class Loader : public RefResolver {
     std::vector<uint32_t> jobOf(objs_.size(), kNone);
     for (size_t k = 0; k < parents_.size(); ++k) {
       ParentJob& p = parents_[k];
-      p.parent = ids_.find(p.parentId);
+      if (p.parent == kNone) p.parent = ids_.find(p.parentId);
       jobOf[p.obj] = static_cast<uint32_t>(k);
     }
     std::vector<int> depth(objs_.size(), kUnknown);

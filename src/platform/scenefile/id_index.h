@@ -37,6 +37,11 @@ class IdIndex {
   std::pair<uint32_t, bool> insert(std::string_view id, uint32_t number);
   // Adds `id`, or gives an id already there the new number.
   void assign(std::string_view id, uint32_t number);
+  // Asks for the slot where `id` would be looked up first, ahead of a
+  // find() or insert() of it a little later (nothing else changes).
+  void prefetch(std::string_view id) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hashOf(id) & mask_]);
+  }
 
  private:
   struct Slot {

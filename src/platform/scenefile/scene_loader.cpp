@@ -211,7 +211,12 @@ class Loader : public RefResolver {
       problem(ptr, "expected an array of objects");
       return;
     }
-    for (size_t i = 0; i < arr.size(); ++i) readObject(arr[i], ptr + "/" + std::to_string(i), parentId);
+    // A new id's slot lies anywhere in the index: ask for it two objects ahead.
+    for (size_t i = 0; i < arr.size(); ++i) {
+      if (i + 2 < arr.size())
+        if (const JsonValue* next = arr[i + 2].find("id"); next && next->isString()) ids_.prefetch(next->string());
+      readObject(arr[i], ptr + "/" + std::to_string(i), parentId);
+    }
   }
 
   // Pass 2 and 3.

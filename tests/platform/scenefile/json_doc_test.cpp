@@ -119,7 +119,9 @@ TEST_P(JsonDocText, ReadsAsNlohmannReadsIt) {
   if (c.fast) {
     EXPECT_TRUE(sameJson(fast.root().toJson(), json::parse(c.text)));
     // toJson() would fold a key kept twice into one: count the members too.
-    if (fast.root().isObject()) EXPECT_EQ(fast.root().size(), json::parse(c.text).size());
+    if (fast.root().isObject()) {
+      EXPECT_EQ(fast.root().size(), json::parse(c.text).size());
+    }
   }
   // With the fallback: the document or the problems of nlohmann's path.
   std::vector<std::string> expected, got;

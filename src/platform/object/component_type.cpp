@@ -325,9 +325,9 @@ std::string FieldCodec<Handle<SceneObject>>::loadValue(Handle<SceneObject>& v, c
   }
   if (!j.isString()) return "expected an object id (a string) or null";
   std::string problem;
-  SceneObject* o = r.resolveObject(std::string(j.string()), problem);
-  if (!o) return problem;
-  v = o;
+  Handle<SceneObject> h;
+  if (!r.resolveHandle(j.string(), h, problem)) return problem;
+  v = h;
   return "";
 }
 

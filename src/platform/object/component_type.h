@@ -68,6 +68,15 @@ class RefResolver {
   // The object with this id (or "prefab:NAME" template); nullptr and a
   // problem sentence when there is none.
   virtual SceneObject* resolveObject(const std::string& id, std::string& problem) = 0;
+  // The same as a handle (false and a problem sentence when there is none).
+  // The scene loader answers from a table of its own instead of reading the
+  // object: a large file's references land all over memory.
+  virtual bool resolveHandle(std::string_view id, Handle<SceneObject>& out, std::string& problem) {
+    SceneObject* o = resolveObject(std::string(id), problem);
+    if (!o) return false;
+    out = o;
+    return true;
+  }
 };
 
 // Maps objects of a cloned hierarchy to their copies; others map to themselves.
@@ -137,8 +146,10 @@ struct ComponentType {
   bool hasUpdate = false, hasFixedUpdate = false, hasLateUpdate = false;
 
   const FieldDesc* field(std::string_view n) const {
+    // Length and first letter first: a type's field names are short and
+    // often of the same length, and a file asks for every field it sets.
     for (auto& f : fields)
-      if (f.name == n) return &f;
+      if (f.name.size() == n.size() && (n.empty() || f.name[0] == n[0]) && f.name == n) return &f;
     return nullptr;
   }
   const OpDesc* op(std::string_view n) const {

@@ -23,8 +23,28 @@ Scene::~Scene() {
 SceneObject& Scene::createObject(const std::string& name) {
   objects_.push_back(std::make_unique<SceneObject>(*this, name));
   SceneObject& o = *objects_.back();
-  tagIndex_[o.tag()].push_back(&o);
+  tagList(o.tag()).push_back(&o);
   return o;
+}
+
+SceneObject& Scene::createObject(const std::string& name, const std::string& tag) {
+  objects_.push_back(std::make_unique<SceneObject>(*this, name));
+  SceneObject& o = *objects_.back();
+  if (tag != o.tag_) o.tag_ = tag;
+  tagList(o.tag_).push_back(&o);
+  return o;
+}
+
+std::vector<SceneObject*>& Scene::tagList(const std::string& tag) {
+  // Objects are made and tagged in runs of the same few tags (a file's
+  // "Untagged" objects, its cars): the last two lists are kept at hand.
+  // The index's lists stay where they are while it holds them.
+  for (TagCache& c : tagCache_)
+    if (c.list && c.tag == tag) return *c.list;
+  std::vector<SceneObject*>& list = tagIndex_[tag];
+  tagCache_[1] = std::move(tagCache_[0]);
+  tagCache_[0] = {tag, &list};
+  return list;
 }
 
 void Scene::registerComponent(Component& c) {
@@ -58,16 +78,35 @@ void Scene::wakeAll() {
   deferWake_ = false;
   // Components woken here may create more; those wake as they are made.
   std::vector<Component*> snapshot = all_;
-  for (Component* c : snapshot)
+  // A freshly loaded scene's components and objects are cold: each is asked
+  // for a few steps ahead (the object once its component has come in).
+  const size_t n = snapshot.size();
+  for (size_t k = 0; k < n; ++k) {
+    if (k + 8 < n) __builtin_prefetch(snapshot[k + 8]);
+    if (k + 4 < n) __builtin_prefetch(&snapshot[k + 4]->object());
+    Component* c = snapshot[k];
     if (c->object().activeInHierarchy()) wake(*c);
+  }
 }
 
 void Scene::recomputeActive() {
-  std::function<void(SceneObject&, bool)> fix = [&](SceneObject& o, bool parentActive) {
-    o.activeInHierarchy_ = parentActive && o.activeSelf_;
-    for (Node* ch : o.node_.children()) fix(ch->object(), o.activeInHierarchy_);
-  };
-  for (SceneObject* r : roots()) fix(*r, true);
+  const size_t n = objects_.size();
+  for (size_t k = 0; k < n; ++k) {
+    if (k + 4 < n) __builtin_prefetch(objects_[k + 4].get());
+    SceneObject& o = *objects_[k];
+    if (!o.node_.parent()) {
+      o.activeInHierarchy_ = o.activeSelf_;
+      fixActiveBelow(o);
+    }
+  }
+}
+
+void Scene::fixActiveBelow(SceneObject& o) {
+  for (Node* ch : o.node_.children()) {
+    SceneObject& c = ch->object();
+    c.activeInHierarchy_ = c.activeSelf_ && o.activeInHierarchy_;
+    fixActiveBelow(c);
+  }
 }
 
 void Scene::onActiveChanged(SceneObject& o) {
@@ -110,7 +149,7 @@ void Scene::unlistTag(SceneObject& o, const std::string& tag) {
 
 void Scene::retag(SceneObject& o, const std::string& oldTag) {
   unlistTag(o, oldTag);
-  tagIndex_[o.tag()].push_back(&o);
+  tagList(o.tag()).push_back(&o);
 }
 
 // ---- destruction -----------------------------------------------------------
@@ -248,6 +287,7 @@ void Scene::destroyAll() {
   destroyObjects_.clear();
   destroyComponents_.clear();
   tagIndex_.clear();
+  tagCache_[0] = tagCache_[1] = {};
   // Children first, so no node ever points at a deleted parent.
   while (!objects_.empty()) {
     objects_.back()->node_.parent_ = nullptr;
@@ -258,50 +298,75 @@ void Scene::destroyAll() {
 
 // ---- cloning ---------------------------------------------------------------
 
-namespace {
-class MapRemap : public RefRemap {
+// Originals to copies, sorted by original once the clone is made: a prefab
+// instance is a handful of objects, and a scene file makes thousands of
+// instances, so a sorted array beats a hash map built for each.
+class Scene::SortedRemap : public RefRemap {
  public:
-  std::unordered_map<Object*, Object*> map;
+  std::vector<std::pair<const Object*, Object*>> map;
+  void add(const Object* original, Object* copy) { map.emplace_back(original, copy); }
+  void sort() { std::sort(map.begin(), map.end()); }
   Object* remap(Object* o) const override {
     if (!o) return nullptr;
-    auto it = map.find(o);
-    return it == map.end() ? o : it->second;
+    auto it = std::lower_bound(map.begin(), map.end(), o,
+                               [](const std::pair<const Object*, Object*>& e, const Object* k) { return e.first < k; });
+    return it != map.end() && it->first == o ? it->second : o;
   }
 };
+
+struct Scene::CloneLists {
+  SortedRemap remap;
+  std::vector<std::pair<const SceneObject*, SceneObject*>> pairs;  // creation order
+};
+
+namespace {
+// The objects and components of a hierarchy, counted ahead so that the
+// clone's lists are allocated once.
+size_t countForClone(const SceneObject& o) {
+  size_t n = 1 + o.components().size();
+  for (const Node* ch : o.node().children()) n += countForClone(ch->object());
+  return n;
+}
 }  // namespace
 
+SceneObject* Scene::cloneTree(const SceneObject& src, SceneObject* dstParent, CloneLists& lists) {
+  SceneObject& dst = createObject(src.name(), src.tag());
+  dst.layer_ = src.layer_;
+  dst.activeSelf_ = src.activeSelf_;
+  dst.node_.pos_ = src.node_.pos_;
+  dst.node_.rot_ = src.node_.rot_;
+  dst.node_.scale_ = src.node_.scale_;
+  if (dstParent) {
+    dst.node_.parent_ = &dstParent->node_;
+    dstParent->node_.children_.push_back(&dst.node_);
+  }
+  dst.activeInHierarchy_ = dst.activeSelf_ && (!dstParent || dstParent->activeInHierarchy_);
+  lists.remap.add(&src, &dst);
+  lists.pairs.push_back({&src, &dst});
+  dst.components_.reserve(src.components_.size());
+  for (auto& c : src.components_) {
+    if (c->pendingDestroy_) continue;
+    Component& copy = dst.addComponent(c->type());
+    copy.enabled_ = c->enabled_;
+    lists.remap.add(c.get(), &copy);
+  }
+  dst.node_.children_.reserve(src.node_.children_.size());
+  for (Node* ch : src.node_.children()) cloneTree(ch->object(), &dst, lists);
+  return &dst;
+}
+
 SceneObject& Scene::instantiate(const SceneObject& original, Vec3 position, Quat rotation, Node* parent) {
-  MapRemap remap;
-  std::vector<std::pair<const SceneObject*, SceneObject*>> pairs;
+  CloneLists lists;
+  const size_t parts = countForClone(original);
+  lists.remap.map.reserve(parts);
+  lists.pairs.reserve(parts);
+  auto& pairs = lists.pairs;
   bool wasDeferred = deferWake_;
   deferWake_ = true;
   // Objects and components first, with wake held back...
-  std::function<SceneObject*(const SceneObject&, SceneObject*)> cloneTree =
-      [&](const SceneObject& src, SceneObject* dstParent) -> SceneObject* {
-    SceneObject& dst = createObject(src.name());
-    dst.setTag(src.tag());
-    dst.layer_ = src.layer_;
-    dst.activeSelf_ = src.activeSelf_;
-    dst.node_.pos_ = src.node_.pos_;
-    dst.node_.rot_ = src.node_.rot_;
-    dst.node_.scale_ = src.node_.scale_;
-    if (dstParent) {
-      dst.node_.parent_ = &dstParent->node_;
-      dstParent->node_.children_.push_back(&dst.node_);
-    }
-    dst.activeInHierarchy_ = dst.activeSelf_ && (!dstParent || dstParent->activeInHierarchy_);
-    remap.map[const_cast<SceneObject*>(&src)] = &dst;
-    pairs.push_back({&src, &dst});
-    for (auto& c : src.components_) {
-      if (c->pendingDestroy_) continue;
-      Component& copy = dst.addComponent(c->type());
-      copy.enabled_ = c->enabled_;
-      remap.map[c.get()] = &copy;
-    }
-    for (Node* ch : src.node_.children()) cloneTree(ch->object(), &dst);
-    return &dst;
-  };
-  SceneObject* root = cloneTree(original, nullptr);
+  SceneObject* root = cloneTree(original, nullptr, lists);
+  lists.remap.sort();
+  const RefRemap& remap = lists.remap;
   // ...then fields, with references inside the clone pointing at the copies...
   for (auto& [src, dst] : pairs)
     for (size_t i = 0; i < src->components_.size(); ++i) {
@@ -316,13 +381,7 @@ SceneObject& Scene::instantiate(const SceneObject& original, Vec3 position, Quat
     root->node_.setParent(parent, true);
   }
   root->activeInHierarchy_ = root->activeSelf_ && (!parent || parent->object().activeInHierarchy_);
-  std::function<void(SceneObject&)> fixActive = [&](SceneObject& o) {
-    for (Node* ch : o.node_.children()) {
-      ch->object().activeInHierarchy_ = ch->object().activeSelf_ && o.activeInHierarchy_;
-      fixActive(ch->object());
-    }
-  };
-  fixActive(*root);
+  fixActiveBelow(*root);
   deferWake_ = wasDeferred;
   // ...then wake, in creation order.
   if (!deferWake_ && !templateScene_)

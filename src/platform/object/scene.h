@@ -116,6 +116,15 @@ class Scene {
     uint64_t firstOrder = UINT64_MAX;  // creation order of the oldest doomed component
   };
   void compactLists(const ListsHit& hit);
+  // An object made with its tag at once (clones).
+  SceneObject& createObject(const std::string& name, const std::string& tag);
+  // The index's list of a tag (made when missing).
+  std::vector<SceneObject*>& tagList(const std::string& tag);
+  // Sets the active-in-hierarchy flags below `o` from its own, without callbacks.
+  static void fixActiveBelow(SceneObject& o);
+  class SortedRemap;
+  struct CloneLists;
+  SceneObject* cloneTree(const SceneObject& src, SceneObject* dstParent, CloneLists& lists);
   template <class Fn>
   void runList(std::vector<Component*>& list, Fn&& fn);
 
@@ -134,6 +143,11 @@ class Scene {
   std::vector<Handle<SceneObject>> destroyObjects_;
   std::vector<Handle<Component>> destroyComponents_;
   std::unordered_map<std::string, std::vector<SceneObject*>> tagIndex_;
+  struct TagCache {
+    std::string tag;
+    std::vector<SceneObject*>* list = nullptr;
+  };
+  TagCache tagCache_[2];  // the lists of the last two tags asked for
   mutable std::vector<SceneObject*> tagScratch_;
   mutable uint64_t tagScratchStamp_ = 0;  // counts findWithTag calls: stale lists see another value
 };

@@ -116,6 +116,11 @@ class JsonBuilder {
   JsonValue closeObject(size_t start) {
     auto first = members_.begin() + static_cast<std::ptrdiff_t>(start);
     auto byKey = [](const JsonValue::Member& a, const JsonValue::Member& b) { return a.key < b.key; };
+    // Most objects come with their keys in order and none twice (files
+    // written by our tools are): one look at each neighbour then suffices.
+    if (std::adjacent_find(first, members_.end(), [&](const auto& a, const auto& b) { return !byKey(a, b); }) ==
+        members_.end())
+      return placeObject(start);
     // Objects are small and mostly written in key order: a stable insertion
     // sort is linear then and needs no buffer.
     if (members_.end() - first <= 32) {
@@ -130,6 +135,10 @@ class JsonBuilder {
       *out++ = *it;
     }
     members_.erase(out, members_.end());
+    return placeObject(start);
+  }
+  // The members from `start` on, in order, into the arena as one object.
+  JsonValue placeObject(size_t start) {
     JsonValue v;
     v.kind_ = JsonValue::Kind::Object;
     const size_t n = members_.size() - start;
@@ -201,8 +210,14 @@ class JsonBuilder {
   }
 
  private:
+  // Every JSON space is at most ' ': one test stops at anything else (the
+  // most common case), and the four kinds are told apart only below it.
   void skipSpace() {
-    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    while (p_ != end_ && static_cast<unsigned char>(*p_) <= ' ') {
+      const char c = *p_;
+      if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
+      ++p_;
+    }
   }
   bool literal(const char* word, size_t n) {
     if (static_cast<size_t>(end_ - p_) < n || std::memcmp(p_, word, n) != 0) return false;

@@ -15,6 +15,7 @@
 #include "platform/object/scene.h"
 #include "platform/scenefile/asset_library.h"
 #include "platform/scenefile/flat_map.h"
+#include "platform/scenefile/id_index.h"
 #include "platform/scenefile/json_doc.h"
 #include "platform/util/file_read.h"
 
@@ -174,66 +175,126 @@ class Loader : public RefResolver {
       if (!root) p = "no usable prefab \"" + id.substr(7) + "\"" + (inner.empty() ? "" : " (" + inner.front() + ")");
       return root;
     }
-    SceneObject** found = ids_.find(id);
-    if (!found) {
+    const uint32_t found = ids_.find(id);
+    if (found == IdIndex::kNone) {
       p = "no object with id \"" + id + "\" in this file";
       return nullptr;
     }
-    return *found;
+    return objs_[found];
+  }
+
+  bool resolveHandle(std::string_view id, Handle<SceneObject>& out, std::string& p) override {
+    if (id.starts_with("prefab:")) return RefResolver::resolveHandle(id, out, p);
+    const uint32_t found = ids_.find(id);
+    if (found == IdIndex::kNone) {
+      p = "no object with id \"" + std::string(id) + "\" in this file";
+      return false;
+    }
+    out = handles_[found];
+    return true;
   }
 
   // Room for about `objects` objects (a file's top-level count: children
   // and prefab instances add more, and the indexes grow as needed).
   void reserve(size_t objects) {
-    ids_.reserve(objects * 2);
+    ids_.reserve(objects, objects * 8);
     created.reserve(objects);
+    objs_.reserve(objects);
+    handles_.reserve(objects);
+    upOf_.reserve(objects);
+    extraLevels_.reserve(objects);
   }
 
   // Pass 1 over an "objects" array.
-  void readObjects(const JsonValue& arr, const std::string& ptr, const std::string& parentId) {
+  void readObjects(const JsonValue& arr, const std::string& ptr, std::string_view parentId) {
     if (!arr.isArray()) {
       problem(ptr, "expected an array of objects");
       return;
     }
-    for (size_t i = 0; i < arr.size(); ++i) readObject(arr[i], ptr + "/" + std::to_string(i), parentId);
+    // A new id's slot lies anywhere in the index: ask for it two objects ahead.
+    for (size_t i = 0; i < arr.size(); ++i) {
+      if (i + 2 < arr.size())
+        if (const JsonValue* next = arr[i + 2].find("id"); next && next->isString()) ids_.prefetch(next->string());
+      readObject(arr[i], ptr + "/" + std::to_string(i), parentId);
+    }
   }
 
   // Pass 2 and 3.
   void finish() {
     if (tooMany_ || !checkDepths()) return;
-    for (auto& p : parents_) {
-      if (!p.parentObj) {
-        problem(p.ptr + (p.nested ? "" : "/parent"), "no object with id \"" + p.parentId + "\" in this file");
+    for (size_t k = 0; k < parents_.size(); ++k) {
+      // Both objects were made long ago in a large file: ask ahead.
+      if (k + 4 < parents_.size()) {
+        __builtin_prefetch(objs_[parents_[k + 4].obj]);
+        if (parents_[k + 4].parent != IdIndex::kNone) __builtin_prefetch(objs_[parents_[k + 4].parent]);
+      }
+      const ParentJob& p = parents_[k];
+      if (p.parent == IdIndex::kNone) {
+        problem(p.ptr + (p.nested ? "" : "/parent"),
+                "no object with id \"" + std::string(p.parentId) + "\" in this file");
         continue;
       }
-      if (p.parentObj == p.obj || p.parentObj->node().isChildOf(p.obj->node())) {
+      SceneObject* obj = objs_[p.obj];
+      SceneObject* parentObj = objs_[p.parent];
+      if (parentObj == obj || parentObj->node().isChildOf(obj->node())) {
         problem(p.ptr + "/parent", "an object cannot be its own ancestor");
         continue;
       }
-      Vec3 lp = p.obj->node().localPosition();
-      Quat lr = p.obj->node().localRotation();
-      Vec3 ls = p.obj->node().localScale();
-      p.obj->node().setParent(&p.parentObj->node(), false);
-      p.obj->node().setLocalPosition(lp);
-      p.obj->node().setLocalRotation(lr);
-      p.obj->node().setLocalScale(ls);
+      Vec3 lp = obj->node().localPosition();
+      Quat lr = obj->node().localRotation();
+      Vec3 ls = obj->node().localScale();
+      obj->node().setParent(&parentObj->node(), false);
+      obj->node().setLocalPosition(lp);
+      obj->node().setLocalRotation(lr);
+      obj->node().setLocalScale(ls);
     }
-    for (auto& job : fields_) loadFields(*job.component, *job.fields, [&] { return job.ptr(); });
+    // The jobs' components and values were made long ago in a large file:
+    // asking for them a few jobs ahead keeps the pass from waiting on each.
+    // The value is asked for first, its members once it has come in.
+    constexpr size_t kAhead = 4;
+    for (size_t k = 0; k < fields_.size(); ++k) {
+      if (k + 2 * kAhead < fields_.size()) __builtin_prefetch(fields_[k + 2 * kAhead].fields);
+      if (k + kAhead < fields_.size()) {
+        __builtin_prefetch(fields_[k + kAhead].component);
+        __builtin_prefetch(fields_[k + kAhead].fields->membersBegin());
+      }
+      const FieldJob& job = fields_[k];
+      loadFields(*job.component, *job.fields, [&] { return job.ptr(); });
+    }
     for (auto& ov : overrides_) applyOverrides(ov);
     scene_.recomputeActive();
     runChecks();
   }
 
   std::vector<SceneObject*> created;  // roots and plain objects in file order
-  // Keys are the objects' own file ids.
-  FlatMap<std::string_view, SceneObject*> ids_;
 
  private:
+  // Objects are known by their number: their place in objs_, in the order
+  // they were made. The loader's tables are arrays by number, so a large
+  // file is worked through without a hash look-up per object and step.
+  IdIndex ids_;                               // file ids (instance objects "ID/childId") -> number
+  std::vector<SceneObject*> objs_;            // every object made, by number
+  std::vector<Handle<SceneObject>> handles_;  // the same as handles (references are set from these)
+  std::vector<uint32_t> upOf_;                // the object it was made below (inside an instance), or kNone
+  std::vector<int> extraLevels_;              // instance roots: levels of their prefab below them
+
+  uint32_t addObject(SceneObject& o, uint32_t up) {
+    objs_.push_back(&o);
+    handles_.push_back(&o);
+    upOf_.push_back(up);
+    extraLevels_.push_back(0);
+    return static_cast<uint32_t>(objs_.size() - 1);
+  }
+
+  // The parent id views the document (or an id of the document's).
   struct ParentJob {
-    SceneObject* obj;
-    std::string parentId, ptr;
+    uint32_t obj;
+    std::string_view parentId;
+    std::string ptr;
     bool nested;
-    SceneObject* parentObj = nullptr;  // found once every object is made
+    // Looked up as the job is made (the id's text is at hand then; a known
+    // id keeps its number), else once every object is made.
+    uint32_t parent = IdIndex::kNone;
   };
   // Fields of a component in the file; its pointer, objectPtr +
   // "/components/" + index + "/fields", is made only for a problem.
@@ -426,7 +487,7 @@ class Loader : public RefResolver {
     if (const JsonValue* x = j.scale; x && readVec3(*x, ptr, "/scale", v, true)) o.node().setLocalScale(v);
   }
 
-  void readObject(const JsonValue& j, const std::string& ptr, const std::string& parentId) {
+  void readObject(const JsonValue& j, const std::string& ptr, std::string_view parentId) {
     if (!j.isObject()) {
       problem(ptr, "expected an object");
       return;
@@ -437,7 +498,8 @@ class Loader : public RefResolver {
       problem(ptr + (idv ? "/id" : ""), "every object needs an \"id\" (a non-empty string)");
       return;
     }
-    std::string id = str(*idv);
+    const std::string_view idText = idv->string();
+    std::string id(idText);
     if (ids_.contains(id)) {
       problem(ptr + "/id", "the id \"" + id + "\" is used twice");
       return;
@@ -449,6 +511,7 @@ class Loader : public RefResolver {
 
     if (tooMany_) return;
     SceneObject* obj = nullptr;
+    uint32_t number = IdIndex::kNone;  // obj's
     const JsonValue* prefabv = keys.prefab;
     const JsonValue* compsv = keys.components;
     const JsonValue* overv = keys.overrides;
@@ -473,17 +536,20 @@ class Loader : public RefResolver {
       const TreeSize size = treeSize(*root);
       if (!countObjects(size.objects, ptr)) return;
       obj = &scene_.instantiate(*root, root->node().localPosition(), root->node().localRotation());
-      extraLevels_[obj] = size.levels - 1;
       obj->node().setLocalScale(root->node().localScale());
       // Ids of the instance: the root takes the instance id, the others ID/childId.
-      std::function<void(SceneObject&, const SceneObject&)> name_ids = [&](SceneObject& copy, const SceneObject& orig) {
-        std::string cid = &orig == root ? id : id + "/" + orig.fileId();
-        copy.setFileId(std::move(cid));
-        *ids_.insert(copy.fileId(), &copy).first = &copy;
-        for (int c = 0; c < copy.node().childCount() && c < orig.node().childCount(); ++c)
-          name_ids(copy.node().child(c)->object(), orig.node().child(c)->object());
-      };
-      name_ids(*obj, *root);
+      std::function<void(SceneObject&, const SceneObject&, uint32_t)> name_ids =
+          [&](SceneObject& copy, const SceneObject& orig, uint32_t up) {
+            std::string cid = &orig == root ? id : id + "/" + orig.fileId();
+            const uint32_t made = addObject(copy, up);
+            ids_.assign(cid, made);
+            copy.setFileId(std::move(cid));
+            for (int c = 0; c < copy.node().childCount() && c < orig.node().childCount(); ++c)
+              name_ids(copy.node().child(c)->object(), orig.node().child(c)->object(), made);
+          };
+      number = static_cast<uint32_t>(objs_.size());
+      name_ids(*obj, *root, IdIndex::kNone);
+      extraLevels_[number] = size.levels - 1;
       std::function<void(SceneObject&)> add_checks = [&](SceneObject& o) {
         for (auto& c : o.components()) addCheck(*c, ptr, false);
         for (Node* ch : o.node().children()) add_checks(ch->object());
@@ -497,7 +563,8 @@ class Loader : public RefResolver {
       if (!countObjects(1, ptr)) return;
       obj = &scene_.createObject(id);
       obj->setFileId(id);
-      ids_.insert(obj->fileId(), obj);
+      number = addObject(*obj, IdIndex::kNone);
+      ids_.insert(id, number);
     }
     created.push_back(obj);
     applyCommon(*obj, keys, ptr);
@@ -508,19 +575,21 @@ class Loader : public RefResolver {
         problem(ptr + "/components", "expected an array of components");
       } else {
         for (size_t i = 0; i < comps.size(); ++i) {
-          const std::string cp = ptr + "/components/" + std::to_string(i);
+          // The component's pointer is made only for a problem or a rule.
+          auto cpOf = [&] { return ptr + "/components/" + std::to_string(i); };
           const JsonValue& c = comps[i];
           const JsonValue* typev = c.find("type");
           if (!c.isObject() || !typev || !typev->isString()) {
-            problem(cp, "expected {\"type\": name, \"fields\": {...}}");
+            problem(cpOf(), "expected {\"type\": name, \"fields\": {...}}");
             continue;
           }
           for (auto& m : members(c))
             if (m.key != "type" && m.key != "fields" && m.key != "enabled")
-              problem(cp + "/" + escapePointerToken(std::string(m.key)), "unknown key \"" + std::string(m.key) + "\"");
+              problem(cpOf() + "/" + escapePointerToken(std::string(m.key)),
+                      "unknown key \"" + std::string(m.key) + "\"");
           const ComponentType* type = ComponentRegistry::find(typev->string());
           if (!type) {
-            problem(cp + "/type", "unknown component type \"" + str(*typev) + "\"");
+            problem(cpOf() + "/type", "unknown component type \"" + str(*typev) + "\"");
             continue;
           }
           Component& comp = obj->addComponent(*type);
@@ -528,10 +597,10 @@ class Loader : public RefResolver {
             if (en->isBoolean())
               comp.setEnabled(en->boolean());
             else
-              problem(cp + "/enabled", "expected true or false");
+              problem(cpOf() + "/enabled", "expected true or false");
           }
           if (const JsonValue* fv = c.find("fields")) fields_.push_back({&comp, fv, ptr, i});
-          if (comp.type().check) addCheck(comp, cp + "/fields", true);
+          if (comp.type().check) addCheck(comp, cpOf() + "/fields", true);
         }
       }
     }
@@ -542,11 +611,11 @@ class Loader : public RefResolver {
       else if (!pv->isString())
         problem(ptr + "/parent", "expected the id of the parent object");
       else
-        parents_.push_back({obj, str(*pv), ptr, false});
+        parents_.push_back({number, pv->string(), ptr, false, ids_.find(pv->string())});
     } else if (!parentId.empty()) {
-      parents_.push_back({obj, parentId, ptr, true});
+      parents_.push_back({number, parentId, ptr, true, ids_.find(parentId)});
     }
-    if (const JsonValue* ch = keys.children) readObjects(*ch, ptr + "/children", id);
+    if (const JsonValue* ch = keys.children) readObjects(*ch, ptr + "/children", idText);
   }
 
   // `ptrOf()` gives the pointer of `fields`, asked for only for a problem.
@@ -585,12 +654,12 @@ class Loader : public RefResolver {
       std::string p = ov.ptr + "/" + escapePointerToken(local);
       SceneObject* target = local.empty() ? ov.root : nullptr;
       if (!target) {
-        SceneObject** found = ids_.find(ov.instanceId + "/" + local);
-        if (!found) {
+        const uint32_t found = ids_.find(ov.instanceId + "/" + local);
+        if (found == IdIndex::kNone) {
           problem(p, "the prefab has no object \"" + local + "\"");
           continue;
         }
-        target = *found;
+        target = objs_[found];
       }
       if (!change.isObject()) {
         problem(p, "expected an object of changes");
@@ -659,30 +728,22 @@ class Loader : public RefResolver {
   // that walks one later can be driven to exhaust the stack.
   bool checkDepths() {
     constexpr int kUnknown = 0, kOnPath = -1, kInCycle = -2, kTooDeep = INT32_MAX;
-    FlatMap<SceneObject*, const ParentJob*> jobOf;
-    jobOf.reserve(parents_.size());
-    for (ParentJob& p : parents_) {
-      SceneObject** found = ids_.find(p.parentId);
-      p.parentObj = found ? *found : nullptr;
-      jobOf[p.obj] = &p;
+    constexpr uint32_t kNone = IdIndex::kNone;
+    std::vector<uint32_t> jobOf(objs_.size(), kNone);
+    for (size_t k = 0; k < parents_.size(); ++k) {
+      ParentJob& p = parents_[k];
+      if (p.parent == kNone) p.parent = ids_.find(p.parentId);
+      jobOf[p.obj] = static_cast<uint32_t>(k);
     }
-    FlatMap<SceneObject*, int> depth;
-    depth.reserve(parents_.size());
-    auto parentOf = [&](SceneObject* o) -> SceneObject* {
-      const ParentJob* const* job = jobOf.find(o);
-      if (!job) {
-        // Objects inside a prefab instance already hang below its root.
-        Node* up = o->node().parent();
-        return up ? &up->object() : nullptr;
-      }
-      return (*job)->parentObj;
-    };
-    std::vector<SceneObject*> path;
+    std::vector<int> depth(objs_.size(), kUnknown);
+    // Objects inside a prefab instance already hang below what they were made under.
+    auto parentOf = [&](uint32_t o) { return jobOf[o] != kNone ? parents_[jobOf[o]].parent : upOf_[o]; };
+    std::vector<uint32_t> path;
     for (const ParentJob& start : parents_) {
       path.clear();
-      SceneObject* o = start.obj;
+      uint32_t o = start.obj;
       int base = 0;  // depth of the object above the path
-      while (o) {
+      while (o != kNone) {
         int& d = depth[o];
         if (d == kOnPath) {
           base = kInCycle;  // left to the cycle check below
@@ -711,8 +772,7 @@ class Loader : public RefResolver {
     for (const ParentJob& p : parents_) {
       int d = depth[p.obj];
       if (d == kInCycle) continue;
-      const int* extra = extraLevels_.find(p.obj);
-      if (d == kTooDeep || d + (extra ? *extra : 0) > kMaxObjectDepth) {
+      if (d == kTooDeep || d + extraLevels_[p.obj] > kMaxObjectDepth) {
         problem(p.ptr, "objects nest more than " + std::to_string(kMaxObjectDepth) +
                            " levels deep here (children, parents and prefab instances together)");
         return false;
@@ -730,7 +790,6 @@ class Loader : public RefResolver {
   std::vector<OverrideJob> overrides_;
   std::set<std::string> brokenPrefabs_;
   FlatMap<const SceneObject*, TreeSize> treeSizes_;
-  FlatMap<SceneObject*, int> extraLevels_;  // instance roots: levels of their prefab below them
   size_t objectCount_ = 0;
   bool tooMany_ = false;
 };

@@ -58,6 +58,7 @@ const std::vector<JsonText>& texts() {
       {"object", R"({"b": 1, "a": [true, false, null], "c": {"d": "e"}})", true},
       {"keys out of order", R"({"name": "x", "id": "a", "tag": "T", "active": true})", true},
       {"duplicate keys keep the last", R"({"a": 1, "b": 2, "a": 3})", true},
+      {"duplicate keys side by side keep the last", R"({"a": 1, "a": 2, "b": 3})", true},
       {"empty containers", R"({"a": {}, "b": [], "c": [[], {}]})", true},
       {"whitespace of every kind", " \t\r\n{ \"a\" :\t[ 1 ,\n2 ] }\r\n ", true},
       {"zero is unsigned", "0", true},
@@ -117,6 +118,10 @@ TEST_P(JsonDocText, ReadsAsNlohmannReadsIt) {
   EXPECT_EQ(fast.parseFast(c.text, kMaxJsonDepth), c.fast);
   if (c.fast) {
     EXPECT_TRUE(sameJson(fast.root().toJson(), json::parse(c.text)));
+    // toJson() would fold a key kept twice into one: count the members too.
+    if (fast.root().isObject()) {
+      EXPECT_EQ(fast.root().size(), json::parse(c.text).size());
+    }
   }
   // With the fallback: the document or the problems of nlohmann's path.
   std::vector<std::string> expected, got;

@@ -276,7 +276,11 @@ TEST_F(DrawDataTest, KeptItemsMatchAFreshListAfterEveryKindOfChange) {
       [&] {
         SceneObject* o = liveObject();
         SceneObject* p = liveObject();
-        if (o) o->node().setParent(p && pick(4) ? &p->node() : nullptr, pick(2) == 0);
+        // One draw per statement: the order of a call's arguments is the
+        // compiler's, and the run must be the same under every compiler.
+        const bool toParent = p && pick(4);
+        const bool keepWorld = pick(2) == 0;
+        if (o) o->node().setParent(toParent ? &p->node() : nullptr, keepWorld);
       },
       [&] {
         if (auto* m = liveRenderer()) m->color = Color{any(0, 1), any(0, 1), any(0, 1), any(0.3f, 1)};
@@ -300,11 +304,18 @@ TEST_F(DrawDataTest, KeptItemsMatchAFreshListAfterEveryKindOfChange) {
       [&] {
         if (auto* o = liveObject()) {
           SceneObject* p = liveObject();
-          objects.push_back(&scene().instantiate(*o, anyVec(4), anyTurn(), p ? &p->node() : nullptr));
+          const Vec3 at = anyVec(4);
+          const Quat turn = anyTurn();
+          objects.push_back(&scene().instantiate(*o, at, turn, p ? &p->node() : nullptr));
         }
       },
       [&] {
-        if (auto* o = liveObject(); o && objects.size() > 12) scene().destroy(*o);
+        // Only while enough stay alive, so the scene never drains to nothing
+        // (the handles of destroyed objects stay in the list).
+        size_t live = 0;
+        for (auto& h : objects)
+          if (SceneObject* x = h.get(); x && !x->isPendingDestroy()) ++live;
+        if (auto* o = liveObject(); o && live > 24) scene().destroy(*o);
       },
       [&] {
         SceneObject& o = make("late", anyVec(3), liveObject());
@@ -312,6 +323,7 @@ TEST_F(DrawDataTest, KeptItemsMatchAFreshListAfterEveryKindOfChange) {
         objects.push_back(&o);
       },
   };
+  int fullFrames = 0;
   for (int frame = 0; frame < 1500; ++frame) {
     for (size_t k = pick(4); k > 0; --k) changes[pick(changes.size())]();
     // Nothing here moves during a frame, and what was destroyed goes at its
@@ -319,8 +331,11 @@ TEST_F(DrawDataTest, KeptItemsMatchAFreshListAfterEveryKindOfChange) {
     const std::vector<RenderItem> want = freshItems(engine);
     engine.frame(1.0f / 60);
     ASSERT_TRUE(sameItems(engine.renderList().items, want)) << "frame " << frame;
+    if (engine.renderList().items.size() > 10) ++fullFrames;
   }
-  EXPECT_GT(engine.renderList().items.size(), 10u);
+  // Switching a root off hides its whole tree, so the list swings; a good
+  // share of the frames must still have compared a list worth comparing.
+  EXPECT_GT(fullFrames, 250) << "the random changes left the scene nearly empty";
 }
 
 // The list shows what the last frame built until the next frame builds

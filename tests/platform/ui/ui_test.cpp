@@ -219,33 +219,33 @@ TEST_P(UnmarkedHits, AnswerAsTheFullHitListDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnmarkedHits,
-    ::testing::Values(
-        UnmarkedCase{"AsBuilt", [](Scene&) {}},
-        UnmarkedCase{"LabelBecomesATarget",
-                     [](Scene& s) { s.findByName("label")->getComponent<Text>()->raycastTarget = true; }},
-        UnmarkedCase{"ButtonHidden", [](Scene& s) { s.findByName("button")->setActive(false); }},
-        UnmarkedCase{"PanelImageOff", [](Scene& s) { s.findByName("panel")->getComponent<Image>()->setEnabled(false); }},
-        UnmarkedCase{"MarkerRemoved",
-                     [](Scene& s) { s.destroy(*s.findByName("marker")->getComponent<IgnoreGameUI>()); }},
-        UnmarkedCase{"MarkedElementDestroyed", [](Scene& s) { s.destroy(*s.findByName("marker")); }},
-        UnmarkedCase{"OverlayHidden", [](Scene& s) { s.findByName("overlay")->setActive(false); }},
-        UnmarkedCase{"LoneCaption",
-                     [](Scene& s) {
-                       SceneObject& o = s.createObject("caption");
-                       o.node().setParent(&s.findByName("canvas")->node());
-                       o.node().setPosition({900, 300, 0});
-                       o.addComponent<RectNode>();
-                       o.addComponent<Text>().text = "not a target";
-                     }},
-        UnmarkedCase{"MarkedCoverOverTheButton",
-                     [](Scene& s) {
-                       SceneObject& o = s.createObject("markedCover");
-                       o.node().setParent(&s.findByName("overlay")->node());
-                       o.node().setPosition({540, 960, 0});
-                       o.addComponent<RectNode>();
-                       o.addComponent<Image>();
-                       o.addComponent<IgnoreGameUI>();
-                     }}),
+    ::testing::Values(UnmarkedCase{"AsBuilt", [](Scene&) {}},
+                      UnmarkedCase{"LabelBecomesATarget",
+                                   [](Scene& s) { s.findByName("label")->getComponent<Text>()->raycastTarget = true; }},
+                      UnmarkedCase{"ButtonHidden", [](Scene& s) { s.findByName("button")->setActive(false); }},
+                      UnmarkedCase{"PanelImageOff",
+                                   [](Scene& s) { s.findByName("panel")->getComponent<Image>()->setEnabled(false); }},
+                      UnmarkedCase{"MarkerRemoved",
+                                   [](Scene& s) { s.destroy(*s.findByName("marker")->getComponent<IgnoreGameUI>()); }},
+                      UnmarkedCase{"MarkedElementDestroyed", [](Scene& s) { s.destroy(*s.findByName("marker")); }},
+                      UnmarkedCase{"OverlayHidden", [](Scene& s) { s.findByName("overlay")->setActive(false); }},
+                      UnmarkedCase{"LoneCaption",
+                                   [](Scene& s) {
+                                     SceneObject& o = s.createObject("caption");
+                                     o.node().setParent(&s.findByName("canvas")->node());
+                                     o.node().setPosition({900, 300, 0});
+                                     o.addComponent<RectNode>();
+                                     o.addComponent<Text>().text = "not a target";
+                                   }},
+                      UnmarkedCase{"MarkedCoverOverTheButton",
+                                   [](Scene& s) {
+                                     SceneObject& o = s.createObject("markedCover");
+                                     o.node().setParent(&s.findByName("overlay")->node());
+                                     o.node().setPosition({540, 960, 0});
+                                     o.addComponent<RectNode>();
+                                     o.addComponent<Image>();
+                                     o.addComponent<IgnoreGameUI>();
+                                   }}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(UiTest, AnUnmarkedHitIsFoundOnlyOverUnmarkedElements) {

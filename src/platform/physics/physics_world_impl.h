@@ -83,6 +83,9 @@ struct ObjRec {
   bool inWorld = false;
   bool dirty = false;      // to be rebuilt at the next sync
   bool aabbDirty = false;  // a child moved: the compound's bounds need refreshing
+  // Where it is listed in the world's dirtyObjs_, aabbObjs_ and wokenStatics_
+  // (-1: not listed), so that forgetting it costs no search.
+  int dirtyAt = -1, aabbAt = -1, wokenAt = -1;
   // Compounds: their boxes placed in the world for one collision pass (the
   // pairs of a loaded stack with the road's triggers share them).
   std::vector<TriggerBox> boxes;
@@ -129,6 +132,9 @@ struct ShapeRec {
   Pose inParent;                   // the parent's pose in the owner's frame (or the world), when composed
   int index = -1;                  // child index in obj's compound
   uint32_t id = 0;                 // per world, in registration order: pair keys and report order
+  size_t slot = 0;                 // its index in shapes_ (and the slot arrays)
+  int movedAt = -1;                // its index in movedSingles_ (-1: not listed)
+  uint32_t pairCount = 0;          // the pairs in pairs_ it is a side of
   float minExtent = 0;             // smallest full extent of the geometry
   float reach = 0;                 // bounding radius of the geometry
   std::unique_ptr<ObjRec> single;  // own object when body-less or a mover
@@ -138,6 +144,7 @@ struct ShapeRec {
 struct BodyRec {
   PhysicsBody* body = nullptr;
   PhysicsWorld::Impl* world = nullptr;
+  size_t slot = 0;  // its index in bodies_
   std::unique_ptr<btRigidBody> rb;
   ObjRec solids, triggers;
   // What was last pushed to Bullet.
@@ -262,6 +269,10 @@ struct PhysicsWorld::Impl {
   void detach(ShapeRec& s);
   void markDirty(ObjRec& o);
   void forgetObj(ObjRec* o);
+  // Lists a static object woken for one step in wokenStatics_ (once).
+  void noteWoken(ObjRec& o);
+  // Lists an own-object shape that moved over the step in movedSingles_.
+  void noteMoved(ShapeRec& s);
   void rebuild(ObjRec& o);
   void placeSingle(ShapeRec& s);
   void addToWorld(ObjRec& o);
@@ -314,7 +325,13 @@ struct PhysicsWorld::Impl {
   std::vector<ShapeRec*> movers_;                // character movers' shapes
   PairFilter filter;
 
-  std::vector<std::unique_ptr<ShapeRec>> shapes_;  // id order
+  // Id order. A removed shape leaves an empty entry (its slots marked
+  // invalid) until compactShapes closes the gaps, so that tearing down a
+  // scene costs no shifting of the arrays per shape.
+  std::vector<std::unique_ptr<ShapeRec>> shapes_;
+  size_t removedShapes_ = 0;  // empty entries in shapes_
+  // Closes the gaps in shapes_ and its slot arrays, keeping the order.
+  void compactShapes();
 
   // What a step checks of a shape that stood still since its last full sync,
   // side by side in shapes_ order: most shapes of a level are road triggers
@@ -390,7 +407,14 @@ struct PhysicsWorld::Impl {
   bool nestedUnchanged(const SyncSlot& r);
   // Refreshes the slot after a full sync of s.
   static void noteSyncSlot(SyncSlot& r, const ShapeRec& s);
-  std::vector<std::unique_ptr<BodyRec>> bodies_;  // registration order
+  // Registration order; a removed body leaves an empty entry until the next
+  // sync closes the gaps (every loop over bodies_ outside the sync skips them).
+  std::vector<std::unique_ptr<BodyRec>> bodies_;
+  size_t removedBodies_ = 0;  // empty entries in bodies_
+  // Removed bodies, kept until the next sync has found every shape's owner
+  // anew: shapes may still point at them until then.
+  std::vector<std::unique_ptr<BodyRec>> goneBodies_;
+  void compactBodies();
   std::vector<PhysicsWheel*> wheels_;
   std::unordered_map<const SceneObject*, BodyRec*> bodyByObject_;
   uint32_t nextId_ = 1;

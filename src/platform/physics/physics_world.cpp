@@ -681,7 +681,7 @@ void PhysicsWorld::Impl::sync(bool stepping) {
     o->aabbDirty = false;
     o->aabbAt = -1;
     o->compound->recalculateLocalAabb();
-    if (o->inWorld) world->updateSingleAabb(o->co);
+    if (o->inWorld) setBounds(*o);
   }
   aabbObjs_.clear();
   // Trigger compounds sit where their bodies are.
@@ -693,7 +693,7 @@ void PhysicsWorld::Impl::sync(bool stepping) {
       const btTransform& was = b->triggers.co->getWorldTransform();
       if (t.getOrigin() == was.getOrigin() && t.getBasis() == was.getBasis()) continue;
       b->triggers.co->setWorldTransform(t);
-      world->updateSingleAabb(b->triggers.co);
+      setBounds(b->triggers);
     }
   graveyard_.clear();
   if (geometryChanged_) {
@@ -709,6 +709,12 @@ void PhysicsWorld::Impl::sync(bool stepping) {
   }
   structureDirty_ = ownersDirty_ = false;
   goneBodies_.clear();  // every shape's owner was found anew above
+}
+
+void PhysicsWorld::Impl::setBounds(ObjRec& o) {
+  world->updateSingleAabb(o.co);
+  // Bullet moves no kinematic object, so its bounds stay right until the pass.
+  if (o.co->isKinematicObject()) o.boundsForPass = collisionPass_ + 1;
 }
 
 void PhysicsWorld::Impl::syncBody(BodyRec& b, bool stepping) {
@@ -741,7 +747,7 @@ void PhysicsWorld::Impl::syncBody(BodyRec& b, bool stepping) {
     b.rb->setInterpolationWorldTransform(t);
     b.rb->activate(true);
   }
-  if (b.solids.inWorld) world->updateSingleAabb(b.rb.get());
+  if (b.solids.inWorld) setBounds(b.solids);
   b.pos = w.p;
   b.rot = w.q;
   b.poseValid = true;
@@ -1222,6 +1228,7 @@ void PhysicsWorld::Impl::step(float dt) {
     world->mayBeActive = &mayBeActive_;
     gDispatching = this;
     ++collisionPass_;
+    world->pass = collisionPass_;
     if (awake)
       world->stepSimulation(dt, 0);
     else
@@ -1291,8 +1298,12 @@ void StepWorld::updateAabbs() {
     btDiscreteDynamicsWorld::updateAabbs();
     return;
   }
-  for (btCollisionObject* o : *mayBeActive)
-    if (getForceUpdateAllAabbs() || o->isActive()) updateSingleAabb(o);
+  for (btCollisionObject* o : *mayBeActive) {
+    if (!getForceUpdateAllAabbs() && !o->isActive()) continue;
+    const auto* rec = static_cast<const ObjRec*>(o->getUserPointer());
+    if (rec && rec->boundsForPass == pass && o->isKinematicObject()) continue;
+    updateSingleAabb(o);
+  }
 }
 
 bool StepWorld::kinematicWakesSleeper() {

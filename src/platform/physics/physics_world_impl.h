@@ -86,6 +86,10 @@ struct ObjRec {
   // Where it is listed in the world's dirtyObjs_, aabbObjs_ and wokenStatics_
   // (-1: not listed), so that forgetting it costs no search.
   int dirtyAt = -1, aabbAt = -1, wokenAt = -1;
+  // The collision pass before which the sync last set its bounds in the
+  // broadphase; a kinematic object's bounds follow its pose alone, which
+  // nothing changes until that pass (see StepWorld::updateAabbs).
+  uint64_t boundsForPass = 0;
   // Compounds: their boxes placed in the world for one collision pass (the
   // pairs of a loaded stack with the road's triggers share them).
   std::vector<TriggerBox> boxes;
@@ -183,8 +187,11 @@ class StepWorld : public btDiscreteDynamicsWorld {
   // Bullet refreshes the bounds of every active object, looking at each
   // object for it; sleeping static shapes are most of them. When set, only
   // these may be active (kept in world order, so bounds update in Bullet's order).
+  // A kinematic object whose bounds the sync set for this pass
+  // (ObjRec::boundsForPass) is skipped: Bullet would set the same bounds again.
   void updateAabbs() override;
   const std::vector<btCollisionObject*>* mayBeActive = nullptr;
+  uint64_t pass = 0;  // the running collision pass
 };
 
 enum class ReportType : uint8_t { Enter, Stay, Exit, CollisionEnter };
@@ -275,6 +282,9 @@ struct PhysicsWorld::Impl {
   void noteMoved(ShapeRec& s);
   void rebuild(ObjRec& o);
   void placeSingle(ShapeRec& s);
+  // Sets an object's bounds in the broadphase from its pose (noting it for
+  // the next collision pass).
+  void setBounds(ObjRec& o);
   void addToWorld(ObjRec& o);
   void removeFromWorld(ObjRec& o);
   // Puts a body's solids object into the world or takes it out (see the definition).

@@ -1203,11 +1203,11 @@ void PhysicsWorld::Impl::step(float dt) {
     for (auto& b : bodies_) {
       if (!b->solids.inWorld) {
         // Outside Bullet's world (no solid shape): its velocity as Bullet's step would keep it.
-        if (b->kinematic) b->rb->saveKinematicState(dt);
+        if (b->kinematic) saveKinematic(*b, dt);
         continue;
       }
       if (b->kinematic)
-        kinematicScratch_.push_back(b->rb.get());
+        kinematicScratch_.push_back(b.get());
       else if (b->rb->isActive())
         awake = true;
     }
@@ -1272,9 +1272,43 @@ void PhysicsWorld::Impl::writeBackBodies() {
 // integrate) only the velocities, the detection and the bookkeeping after
 // it have an effect, unless the island pass would wake a body.
 
-void StepWorld::stepAsleep(btScalar dt, const std::vector<btRigidBody*>& kinematic) {
-  for (btRigidBody* b : kinematic)
-    if (b->getActivationState() != ISLAND_SLEEPING) b->saveKinematicState(dt);
+namespace {
+uint32_t bitsDiff(const btVector3& a, const btVector3& b) {
+  using physics_bits::bitsDiff;
+  return bitsDiff(a.x(), b.x()) | bitsDiff(a.y(), b.y()) | bitsDiff(a.z(), b.z());
+}
+uint32_t bitsDiff(const btTransform& a, const btTransform& b) {
+  const btMatrix3x3& x = a.getBasis();
+  const btMatrix3x3& y = b.getBasis();
+  return bitsDiff(a.getOrigin(), b.getOrigin()) | bitsDiff(x[0], y[0]) | bitsDiff(x[1], y[1]) | bitsDiff(x[2], y[2]);
+}
+}  // namespace
+
+void saveKinematic(BodyRec& b, btScalar dt) {
+  btRigidBody& rb = *b.rb;
+  const btTransform& now = rb.getWorldTransform();
+  // Bullet's save sets the velocities from the kept pose to the pose now and
+  // keeps the pose now: with both the still pose of the last save and the
+  // velocities as it left them, it would write the same values again.
+  if (b.stillSaved && physics_bits::bitsDiff(dt, b.stillDt) == 0 &&
+      (bitsDiff(now, b.stillPose) | bitsDiff(rb.getInterpolationWorldTransform(), b.stillPose) |
+       bitsDiff(rb.getLinearVelocity(), b.stillLin) | bitsDiff(rb.getAngularVelocity(), b.stillAng) |
+       bitsDiff(rb.getInterpolationLinearVelocity(), b.stillLin) |
+       bitsDiff(rb.getInterpolationAngularVelocity(), b.stillAng)) == 0)
+    return;
+  const bool still = bitsDiff(rb.getInterpolationWorldTransform(), now) == 0;
+  rb.saveKinematicState(dt);
+  b.stillSaved = still;
+  if (!still) return;
+  b.stillPose = now;
+  b.stillDt = dt;
+  b.stillLin = rb.getLinearVelocity();
+  b.stillAng = rb.getAngularVelocity();
+}
+
+void StepWorld::stepAsleep(btScalar dt, const std::vector<BodyRec*>& kinematic) {
+  for (BodyRec* b : kinematic)
+    if (b->rb->getActivationState() != ISLAND_SLEEPING) saveKinematic(*b, dt);
   btDispatcherInfo& info = getDispatchInfo();
   info.m_timeStep = dt;
   info.m_stepCount = 0;

@@ -168,7 +168,19 @@ struct BodyRec {
   uint64_t scaleStamp = 0;         // the sync pass's change counter when `scale` last changed
   bool parentSeen = false;
   bool registered = false;  // addBody is done with it
+  // The last kinematic velocity save that found the body standing still
+  // (see saveKinematic): its pose, step and the velocities it left.
+  btTransform stillPose;
+  btVector3 stillLin, stillAng;
+  btScalar stillDt = 0;
+  bool stillSaved = false;
 };
+
+// Bullet's saveKinematicState, skipped when it would change nothing: the
+// last save found the body standing still, and its pose, step and the
+// velocities are still what that save left. Parked cars and waiting
+// customers cost no velocity sums then.
+void saveKinematic(BodyRec& b, btScalar dt);
 
 // Bullet's world with a second way to step: while no dynamic body is awake
 // there is nothing to integrate or solve, and a step only has to find the
@@ -180,7 +192,7 @@ class StepWorld : public btDiscreteDynamicsWorld {
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   // One step of dt for a world whose dynamic bodies all sleep; `kinematic`
   // holds the kinematic bodies in the world.
-  void stepAsleep(btScalar dt, const std::vector<btRigidBody*>& kinematic);
+  void stepAsleep(btScalar dt, const std::vector<BodyRec*>& kinematic);
   // Whether a manifold ties an awake kinematic body that pushes to a
   // sleeping dynamic one (Bullet's island pass then wakes it).
   bool kinematicWakesSleeper();
@@ -330,7 +342,7 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<StepWorld> world;
-  std::vector<btRigidBody*> kinematicScratch_;   // the kinematic bodies of a sleeping step
+  std::vector<BodyRec*> kinematicScratch_;       // the kinematic bodies of a sleeping step
   std::vector<btCollisionObject*> mayBeActive_;  // objects a step may find active (see StepWorld)
   std::vector<ShapeRec*> movers_;                // character movers' shapes
   PairFilter filter;

@@ -616,6 +616,19 @@ BodyRec* PhysicsWorld::Impl::findOwner(const Node& n) const {
   return nullptr;
 }
 
+inline bool PhysicsWorld::Impl::stampsUnchanged(const StampSlot& t, const SyncSlot& r) {
+  // A reparenting stamps the node, so while its stamp is old its parent is
+  // still t.parent.
+  const uint64_t seen = t.seen;
+  if (!t.onOwner && (t.node->changeStamp() > seen || (t.parent && chainStamp(t.parent, t.owner) > seen))) return false;
+  // The owner's scale is composed from nodes above the walk's end.
+  if (t.owner && t.owner->scaleStamp > seen) return false;
+  const Shape& sh = *t.shape;
+  if (physics_bits::bitsDiff(sh.centre, t.centre) != 0 || sh.isTrigger != static_cast<bool>(t.trigger)) return false;
+  return t.isBox ? physics_bits::bitsDiff(static_cast<const BoxShape&>(sh).size, t.size) == 0
+                 : sh.geometry(r.worldScale) == r.geom;
+}
+
 void PhysicsWorld::Impl::sync(bool stepping) {
   for (ObjRec* o : wokenStatics_)
     if (o) {

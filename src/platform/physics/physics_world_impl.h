@@ -409,11 +409,18 @@ struct PhysicsWorld::Impl {
   // Whether no stamp on a valid slot's chain is newer than its last
   // confirmation and the unstamped inputs are as they were (false: compare
   // or sync).
-  bool stampsUnchanged(const StampSlot& t, const SyncSlot& r);
+  // (Defined beside the sync's loop, which it is inlined into.)
+  [[gnu::always_inline]] inline bool stampsUnchanged(const StampSlot& t, const SyncSlot& r);
   // The newest change stamp from `from` up to the body's node (exclusive;
   // without a body: to the root), kept for the last chain asked in a sync
   // pass (the boxes of a stack share it).
-  uint64_t chainStamp(const Node* from, const BodyRec* body);
+  uint64_t chainStamp(const Node* from, const BodyRec* body) {
+    const ChainStampMemo& m = chainMemo_;
+    if (m.pass == syncPass_ && m.from == from && m.owner == body) return m.newest;
+    return walkChainStamp(from, body);
+  }
+  // Walks the chain and keeps the answer in chainMemo_.
+  uint64_t walkChainStamp(const Node* from, const BodyRec* body);
   // Refreshes the stamp slot from its sync slot, confirmed at `seen`.
   static void noteStampSlot(StampSlot& t, const SyncSlot& r, uint64_t seen);
   struct ChainStampMemo {

@@ -115,6 +115,43 @@ void BM_DeliveryPhysicsStepStackBody(benchmark::State& state) {
 }
 BENCHMARK(BM_DeliveryPhysicsStepStackBody)->Unit(benchmark::kMicrosecond);
 
+// Tearing down a scene of n trigger boxes and n/10 kinematic bodies of two
+// boxes each after a step: the cost per shape should not grow with n.
+void BM_PhysicsTeardown(benchmark::State& state) {
+  registerPhysicsComponents();
+  Store store;
+  Engine engine(EngineConfig{}, store);
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine.setActiveScene(std::make_unique<Scene>(engine, "teardown", 0));
+    Scene& s = *engine.activeScene();
+    for (int i = 0; i < n; ++i) {
+      SceneObject& t = s.createObject("Trigger");
+      t.node().setPosition({static_cast<float>(i % 100) * 3.0f, 0, static_cast<float>(i / 100) * 3.0f});
+      auto& b = t.addComponent<BoxShape>();
+      b.size = {1, 1, 1};
+      b.isTrigger = true;
+    }
+    for (int i = 0; i < n / 10; ++i) {
+      SceneObject& c = s.createObject("Cart");
+      c.node().setPosition({static_cast<float>(i % 100) * 3.0f, 0, static_cast<float>(i / 100) * 30.0f});
+      c.addComponent<PhysicsBody>().isKinematic = true;
+      c.addComponent<BoxShape>().size = {0.5f, 0.5f, 0.5f};
+      SceneObject& part = s.createObject("Part");
+      part.node().setParent(&c.node(), false);
+      part.node().setLocalPosition({0, 1, 0});
+      part.addComponent<BoxShape>().size = {0.5f, 0.5f, 0.5f};
+    }
+    engine.physics().step(0.02f);
+    state.ResumeTiming();
+    engine.setActiveScene(nullptr);
+  }
+  state.counters["per_shape"] = benchmark::Counter(
+      static_cast<double>(n + n / 5), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PhysicsTeardown)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -376,6 +376,50 @@ TEST_F(PhysicsBodies, AKinematicBodyWithoutSolidShapesGetsTheVelocityOfItsNodesM
   }
 }
 
+// A kinematic body that stands still for a while, moves, stops, turns and is
+// given a velocity by code: each step its velocity is that of its last move.
+TEST_F(PhysicsBodies, AKinematicBodysVelocityFollowsEveryStopAndStart) {
+  struct Move {
+    Vec3 to;           // where the node is put before the frame (nothing: stays)
+    float yaw;         // degrees
+    Vec3 setVelocity;  // given by code before the frame (zero: none)
+    Vec3 wantVelocity;
+    float wantSpin;  // about y, radians per second
+  };
+  const std::vector<Move> moves = {
+      {{0, 0, 0}, 0, {}, {}, 0},
+      {{0, 0, 0}, 0, {}, {}, 0},
+      {{0, 0, 0.5f}, 0, {}, {0, 0, 25}, 0},
+      {{0, 0, 0.5f}, 0, {}, {}, 0},
+      {{0, 0, 0.5f}, 0, {}, {}, 0},
+      {{0, 0, 0.5f}, 0, {3, 0, 0}, {}, 0},
+      {{0, 0, 0.5f}, 0, {}, {}, 0},
+      {{0, 0, 0.5f}, 9, {}, {}, 9 * kDegToRad / 0.02f},
+      {{0, 0, 0.5f}, 9, {}, {}, 0},
+      {{0.2f, 0, 0.5f}, 9, {}, {10, 0, 0}, 0},
+      {{0.2f, 0, 0.5f}, 9, {}, {}, 0},
+  };
+  for (int shapes : {0, 1, 2}) {  // none, a trigger box (outside Bullet's world), a solid box
+    SCOPED_TRACE(shapes);
+    resetScene();
+    SceneObject& car = make("Car", {0, 0, 0});
+    PhysicsBody& b = body(car, true);
+    if (shapes >= 1) box(car, {2, 1, 4}, shapes == 1);
+    frames(3);
+    for (size_t i = 0; i < moves.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Move& m = moves[i];
+      car.node().setPosition(m.to);
+      car.node().setRotation(Quat::euler({0, m.yaw, 0}));
+      if (!(m.setVelocity == Vec3{})) b.setVelocity(m.setVelocity);
+      frames(1);
+      EXPECT_NEAR(b.velocity().x, m.wantVelocity.x, 1e-3f);
+      EXPECT_NEAR(b.velocity().z, m.wantVelocity.z, 1e-3f);
+      EXPECT_NEAR(b.angularVelocity().y, m.wantSpin, 0.05f);
+    }
+  }
+}
+
 TEST_F(PhysicsBodies, AKinematicBodyOfTriggersTurnsSolidWhenItGetsASolidShapeOrIsMadeDynamic) {
   // A kinematic body with a trigger box sunk a little into a solid floor.
   struct Case {

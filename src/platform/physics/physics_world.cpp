@@ -147,16 +147,19 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o, Engine& e) : owner(o), engine(e) {
 
 PhysicsWorld::Impl::~Impl() {
   for (auto& s : shapes_) {
+    if (!s) continue;
     s->shape->rec_ = nullptr;
     if (s->single) removeFromWorld(*s->single);
   }
   for (auto& b : bodies_) {
+    if (!b) continue;
     b->body->rec_ = nullptr;
     removeFromWorld(b->solids);
     removeFromWorld(b->triggers);
   }
   for (PhysicsWheel* w : wheels_) w->registered_ = false;
   bodies_.clear();
+  goneBodies_.clear();
   shapes_.clear();
   graveyard_.clear();
 }
@@ -202,6 +205,7 @@ void PhysicsWorld::Impl::addShape(Shape& shape) {
     movers_.push_back(rec.get());
   }
   shape.rec_ = rec.get();
+  rec->slot = shapes_.size();
   shapes_.push_back(std::move(rec));
   syncSlots_.emplace_back();
   stampSlots_.emplace_back();
@@ -216,29 +220,59 @@ void PhysicsWorld::Impl::removeShape(Shape& shape) {
     --moverCount_;
     std::erase(movers_, s);
   }
-  // Its pairs end now; trigger pairs that were entered report their exit.
-  for (size_t i = 0; i < pairs_.size();) {
-    PairState& p = pairs_[i];
-    if (p.a == s || p.b == s) {
-      if (p.trigger && p.delivered) queue(ReportType::Exit, p);
-      pairs_.erase(pairs_.begin() + static_cast<std::ptrdiff_t>(i));
-    } else {
-      ++i;
+  // Its pairs end now; trigger pairs that were entered report their exit
+  // (in pair order). Most shapes of a scene being torn down are in none.
+  if (s->pairCount > 0) {
+    size_t kept = 0;
+    for (size_t i = 0; i < pairs_.size(); ++i) {
+      PairState& p = pairs_[i];
+      if (p.a == s || p.b == s) {
+        if (p.trigger && p.delivered) queue(ReportType::Exit, p);
+        --(p.a == s ? p.b : p.a)->pairCount;
+        continue;
+      }
+      if (kept != i) pairs_[kept] = std::move(p);
+      ++kept;
     }
+    pairs_.resize(kept);
+    s->pairCount = 0;
   }
   detach(*s);
   if (s->single) forgetObj(s->single.get());
-  std::erase(movedSingles_, s);
+  if (s->movedAt >= 0) movedSingles_[static_cast<size_t>(s->movedAt)] = nullptr;
   // A compound may still point at the Bullet shape until it is rebuilt.
   if (s->bt) graveyard_.push_back(std::move(s->bt));
-  auto it = std::find_if(shapes_.begin(), shapes_.end(), [&](auto& p) { return p.get() == s; });
-  if (it != shapes_.end()) {
-    syncSlots_.erase(syncSlots_.begin() + (it - shapes_.begin()));
-    stampSlots_.erase(stampSlots_.begin() + (it - shapes_.begin()));
-    shapes_.erase(it);
-  }
+  const size_t slot = s->slot;
+  syncSlots_[slot].valid = false;
+  stampSlots_[slot].valid = 0;
+  shapes_[slot].reset();
+  ++removedShapes_;
   structureDirty_ = true;
   flushEvents();
+}
+
+void PhysicsWorld::Impl::compactShapes() {
+  size_t kept = 0;
+  for (size_t i = 0; i < shapes_.size(); ++i) {
+    if (!shapes_[i]) continue;
+    if (kept != i) {
+      shapes_[kept] = std::move(shapes_[i]);
+      syncSlots_[kept] = syncSlots_[i];
+      stampSlots_[kept] = stampSlots_[i];
+    }
+    shapes_[kept]->slot = kept;
+    ++kept;
+  }
+  shapes_.resize(kept);
+  syncSlots_.resize(kept);
+  stampSlots_.resize(kept);
+  removedShapes_ = 0;
+}
+
+void PhysicsWorld::Impl::compactBodies() {
+  std::erase(bodies_, nullptr);
+  for (size_t i = 0; i < bodies_.size(); ++i) bodies_[i]->slot = i;
+  removedBodies_ = 0;
 }
 
 void PhysicsWorld::Impl::addBody(PhysicsBody& pb) {
@@ -274,6 +308,7 @@ void PhysicsWorld::Impl::addBody(PhysicsBody& pb) {
 
   pb.rec_ = &r;
   bodyByObject_.emplace(&pb.object(), &r);
+  r.slot = bodies_.size();
   bodies_.push_back(std::move(b));
   structureDirty_ = ownersDirty_ = true;
 }
@@ -291,12 +326,12 @@ void PhysicsWorld::Impl::removeBody(PhysicsBody& pb) {
       }
     forgetObj(o);
   }
-  for (auto& s : shapes_)
-    if (s->owner == b) s->owner = nullptr;
   auto it = bodyByObject_.find(&pb.object());
   if (it != bodyByObject_.end() && it->second == b) bodyByObject_.erase(it);
-  auto bit = std::find_if(bodies_.begin(), bodies_.end(), [&](auto& p) { return p.get() == b; });
-  if (bit != bodies_.end()) bodies_.erase(bit);
+  // Shapes it owned still point at it: the next sync finds every shape's
+  // owner anew (ownersDirty_) and frees it after.
+  goneBodies_.push_back(std::move(bodies_[b->slot]));
+  ++removedBodies_;
   structureDirty_ = ownersDirty_ = true;
 }
 
@@ -389,7 +424,8 @@ void PhysicsWorld::Impl::applyBodyProps(BodyRec& b, bool force) {
 
 void PhysicsWorld::Impl::setGravity(Vec3 g) {
   world->setGravity(toBt(g));
-  for (auto& b : bodies_) applyBodyProps(*b);
+  for (auto& b : bodies_)
+    if (b) applyBodyProps(*b);
 }
 
 // ---- Bullet objects --------------------------------------------------------------
@@ -423,13 +459,35 @@ void PhysicsWorld::Impl::removeFromWorld(ObjRec& o) {
 void PhysicsWorld::Impl::markDirty(ObjRec& o) {
   if (o.dirty) return;
   o.dirty = true;
+  o.dirtyAt = static_cast<int>(dirtyObjs_.size());
   dirtyObjs_.push_back(&o);
 }
 
+namespace {
+// Empties o's entry in a list that notes its place (the entry is skipped
+// by whoever reads the list).
+void unlist(std::vector<ObjRec*>& list, int& at, const ObjRec* o) {
+  const size_t i = static_cast<size_t>(at);
+  if (at >= 0 && i < list.size() && list[i] == o) list[i] = nullptr;
+  at = -1;
+}
+}  // namespace
+
+void PhysicsWorld::Impl::noteWoken(ObjRec& o) {
+  if (o.wokenAt >= 0) return;  // listed already
+  o.wokenAt = static_cast<int>(wokenStatics_.size());
+  wokenStatics_.push_back(&o);
+}
+
+void PhysicsWorld::Impl::noteMoved(ShapeRec& s) {
+  s.movedAt = static_cast<int>(movedSingles_.size());
+  movedSingles_.push_back(&s);
+}
+
 void PhysicsWorld::Impl::forgetObj(ObjRec* o) {
-  std::erase(dirtyObjs_, o);
-  std::erase(aabbObjs_, o);
-  std::erase(wokenStatics_, o);
+  unlist(dirtyObjs_, o->dirtyAt, o);
+  unlist(aabbObjs_, o->aabbAt, o);
+  unlist(wokenStatics_, o->wokenAt, o);
 }
 
 ObjRec& PhysicsWorld::Impl::ensureSingle(ShapeRec& s) {
@@ -483,6 +541,7 @@ void PhysicsWorld::Impl::updateBodyMetrics(BodyRec& b) {
 
 void PhysicsWorld::Impl::rebuild(ObjRec& o) {
   o.dirty = false;
+  o.dirtyAt = -1;
   if (o.isCompound()) {
     std::erase(o.children, nullptr);
     std::sort(o.children.begin(), o.children.end(), [](ShapeRec* x, ShapeRec* y) { return x->id < y->id; });
@@ -532,7 +591,7 @@ void PhysicsWorld::Impl::rebuild(ObjRec& o) {
   if (o.kind == ObjRec::Kind::Static) {
     // Awake for one step, so that it meets sleeping bodies it appeared in.
     o.co->forceActivationState(ACTIVE_TAG);
-    wokenStatics_.push_back(&o);
+    noteWoken(o);
   }
 }
 
@@ -543,7 +602,7 @@ void PhysicsWorld::Impl::placeSingle(ShapeRec& s) {
   world->updateSingleAabb(o.co);
   if (o.kind == ObjRec::Kind::Static && o.co->getActivationState() != ACTIVE_TAG) {
     o.co->forceActivationState(ACTIVE_TAG);
-    wokenStatics_.push_back(&o);
+    noteWoken(o);
   }
 }
 
@@ -557,14 +616,38 @@ BodyRec* PhysicsWorld::Impl::findOwner(const Node& n) const {
   return nullptr;
 }
 
+inline bool PhysicsWorld::Impl::stampsUnchanged(const StampSlot& t, const SyncSlot& r) {
+  // A reparenting stamps the node, so while its stamp is old its parent is
+  // still t.parent.
+  const uint64_t seen = t.seen;
+  if (!t.onOwner && (t.node->changeStamp() > seen || (t.parent && chainStamp(t.parent, t.owner) > seen))) return false;
+  // The owner's scale is composed from nodes above the walk's end.
+  if (t.owner && t.owner->scaleStamp > seen) return false;
+  const Shape& sh = *t.shape;
+  if (physics_bits::bitsDiff(sh.centre, t.centre) != 0 || sh.isTrigger != static_cast<bool>(t.trigger)) return false;
+  return t.isBox ? physics_bits::bitsDiff(static_cast<const BoxShape&>(sh).size, t.size) == 0
+                 : sh.geometry(r.worldScale) == r.geom;
+}
+
 void PhysicsWorld::Impl::sync(bool stepping) {
-  for (ObjRec* o : wokenStatics_) o->co->forceActivationState(ISLAND_SLEEPING);
+  for (ObjRec* o : wokenStatics_)
+    if (o) {
+      o->co->forceActivationState(ISLAND_SLEEPING);
+      o->wokenAt = -1;
+    }
   wokenStatics_.clear();
+  if (removedBodies_ > 0) compactBodies();
+  // Gaps cost the loop below little: closed once they are a quarter.
+  if (removedShapes_ > 0 && removedShapes_ * 4 >= shapes_.size()) compactShapes();
   if (ownersDirty_) {  // first registered body of an object wins
     bodyByObject_.clear();
     for (auto& b : bodies_) bodyByObject_.emplace(&b->body->object(), b.get());
   }
-  if (stepping) movedSingles_.clear();
+  if (stepping) {
+    for (ShapeRec* s : movedSingles_)
+      if (s) s->movedAt = -1;
+    movedSingles_.clear();
+  }
 
   ++syncPass_;
   // Nothing in the pass moves a node: a slot confirmed now stays valid
@@ -595,6 +678,7 @@ void PhysicsWorld::Impl::sync(bool stepping) {
         continue;
       }
     }
+    if (!shapes_[i]) continue;  // removed
     ShapeRec& s = *shapes_[i];
     syncShape(s, stepping);
     noteSyncSlot(r, s);
@@ -603,11 +687,14 @@ void PhysicsWorld::Impl::sync(bool stepping) {
 
   std::vector<ObjRec*> dirty;
   dirty.swap(dirtyObjs_);
-  for (ObjRec* o : dirty) rebuild(*o);
+  for (ObjRec* o : dirty)
+    if (o) rebuild(*o);
   for (ObjRec* o : aabbObjs_) {
+    if (!o) continue;
     o->aabbDirty = false;
+    o->aabbAt = -1;
     o->compound->recalculateLocalAabb();
-    if (o->inWorld) world->updateSingleAabb(o->co);
+    if (o->inWorld) setBounds(*o);
   }
   aabbObjs_.clear();
   // Trigger compounds sit where their bodies are.
@@ -619,13 +706,14 @@ void PhysicsWorld::Impl::sync(bool stepping) {
       const btTransform& was = b->triggers.co->getWorldTransform();
       if (t.getOrigin() == was.getOrigin() && t.getBasis() == was.getBasis()) continue;
       b->triggers.co->setWorldTransform(t);
-      world->updateSingleAabb(b->triggers.co);
+      setBounds(b->triggers);
     }
   graveyard_.clear();
   if (geometryChanged_) {
     float m = 0;
     bool any = false;
     for (auto& s : shapes_) {
+      if (!s) continue;
       m = any ? std::min(m, s->minExtent) : s->minExtent;
       any = true;
     }
@@ -633,6 +721,13 @@ void PhysicsWorld::Impl::sync(bool stepping) {
     geometryChanged_ = false;
   }
   structureDirty_ = ownersDirty_ = false;
+  goneBodies_.clear();  // every shape's owner was found anew above
+}
+
+void PhysicsWorld::Impl::setBounds(ObjRec& o) {
+  world->updateSingleAabb(o.co);
+  // Bullet moves no kinematic object, so its bounds stay right until the pass.
+  if (o.co->isKinematicObject()) o.boundsForPass = collisionPass_ + 1;
 }
 
 void PhysicsWorld::Impl::syncBody(BodyRec& b, bool stepping) {
@@ -665,7 +760,7 @@ void PhysicsWorld::Impl::syncBody(BodyRec& b, bool stepping) {
     b.rb->setInterpolationWorldTransform(t);
     b.rb->activate(true);
   }
-  if (b.solids.inWorld) world->updateSingleAabb(b.rb.get());
+  if (b.solids.inWorld) setBounds(b.solids);
   b.pos = w.p;
   b.rot = w.q;
   b.poseValid = true;
@@ -822,7 +917,7 @@ void PhysicsWorld::Impl::syncShape(ShapeRec& s, bool stepping) {
       s.stepPos = s.pos;
       s.stepRot = s.rot;
       s.still = s.prevPos == s.stepPos && s.prevRot == s.stepRot;
-      if (!s.still) movedSingles_.push_back(&s);
+      if (!s.still) noteMoved(s);
     }
     return;
   }
@@ -895,13 +990,14 @@ void PhysicsWorld::Impl::syncShape(ShapeRec& s, bool stepping) {
       s.stepPos = w.p;
       s.stepRot = w.q;
       s.still = s.prevPos == s.stepPos && s.prevRot == s.stepRot;
-      if (!s.still) movedSingles_.push_back(&s);
+      if (!s.still) noteMoved(s);
     }
     if (moved && !want.dirty) placeSingle(s);
   } else if (moved && !want.dirty && s.index >= 0) {
     want.compound->updateChildTransform(s.index, toBt(w.p, w.q), false);
     if (!want.aabbDirty) {
       want.aabbDirty = true;
+      want.aabbAt = static_cast<int>(aabbObjs_.size());
       aabbObjs_.push_back(&want);
     }
   }
@@ -1120,11 +1216,11 @@ void PhysicsWorld::Impl::step(float dt) {
     for (auto& b : bodies_) {
       if (!b->solids.inWorld) {
         // Outside Bullet's world (no solid shape): its velocity as Bullet's step would keep it.
-        if (b->kinematic) b->rb->saveKinematicState(dt);
+        if (b->kinematic) saveKinematic(*b, dt);
         continue;
       }
       if (b->kinematic)
-        kinematicScratch_.push_back(b->rb.get());
+        kinematicScratch_.push_back(b.get());
       else if (b->rb->isActive())
         awake = true;
     }
@@ -1137,7 +1233,7 @@ void PhysicsWorld::Impl::step(float dt) {
     for (ShapeRec* m : movers_)
       if (m->single && m->single->inWorld) mayBeActive_.push_back(m->single->co);
     for (ObjRec* o : wokenStatics_)
-      if (o->inWorld) mayBeActive_.push_back(o->co);
+      if (o && o->inWorld) mayBeActive_.push_back(o->co);
     std::sort(mayBeActive_.begin(), mayBeActive_.end(), [](const btCollisionObject* x, const btCollisionObject* y) {
       return x->getWorldArrayIndex() < y->getWorldArrayIndex();
     });
@@ -1145,6 +1241,7 @@ void PhysicsWorld::Impl::step(float dt) {
     world->mayBeActive = &mayBeActive_;
     gDispatching = this;
     ++collisionPass_;
+    world->pass = collisionPass_;
     if (awake)
       world->stepSimulation(dt, 0);
     else
@@ -1188,9 +1285,43 @@ void PhysicsWorld::Impl::writeBackBodies() {
 // integrate) only the velocities, the detection and the bookkeeping after
 // it have an effect, unless the island pass would wake a body.
 
-void StepWorld::stepAsleep(btScalar dt, const std::vector<btRigidBody*>& kinematic) {
-  for (btRigidBody* b : kinematic)
-    if (b->getActivationState() != ISLAND_SLEEPING) b->saveKinematicState(dt);
+namespace {
+uint32_t bitsDiff(const btVector3& a, const btVector3& b) {
+  using physics_bits::bitsDiff;
+  return bitsDiff(a.x(), b.x()) | bitsDiff(a.y(), b.y()) | bitsDiff(a.z(), b.z());
+}
+uint32_t bitsDiff(const btTransform& a, const btTransform& b) {
+  const btMatrix3x3& x = a.getBasis();
+  const btMatrix3x3& y = b.getBasis();
+  return bitsDiff(a.getOrigin(), b.getOrigin()) | bitsDiff(x[0], y[0]) | bitsDiff(x[1], y[1]) | bitsDiff(x[2], y[2]);
+}
+}  // namespace
+
+void saveKinematic(BodyRec& b, btScalar dt) {
+  btRigidBody& rb = *b.rb;
+  const btTransform& now = rb.getWorldTransform();
+  // Bullet's save sets the velocities from the kept pose to the pose now and
+  // keeps the pose now: with both the still pose of the last save and the
+  // velocities as it left them, it would write the same values again.
+  if (b.stillSaved && physics_bits::bitsDiff(dt, b.stillDt) == 0 &&
+      (bitsDiff(now, b.stillPose) | bitsDiff(rb.getInterpolationWorldTransform(), b.stillPose) |
+       bitsDiff(rb.getLinearVelocity(), b.stillLin) | bitsDiff(rb.getAngularVelocity(), b.stillAng) |
+       bitsDiff(rb.getInterpolationLinearVelocity(), b.stillLin) |
+       bitsDiff(rb.getInterpolationAngularVelocity(), b.stillAng)) == 0)
+    return;
+  const bool still = bitsDiff(rb.getInterpolationWorldTransform(), now) == 0;
+  rb.saveKinematicState(dt);
+  b.stillSaved = still;
+  if (!still) return;
+  b.stillPose = now;
+  b.stillDt = dt;
+  b.stillLin = rb.getLinearVelocity();
+  b.stillAng = rb.getAngularVelocity();
+}
+
+void StepWorld::stepAsleep(btScalar dt, const std::vector<BodyRec*>& kinematic) {
+  for (BodyRec* b : kinematic)
+    if (b->rb->getActivationState() != ISLAND_SLEEPING) saveKinematic(*b, dt);
   btDispatcherInfo& info = getDispatchInfo();
   info.m_timeStep = dt;
   info.m_stepCount = 0;
@@ -1214,8 +1345,12 @@ void StepWorld::updateAabbs() {
     btDiscreteDynamicsWorld::updateAabbs();
     return;
   }
-  for (btCollisionObject* o : *mayBeActive)
-    if (getForceUpdateAllAabbs() || o->isActive()) updateSingleAabb(o);
+  for (btCollisionObject* o : *mayBeActive) {
+    if (!getForceUpdateAllAabbs() && !o->isActive()) continue;
+    const auto* rec = static_cast<const ObjRec*>(o->getUserPointer());
+    if (rec && rec->boundsForPass == pass && o->isKinematicObject()) continue;
+    updateSingleAabb(o);
+  }
 }
 
 bool StepWorld::kinematicWakesSleeper() {
@@ -1289,7 +1424,7 @@ void PhysicsWorld::Impl::sweepFastMovers() {
     }
   }
   for (ShapeRec* s : movedSingles_) {
-    if (!s->obj || !s->obj->inWorld) continue;
+    if (!s || !s->obj || !s->obj->inWorld) continue;
     const float d = distance(s->prevPos, s->stepPos);
     if (d > kMaxSweep || d <= s->minExtent + thin) continue;
     sweepOne(*s, *s->obj, toBt(s->prevPos, s->prevRot), toBt(s->stepPos, s->stepRot));
@@ -1350,10 +1485,14 @@ void PhysicsWorld::Impl::diffPairs() {
     n.ha = n.a->shape;
     n.hb = n.b->shape;
     n.delivered = false;
+    ++n.a->pairCount;
+    ++n.b->pairCount;
     next_.push_back(n);
     queue(n.trigger ? ReportType::Enter : ReportType::CollisionEnter, n);
   };
   auto gone = [&](const PairState& o) {
+    --o.a->pairCount;
+    --o.b->pairCount;
     if (o.trigger && o.delivered) queue(ReportType::Exit, o);
   };
   size_t i = 0, j = 0;

@@ -83,6 +83,13 @@ struct ObjRec {
   bool inWorld = false;
   bool dirty = false;      // to be rebuilt at the next sync
   bool aabbDirty = false;  // a child moved: the compound's bounds need refreshing
+  // Where it is listed in the world's dirtyObjs_, aabbObjs_ and wokenStatics_
+  // (-1: not listed), so that forgetting it costs no search.
+  int dirtyAt = -1, aabbAt = -1, wokenAt = -1;
+  // The collision pass before which the sync last set its bounds in the
+  // broadphase; a kinematic object's bounds follow its pose alone, which
+  // nothing changes until that pass (see StepWorld::updateAabbs).
+  uint64_t boundsForPass = 0;
   // Compounds: their boxes placed in the world for one collision pass (the
   // pairs of a loaded stack with the road's triggers share them).
   std::vector<TriggerBox> boxes;
@@ -129,6 +136,9 @@ struct ShapeRec {
   Pose inParent;                   // the parent's pose in the owner's frame (or the world), when composed
   int index = -1;                  // child index in obj's compound
   uint32_t id = 0;                 // per world, in registration order: pair keys and report order
+  size_t slot = 0;                 // its index in shapes_ (and the slot arrays)
+  int movedAt = -1;                // its index in movedSingles_ (-1: not listed)
+  uint32_t pairCount = 0;          // the pairs in pairs_ it is a side of
   float minExtent = 0;             // smallest full extent of the geometry
   float reach = 0;                 // bounding radius of the geometry
   std::unique_ptr<ObjRec> single;  // own object when body-less or a mover
@@ -138,6 +148,7 @@ struct ShapeRec {
 struct BodyRec {
   PhysicsBody* body = nullptr;
   PhysicsWorld::Impl* world = nullptr;
+  size_t slot = 0;  // its index in bodies_
   std::unique_ptr<btRigidBody> rb;
   ObjRec solids, triggers;
   // What was last pushed to Bullet.
@@ -157,7 +168,19 @@ struct BodyRec {
   uint64_t scaleStamp = 0;         // the sync pass's change counter when `scale` last changed
   bool parentSeen = false;
   bool registered = false;  // addBody is done with it
+  // The last kinematic velocity save that found the body standing still
+  // (see saveKinematic): its pose, step and the velocities it left.
+  btTransform stillPose;
+  btVector3 stillLin, stillAng;
+  btScalar stillDt = 0;
+  bool stillSaved = false;
 };
+
+// Bullet's saveKinematicState, skipped when it would change nothing: the
+// last save found the body standing still, and its pose, step and the
+// velocities are still what that save left. Parked cars and waiting
+// customers cost no velocity sums then.
+void saveKinematic(BodyRec& b, btScalar dt);
 
 // Bullet's world with a second way to step: while no dynamic body is awake
 // there is nothing to integrate or solve, and a step only has to find the
@@ -169,15 +192,18 @@ class StepWorld : public btDiscreteDynamicsWorld {
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   // One step of dt for a world whose dynamic bodies all sleep; `kinematic`
   // holds the kinematic bodies in the world.
-  void stepAsleep(btScalar dt, const std::vector<btRigidBody*>& kinematic);
+  void stepAsleep(btScalar dt, const std::vector<BodyRec*>& kinematic);
   // Whether a manifold ties an awake kinematic body that pushes to a
   // sleeping dynamic one (Bullet's island pass then wakes it).
   bool kinematicWakesSleeper();
   // Bullet refreshes the bounds of every active object, looking at each
   // object for it; sleeping static shapes are most of them. When set, only
   // these may be active (kept in world order, so bounds update in Bullet's order).
+  // A kinematic object whose bounds the sync set for this pass
+  // (ObjRec::boundsForPass) is skipped: Bullet would set the same bounds again.
   void updateAabbs() override;
   const std::vector<btCollisionObject*>* mayBeActive = nullptr;
+  uint64_t pass = 0;  // the running collision pass
 };
 
 enum class ReportType : uint8_t { Enter, Stay, Exit, CollisionEnter };
@@ -262,8 +288,15 @@ struct PhysicsWorld::Impl {
   void detach(ShapeRec& s);
   void markDirty(ObjRec& o);
   void forgetObj(ObjRec* o);
+  // Lists a static object woken for one step in wokenStatics_ (once).
+  void noteWoken(ObjRec& o);
+  // Lists an own-object shape that moved over the step in movedSingles_.
+  void noteMoved(ShapeRec& s);
   void rebuild(ObjRec& o);
   void placeSingle(ShapeRec& s);
+  // Sets an object's bounds in the broadphase from its pose (noting it for
+  // the next collision pass).
+  void setBounds(ObjRec& o);
   void addToWorld(ObjRec& o);
   void removeFromWorld(ObjRec& o);
   // Puts a body's solids object into the world or takes it out (see the definition).
@@ -309,12 +342,18 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<StepWorld> world;
-  std::vector<btRigidBody*> kinematicScratch_;   // the kinematic bodies of a sleeping step
+  std::vector<BodyRec*> kinematicScratch_;       // the kinematic bodies of a sleeping step
   std::vector<btCollisionObject*> mayBeActive_;  // objects a step may find active (see StepWorld)
   std::vector<ShapeRec*> movers_;                // character movers' shapes
   PairFilter filter;
 
-  std::vector<std::unique_ptr<ShapeRec>> shapes_;  // id order
+  // Id order. A removed shape leaves an empty entry (its slots marked
+  // invalid) until compactShapes closes the gaps, so that tearing down a
+  // scene costs no shifting of the arrays per shape.
+  std::vector<std::unique_ptr<ShapeRec>> shapes_;
+  size_t removedShapes_ = 0;  // empty entries in shapes_
+  // Closes the gaps in shapes_ and its slot arrays, keeping the order.
+  void compactShapes();
 
   // What a step checks of a shape that stood still since its last full sync,
   // side by side in shapes_ order: most shapes of a level are road triggers
@@ -370,11 +409,18 @@ struct PhysicsWorld::Impl {
   // Whether no stamp on a valid slot's chain is newer than its last
   // confirmation and the unstamped inputs are as they were (false: compare
   // or sync).
-  bool stampsUnchanged(const StampSlot& t, const SyncSlot& r);
+  // (Defined beside the sync's loop, which it is inlined into.)
+  [[gnu::always_inline]] inline bool stampsUnchanged(const StampSlot& t, const SyncSlot& r);
   // The newest change stamp from `from` up to the body's node (exclusive;
   // without a body: to the root), kept for the last chain asked in a sync
   // pass (the boxes of a stack share it).
-  uint64_t chainStamp(const Node* from, const BodyRec* body);
+  uint64_t chainStamp(const Node* from, const BodyRec* body) {
+    const ChainStampMemo& m = chainMemo_;
+    if (m.pass == syncPass_ && m.from == from && m.owner == body) return m.newest;
+    return walkChainStamp(from, body);
+  }
+  // Walks the chain and keeps the answer in chainMemo_.
+  uint64_t walkChainStamp(const Node* from, const BodyRec* body);
   // Refreshes the stamp slot from its sync slot, confirmed at `seen`.
   static void noteStampSlot(StampSlot& t, const SyncSlot& r, uint64_t seen);
   struct ChainStampMemo {
@@ -390,7 +436,14 @@ struct PhysicsWorld::Impl {
   bool nestedUnchanged(const SyncSlot& r);
   // Refreshes the slot after a full sync of s.
   static void noteSyncSlot(SyncSlot& r, const ShapeRec& s);
-  std::vector<std::unique_ptr<BodyRec>> bodies_;  // registration order
+  // Registration order; a removed body leaves an empty entry until the next
+  // sync closes the gaps (every loop over bodies_ outside the sync skips them).
+  std::vector<std::unique_ptr<BodyRec>> bodies_;
+  size_t removedBodies_ = 0;  // empty entries in bodies_
+  // Removed bodies, kept until the next sync has found every shape's owner
+  // anew: shapes may still point at them until then.
+  std::vector<std::unique_ptr<BodyRec>> goneBodies_;
+  void compactBodies();
   std::vector<PhysicsWheel*> wheels_;
   std::unordered_map<const SceneObject*, BodyRec*> bodyByObject_;
   uint32_t nextId_ = 1;

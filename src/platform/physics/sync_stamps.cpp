@@ -3,18 +3,14 @@
 #include <algorithm>
 
 #include "platform/object/node.h"
-#include "platform/physics/bit_compare.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/physics_body.h"
 #include "platform/physics/physics_world_impl.h"
 
 namespace haul {
 
-using physics_bits::bitsDiff;
-
-uint64_t PhysicsWorld::Impl::chainStamp(const Node* from, const BodyRec* body) {
+uint64_t PhysicsWorld::Impl::walkChainStamp(const Node* from, const BodyRec* body) {
   ChainStampMemo& m = chainMemo_;
-  if (m.pass == syncPass_ && m.from == from && m.owner == body) return m.newest;
   const Node* stop = body ? &body->body->node() : nullptr;
   uint64_t newest = 0;
   // Stops at the root too, should `stop` no longer be above `from`.
@@ -24,18 +20,6 @@ uint64_t PhysicsWorld::Impl::chainStamp(const Node* from, const BodyRec* body) {
   m.owner = body;
   m.newest = newest;
   return newest;
-}
-
-bool PhysicsWorld::Impl::stampsUnchanged(const StampSlot& t, const SyncSlot& r) {
-  // A reparenting stamps the node, so while its stamp is old its parent is
-  // still t.parent.
-  const uint64_t seen = t.seen;
-  if (!t.onOwner && (t.node->changeStamp() > seen || (t.parent && chainStamp(t.parent, t.owner) > seen))) return false;
-  // The owner's scale is composed from nodes above the walk's end.
-  if (t.owner && t.owner->scaleStamp > seen) return false;
-  const Shape& sh = *t.shape;
-  if (bitsDiff(sh.centre, t.centre) != 0 || sh.isTrigger != static_cast<bool>(t.trigger)) return false;
-  return t.isBox ? bitsDiff(static_cast<const BoxShape&>(sh).size, t.size) == 0 : sh.geometry(r.worldScale) == r.geom;
 }
 
 void PhysicsWorld::Impl::noteStampSlot(StampSlot& t, const SyncSlot& r, uint64_t seen) {

@@ -1257,11 +1257,57 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
     return m_closestHitFraction;  // stays 1: every hit along the way is reported
   }
 };
+
+// The broadphase objects whose bounds meet a sweep's.
+struct SweepCandidates : btDbvt::ICollide {
+  std::vector<btCollisionObject*>& out;
+  explicit SweepCandidates(std::vector<btCollisionObject*>& o) : out(o) {}
+  void Process(const btDbvtNode* leaf) override {
+    out.push_back(static_cast<btCollisionObject*>(static_cast<const btBroadphaseProxy*>(leaf->data)->m_clientObject));
+  }
+};
+
+// Bullet's cast turns a shape whose two poses have the same basis by the
+// angle float rounding leaves between them; this covers its drift.
+constexpr float kSweepSlack = 0.05f;
+
 }  // namespace
 
+// Bullet's convexSweepTest walks the broadphase with a fat ray, which costs
+// more than the cast itself for the short moves of a step. The cast only
+// ever reports shapes within reach of the swept shape, so the objects whose
+// bounds meet a box that holds it along the whole way are a superset of
+// what the fat ray finds, and each is asked exactly as convexSweepTest asks.
 void PhysicsWorld::Impl::sweepOne(ShapeRec& s, const ObjRec& from, const btTransform& a, const btTransform& b) {
+  const btConvexShape& shape = *s.bt;
+  btVector3 lo, hi;
+  if (a.getBasis() == b.getBasis()) {  // a slide: the bounds of both ends hold the way between
+    btVector3 lo2, hi2;
+    shape.getAabb(a, lo, hi);
+    shape.getAabb(b, lo2, hi2);
+    lo.setMin(lo2);
+    hi.setMax(hi2);
+  } else {  // turning: the shape stays within its bounding sphere about its origin's path
+    btVector3 centre;
+    btScalar r = 0;
+    shape.getBoundingSphere(centre, r);
+    r += centre.length();
+    lo = a.getOrigin();
+    lo.setMin(b.getOrigin());
+    hi = a.getOrigin();
+    hi.setMax(b.getOrigin());
+    lo -= btVector3(r, r, r);
+    hi += btVector3(r, r, r);
+  }
+  const btVector3 slack(kSweepSlack, kSweepSlack, kSweepSlack);
+  const btDbvtVolume bounds = btDbvtVolume::FromMM(lo - slack, hi + slack);
+  sweepFound_.clear();
+  SweepCandidates found(sweepFound_);
+  for (const btDbvt& set : broadphase->m_sets) set.collideTVNoStackAlloc(set.m_root, bounds, sweepStack_, found);
   SweepCollector cb(*this, s, from, swept_);
-  world->convexSweepTest(s.bt.get(), a, b, cb, 0.0f);
+  for (btCollisionObject* co : sweepFound_)
+    if (cb.needsCollision(co->getBroadphaseHandle()))
+      btCollisionWorld::objectQuerySingle(&shape, a, b, co, co->getCollisionShape(), co->getWorldTransform(), cb, 0.0f);
 }
 
 void PhysicsWorld::Impl::sweepFastMovers() {

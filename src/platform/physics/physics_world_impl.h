@@ -428,9 +428,11 @@ struct PhysicsWorld::Impl {
   std::vector<int> treeHits_;                                 // children a tree query found
   std::vector<ReportEvent> events_;
   bool dispatching_ = false;
-  std::vector<const ShapeRec*> probeFound_;  // result buffer of sphere probes
-  std::vector<int> probeChildren_;           // compound children near a probe
-  btNodeStack probeStack_;                   // scratch of the probes' broadphase search
+  std::vector<const ShapeRec*> probeFound_;     // result buffer of sphere probes
+  std::vector<int> probeChildren_;              // compound children near a probe
+  btNodeStack probeStack_;                      // scratch of the probes' broadphase search
+  std::vector<btCollisionObject*> sweepFound_;  // scratch of sweepOne: the broadphase's candidates
+  btNodeStack sweepStack_;                      // scratch of sweepOne's broadphase search
 };
 
 }  // namespace haul

@@ -15,6 +15,7 @@
 #include "platform/physics/physics_body.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/physics_world_impl.h"
+#include "platform/physics/shape_queries.h"
 #include "platform/util/contract.h"
 
 namespace haul {
@@ -1151,6 +1152,7 @@ void PhysicsWorld::Impl::step(float dt) {
       world->stepAsleep(dt, kinematicScratch_);
     gDispatching = nullptr;
     world->mayBeActive = nullptr;
+    castPendingSweeps();
     writeBackBodies();
     updateWheelSpin(dt);
   }
@@ -1270,6 +1272,11 @@ struct SweepCandidates : btDbvt::ICollide {
 // Bullet's cast turns a shape whose two poses have the same basis by the
 // angle float rounding leaves between them; this covers its drift.
 constexpr float kSweepSlack = 0.05f;
+// Bullet's cast meets a shape it comes within 0.001 of. A slide is taken to
+// stay clear of a box only beyond this gap, which also covers that drift
+// (under a thousandth of a radian) over the mover's reach.
+constexpr float kSweepGap = 0.01f;
+constexpr float kSweepGapPerReach = 0.002f;
 
 }  // namespace
 
@@ -1304,14 +1311,47 @@ void PhysicsWorld::Impl::sweepOne(ShapeRec& s, const ObjRec& from, const btTrans
   sweepFound_.clear();
   SweepCandidates found(sweepFound_);
   for (const btDbvt& set : broadphase->m_sets) set.collideTVNoStackAlloc(set.m_root, bounds, sweepStack_, found);
+  const bool slide = a.getBasis() == b.getBasis();
+  const btScalar gap = kSweepGap + kSweepGapPerReach * s.reach;
   SweepCollector cb(*this, s, from, swept_);
-  for (btCollisionObject* co : sweepFound_)
-    if (cb.needsCollision(co->getBroadphaseHandle()))
+  for (btCollisionObject* co : sweepFound_) {
+    if (!cb.needsCollision(co->getBroadphaseHandle())) continue;
+    const ObjRec* o = recOf(co);
+    if (o->kind != ObjRec::Kind::Static) {
       btCollisionWorld::objectQuerySingle(&shape, a, b, co, co->getCollisionShape(), co->getWorldTransform(), cb, 0.0f);
+      continue;
+    }
+    // A body-less shape: the collector keeps a hit on it only when one side
+    // is a trigger, and a box the slide never comes near cannot be hit.
+    ShapeRec* other = o->single;
+    if (!other || other == &s || !(s.trigger || other->trigger)) continue;
+    const btCollisionShape* cs = co->getCollisionShape();
+    if (slide && cs->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+        slideStaysApart(shape, a, b.getOrigin() - a.getOrigin(), *static_cast<const btBoxShape*>(cs),
+                        co->getWorldTransform(), gap))
+      continue;
+    // It stands still through the step, so its cast can wait until the
+    // collision pass, which finds most such pairs overlapping at the end.
+    pendingSweeps_.push_back({&s, &from, other, co, a, b});
+  }
+}
+
+void PhysicsWorld::Impl::castPendingSweeps() {
+  for (const PendingSweep& p : pendingSweeps_) {
+    const auto same = [&](const std::pair<ShapeRec*, ShapeRec*>& h) {
+      return (h.first == p.mover && h.second == p.other) || (h.first == p.other && h.second == p.mover);
+    };
+    if (std::any_of(triggerHits_.begin(), triggerHits_.end(), same)) continue;  // reported either way
+    SweepCollector cb(*this, *p.mover, *p.from, swept_);
+    btCollisionWorld::objectQuerySingle(p.mover->bt.get(), p.a, p.b, p.co, p.co->getCollisionShape(),
+                                        p.co->getWorldTransform(), cb, 0.0f);
+  }
+  pendingSweeps_.clear();
 }
 
 void PhysicsWorld::Impl::sweepFastMovers() {
   swept_.clear();
+  pendingSweeps_.clear();
   const float thin = minExtentAll_;
   for (auto& bp : bodies_) {
     BodyRec& b = *bp;

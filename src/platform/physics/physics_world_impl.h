@@ -271,6 +271,9 @@ struct PhysicsWorld::Impl {
   void updateBodyMetrics(BodyRec& b);
   void sweepFastMovers();
   void sweepOne(ShapeRec& s, const ObjRec& from, const btTransform& a, const btTransform& b);
+  // Casts the sweeps against body-less shapes left for after the collision
+  // pass, unless the pass already found their pair overlapping.
+  void castPendingSweeps();
   void writeBackBodies();
   void applyWheels(float dt);
   void updateWheelSpin(float dt);
@@ -433,6 +436,15 @@ struct PhysicsWorld::Impl {
   btNodeStack probeStack_;                      // scratch of the probes' broadphase search
   std::vector<btCollisionObject*> sweepFound_;  // scratch of sweepOne: the broadphase's candidates
   btNodeStack sweepStack_;                      // scratch of sweepOne's broadphase search
+  // A sweep's cast against a body-less shape, which does not move in a step.
+  struct PendingSweep {
+    ShapeRec* mover;
+    const ObjRec* from;
+    ShapeRec* other;
+    btCollisionObject* co;
+    btTransform a, b;
+  };
+  std::vector<PendingSweep> pendingSweeps_;
 };
 
 }  // namespace haul

@@ -952,17 +952,18 @@ bool obbOverlap(const Obb& a, const Obb& b) {
     const float d = tt[0] * r[0][j] + tt[1] * r[1][j] + tt[2] * r[2][j];
     if (std::fabs(d) >= ra + bh[j]) return false;
   }
-  for (int i = 0; i < 3; ++i) {
-    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
-    for (int j = 0; j < 3; ++j) {
-      const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-      const float ra = ah[i1] * absR[i2][j] + ah[i2] * absR[i1][j];
-      const float rb = bh[j1] * absR[i][j2] + bh[j2] * absR[i][j1];
-      const float d = tt[i2] * r[i1][j] - tt[i1] * r[i2][j];
-      if (std::fabs(d) >= ra + rb) return false;
-    }
-  }
-  return true;
+  // The nine edge-by-edge axes, written out with their index triples (i,
+  // i+1, i+2 mod 3 and the same for j): most boxes tested here overlap, so
+  // every axis runs, and index arithmetic was a third of the work.
+  const auto edgeKeepsApart = [&](int i, int i1, int i2, int j, int j1, int j2) {
+    const float ra = ah[i1] * absR[i2][j] + ah[i2] * absR[i1][j];
+    const float rb = bh[j1] * absR[i][j2] + bh[j2] * absR[i][j1];
+    const float d = tt[i2] * r[i1][j] - tt[i1] * r[i2][j];
+    return std::fabs(d) >= ra + rb;
+  };
+  return !edgeKeepsApart(0, 1, 2, 0, 1, 2) && !edgeKeepsApart(0, 1, 2, 1, 2, 0) && !edgeKeepsApart(0, 1, 2, 2, 0, 1) &&
+         !edgeKeepsApart(1, 2, 0, 0, 1, 2) && !edgeKeepsApart(1, 2, 0, 1, 2, 0) && !edgeKeepsApart(1, 2, 0, 2, 0, 1) &&
+         !edgeKeepsApart(2, 0, 1, 0, 1, 2) && !edgeKeepsApart(2, 0, 1, 1, 2, 0) && !edgeKeepsApart(2, 0, 1, 2, 0, 1);
 }
 
 // An object that holds only triggers: whatever it meets, the pair only

@@ -1261,13 +1261,11 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
   }
 };
 
-// The broadphase objects whose bounds meet a sweep's.
+// The broadphase leaves whose bounds meet a sweep's.
 struct SweepCandidates : btDbvt::ICollide {
-  std::vector<btCollisionObject*>& out;
-  explicit SweepCandidates(std::vector<btCollisionObject*>& o) : out(o) {}
-  void Process(const btDbvtNode* leaf) override {
-    out.push_back(static_cast<btCollisionObject*>(static_cast<const btBroadphaseProxy*>(leaf->data)->m_clientObject));
-  }
+  std::vector<const btDbvtNode*>& out;
+  explicit SweepCandidates(std::vector<const btDbvtNode*>& o) : out(o) {}
+  void Process(const btDbvtNode* leaf) override { out.push_back(leaf); }
 };
 
 // Bullet's cast turns a shape whose two poses have the same basis by the
@@ -1286,7 +1284,7 @@ constexpr float kSweepGapPerReach = 0.002f;
 // ever reports shapes within reach of the swept shape, so the objects whose
 // bounds meet a box that holds it along the whole way are a superset of
 // what the fat ray finds, and each is asked exactly as convexSweepTest asks.
-void PhysicsWorld::Impl::sweepOne(ShapeRec& s, const ObjRec& from, const btTransform& a, const btTransform& b) {
+btDbvtVolume PhysicsWorld::Impl::sweepBounds(const ShapeRec& s, const btTransform& a, const btTransform& b) {
   const btConvexShape& shape = *s.bt;
   btVector3 lo, hi;
   if (a.getBasis() == b.getBasis()) {  // a slide: the bounds of both ends hold the way between
@@ -1308,14 +1306,24 @@ void PhysicsWorld::Impl::sweepOne(ShapeRec& s, const ObjRec& from, const btTrans
     hi += btVector3(r, r, r);
   }
   const btVector3 slack(kSweepSlack, kSweepSlack, kSweepSlack);
-  const btDbvtVolume bounds = btDbvtVolume::FromMM(lo - slack, hi + slack);
+  return btDbvtVolume::FromMM(lo - slack, hi + slack);
+}
+
+void PhysicsWorld::Impl::findSweepCandidates(const btDbvtVolume& bounds) {
   sweepFound_.clear();
   SweepCandidates found(sweepFound_);
   for (const btDbvt& set : broadphase->m_sets) set.collideTVNoStackAlloc(set.m_root, bounds, sweepStack_, found);
+}
+
+void PhysicsWorld::Impl::sweepOne(ShapeRec& s, const ObjRec& from, const btTransform& a, const btTransform& b,
+                                  const btDbvtVolume& bounds) {
+  const btConvexShape& shape = *s.bt;
   const bool slide = a.getBasis() == b.getBasis();
   const btScalar gap = kSweepGap + kSweepGapPerReach * s.reach;
   SweepCollector cb(*this, s, from, swept_);
-  for (btCollisionObject* co : sweepFound_) {
+  for (const btDbvtNode* leaf : sweepFound_) {
+    if (!Intersect(leaf->volume, bounds)) continue;  // found for another shape of the body
+    auto* co = static_cast<btCollisionObject*>(static_cast<const btBroadphaseProxy*>(leaf->data)->m_clientObject);
     if (!cb.needsCollision(co->getBroadphaseHandle())) continue;
     const ObjRec* o = recOf(co);
     if (o->kind != ObjRec::Kind::Static) {
@@ -1363,6 +1371,9 @@ void PhysicsWorld::Impl::sweepFastMovers() {
     if (bound <= b.minExtent + thin) continue;  // nothing can be skipped over
     const bool turned = !(b.prevRot == b.rot);
     const btTransform from = toBt(b.prevPos, b.prevRot), to = toBt(b.pos, b.rot);
+    // The body's swept shapes share one search of the broadphase.
+    sweepJobs_.clear();
+    btDbvtVolume all;
     for (ObjRec* o : {&b.solids, &b.triggers}) {
       if (!o->inWorld) continue;
       for (ShapeRec* c : o->children) {
@@ -1371,15 +1382,26 @@ void PhysicsWorld::Impl::sweepFastMovers() {
         const btTransform rel = toBt(c->pos, c->rot);
         const btTransform a = from * rel, z = to * rel;
         if ((z.getOrigin() - a.getOrigin()).length() <= c->minExtent + thin) continue;
-        sweepOne(*c, *o, a, z);
+        const btDbvtVolume bounds = sweepBounds(*c, a, z);
+        if (sweepJobs_.empty())
+          all = bounds;
+        else
+          Merge(all, bounds, all);
+        sweepJobs_.push_back({c, o, a, z, bounds});
       }
     }
+    if (sweepJobs_.empty()) continue;
+    findSweepCandidates(all);
+    for (const SweepJob& j : sweepJobs_) sweepOne(*j.shape, *j.from, j.a, j.b, j.bounds);
   }
   for (ShapeRec* s : movedSingles_) {
     if (!s->obj || !s->obj->inWorld) continue;
     const float d = distance(s->prevPos, s->stepPos);
     if (d > kMaxSweep || d <= s->minExtent + thin) continue;
-    sweepOne(*s, *s->obj, toBt(s->prevPos, s->prevRot), toBt(s->stepPos, s->stepRot));
+    const btTransform a = toBt(s->prevPos, s->prevRot), z = toBt(s->stepPos, s->stepRot);
+    const btDbvtVolume bounds = sweepBounds(*s, a, z);
+    findSweepCandidates(bounds);
+    sweepOne(*s, *s->obj, a, z, bounds);
   }
 }
 

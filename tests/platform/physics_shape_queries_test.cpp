@@ -3,7 +3,9 @@
 // probes used to run) for every shape the world makes: thin boxes whose
 // rounded edges matter, turned shapes, capsules along each axis. And a world
 // query over a compound of many children (searched through its tree of
-// child bounds) finds exactly the children it meets.
+// child bounds) finds exactly the children it meets. A slide of a box or a
+// sphere that the separating axes keep clear of a box is one Bullet's cast
+// never meets.
 #include <btBulletCollisionCommon.h>
 #include <gtest/gtest.h>
 
@@ -124,6 +126,84 @@ TEST(SphereProbeTest, LeavesOtherShapeKindsAndScaledShapesToBullet) {
   btBoxShape scaled(btVector3(1, 1, 1));
   scaled.setLocalScaling(btVector3(2, 1, 1));
   EXPECT_EQ(sphereMeetsConvex(scaled, btTransform::getIdentity(), btVector3(0, 0, 0), 0.5f), ProbeAnswer::Unknown);
+}
+
+// Whether Bullet's cast of `mover` from `from` to `to` (as the fast movers'
+// sweeps ask it) meets `target`.
+bool bulletCastMeets(const btConvexShape& mover, const btTransform& from, const btTransform& to,
+                     btCollisionShape& target, const btTransform& at) {
+  btCollisionObject object;
+  object.setCollisionShape(&target);
+  object.setWorldTransform(at);
+  struct Met : btCollisionWorld::ConvexResultCallback {
+    bool met = false;
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult&, bool) override {
+      met = true;
+      return m_closestHitFraction;
+    }
+  } cb;
+  btCollisionWorld::objectQuerySingle(&mover, from, to, &object, &target, at, cb, 0.0f);
+  return cb.met;
+}
+
+// A slide the separating-axes test calls apart is one Bullet's cast never
+// meets, for boxes and spheres sliding past turned and thin boxes; and the
+// test is not so cautious that it leaves most slides that stay clear to
+// Bullet.
+TEST(SlideTest, WhatStaysApartBulletsCastNeverMeets) {
+  struct Mover {
+    const char* name;
+    std::unique_ptr<btCollisionShape> shape;
+  };
+  std::vector<Mover> movers;
+  movers.push_back({"bumper", worldBox({1.3f, 0.25f, 0.15f})});
+  movers.push_back({"thin plate", worldBox({0.5f, 0.5f, 0.05f})});
+  movers.push_back({"mirror", std::make_unique<btSphereShape>(0.2f)});
+  movers.push_back({"ball", std::make_unique<btSphereShape>(0.8f)});
+  std::vector<std::unique_ptr<btCollisionShape>> targets;
+  targets.push_back(worldBox({4.0f, 2.0f, 0.1f}));    // a finish wall
+  targets.push_back(worldBox({0.75f, 1.0f, 0.75f}));  // a money bale
+  targets.push_back(worldBox({3.0f, 0.02f, 3.0f}));   // a mat
+  const btQuaternion turns[] = {btQuaternion::getIdentity(), btQuaternion(btVector3(0, 1, 0), 0.6f),
+                                btQuaternion(btVector3(1, 2, 0.5f).normalized(), 2.1f)};
+  Sequence seq;
+  int apart = 0, clearOfBullet = 0, met = 0;
+  for (const Mover& m : movers)
+    for (const auto& target : targets)
+      for (const btQuaternion& targetTurn : turns)
+        for (const btQuaternion& moverTurn : turns) {
+          const btTransform at(targetTurn, btVector3(2, 1, 300));
+          for (int k = 0; k < 150; ++k) {
+            const btVector3 start =
+                at * btVector3((seq.next() * 2 - 1) * 5, (seq.next() * 2 - 1) * 3, (seq.next() * 2 - 1) * 5);
+            // Along the road, or any way; at most 2 long.
+            const btVector3 move = k % 2 ? btVector3(0, 0, seq.next() * 2)
+                                         : btVector3(seq.next() * 2 - 1, seq.next() * 2 - 1, seq.next() * 2 - 1);
+            const btTransform from(moverTurn, start), to(moverTurn, start + move);
+            const auto& mover = static_cast<const btConvexShape&>(*m.shape);
+            const bool bullet = bulletCastMeets(mover, from, to, *target, at);
+            const bool ours = slideStaysApart(mover, from, move, static_cast<const btBoxShape&>(*target), at, 0.01f);
+            met += bullet;
+            clearOfBullet += !bullet;
+            apart += ours;
+            ASSERT_FALSE(ours && bullet) << m.name << " from (" << start.x() << ", " << start.y() << ", " << start.z()
+                                         << ") by (" << move.x() << ", " << move.y() << ", " << move.z() << ")";
+          }
+        }
+  EXPECT_GT(met, 500);
+  EXPECT_GT(apart, clearOfBullet * 9 / 10) << apart << " of " << clearOfBullet;
+}
+
+TEST(SlideTest, LeavesOtherShapeKindsAndScaledShapesToBullet) {
+  btBoxShape target(btVector3(1, 1, 1));
+  const btTransform far(btQuaternion::getIdentity(), btVector3(0, 50, 0));
+  btCylinderShape cylinder(btVector3(1, 1, 1));
+  EXPECT_FALSE(slideStaysApart(cylinder, far, btVector3(1, 0, 0), target, btTransform::getIdentity(), 0.01f));
+  btBoxShape scaled(btVector3(1, 1, 1));
+  scaled.setLocalScaling(btVector3(2, 1, 1));
+  EXPECT_FALSE(slideStaysApart(scaled, far, btVector3(1, 0, 0), target, btTransform::getIdentity(), 0.01f));
+  btBoxShape plain(btVector3(1, 1, 1));
+  EXPECT_TRUE(slideStaysApart(plain, far, btVector3(1, 0, 0), target, btTransform::getIdentity(), 0.01f));
 }
 
 using SphereProbeWorld = PhysicsFixture;

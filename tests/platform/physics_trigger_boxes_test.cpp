@@ -1,10 +1,14 @@
 // Trigger-only pairs of boxes are tested box against box (not by their
 // bounds): a turned box whose bounds overlap a trigger but whose faces do
 // not gets no report; one that reaches in does; a sphere trigger beside them
-// still meets them.
+// still meets them. Boxes turned every way meet exactly where Bullet's
+// distance between the two (sharp) boxes says they overlap.
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+#include <btBulletCollisionCommon.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "platform/physics_fixture.h"
 
@@ -115,6 +119,61 @@ TEST_F(TriggerBoxesTest, ARackMeetsAGateBoxByBoxWhateverItsSize) {
     EXPECT_EQ(*gateLog, want);
     EXPECT_EQ(*postLog, c.sphere ? Lines{line(frameNo(), "enter", "ball")} : Lines{});
   }
+}
+
+// Bullet's distance between two sharp boxes (margin 0): negative when they overlap.
+float sharpBoxDistance(Vec3 sizeA, Vec3 posA, Quat rotA, Vec3 sizeB, Vec3 posB, Quat rotB) {
+  btBoxShape a(btVector3(sizeA.x, sizeA.y, sizeA.z) * 0.5f), b(btVector3(sizeB.x, sizeB.y, sizeB.z) * 0.5f);
+  a.setMargin(0);
+  b.setMargin(0);
+  const btTransform ta(btQuaternion(rotA.x, rotA.y, rotA.z, rotA.w), btVector3(posA.x, posA.y, posA.z));
+  const btTransform tb(btQuaternion(rotB.x, rotB.y, rotB.z, rotB.w), btVector3(posB.x, posB.y, posB.z));
+  btGjkEpaSolver2::sResults r;
+  if (btGjkEpaSolver2::Distance(&a, ta, &b, tb, btVector3(1, 0, 0), r)) return r.distance;
+  btGjkEpaSolver2::Penetration(&a, ta, &b, tb, btVector3(1, 0, 0), r);
+  return -std::fabs(r.distance);
+}
+
+// Turned every way, most pairs that do not overlap are kept apart by an
+// axis across an edge of each box, not by a face.
+TEST_F(TriggerBoxesTest, BoxesTurnedEveryWayMeetWhereTheirVolumesOverlap) {
+  uint32_t state = 2024;
+  auto next = [&] {  // in [0, 1)
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / 16777216.0f;
+  };
+  auto turn = [&] { return normalize(Quat{next() * 2 - 1, next() * 2 - 1, next() * 2 - 1, next() * 2 - 1}); };
+  SceneObject& fixed = make("fixed", {0, 0, 0});
+  BoxShape& fixedBox = box(fixed, {1, 1, 1}, true);
+  auto fixedLog = log(fixed);
+  SceneObject& mover = make("mover", {0, 0, 100});
+  body(mover, true, false);
+  BoxShape& moverBox = box(mover, {1, 1, 1}, true);
+  frames(2);
+  int met = 0, apart = 0;
+  for (int k = 0; k < 300; ++k) {
+    const Vec3 sizeA{0.2f + next() * 1.5f, 0.2f + next() * 1.5f, 0.2f + next() * 1.5f};
+    const Vec3 sizeB{0.2f + next() * 1.5f, 0.2f + next() * 1.5f, 0.2f + next() * 1.5f};
+    const Quat rotA = turn(), rotB = turn();
+    const float reach = 0.5f * (length(sizeA) + length(sizeB));
+    const Vec3 at = normalize(Vec3{next() * 2 - 1, next() * 2 - 1, next() * 2 - 1}) * (reach * (0.3f + 0.6f * next()));
+    const float d = sharpBoxDistance(sizeA, {0, 0, 0}, rotA, sizeB, at, rotB);
+    if (std::fabs(d) < 2e-3f) continue;  // touching: within the solvers' tolerance
+    fixedBox.size = sizeA;
+    fixed.node().setRotation(rotA);
+    moverBox.size = sizeB;
+    mover.node().setPosition(at);  // far from where it was: a jump, not swept
+    mover.node().setRotation(rotB);
+    const size_t before = fixedLog->size();
+    frames(1);
+    const bool entered = fixedLog->size() > before;
+    (d < 0 ? met : apart)++;
+    ASSERT_EQ(entered, d < 0) << "case " << k << ", Bullet's distance " << d;
+    mover.node().setPosition({0, 0, 100});
+    frames(1);
+  }
+  EXPECT_GT(met, 60);
+  EXPECT_GT(apart, 60);
 }
 
 }  // namespace

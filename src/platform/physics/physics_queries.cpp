@@ -113,7 +113,7 @@ constexpr int kProbeTreeFrom = 8;
 // Every object the broadphase finds near the probe is answered shape by
 // shape with the exact tests of shape_queries.h; Bullet's contact test is
 // only asked about shape kinds those do not know.
-struct PhysicsWorld::Impl::SphereProbe : btDbvt::ICollide {
+struct PhysicsWorld::Impl::SphereProbe {
   Impl& impl;
   btVector3 centre;
   btScalar radius;
@@ -124,9 +124,6 @@ struct PhysicsWorld::Impl::SphereProbe : btDbvt::ICollide {
       : impl(i), centre(c), radius(r), mask(m), firstOnly(first), found(i.probeFound_) {}
 
   // A broadphase leaf whose bounds meet the probe's.
-  void Process(const btDbvtNode* leaf) override {
-    if (!firstOnly || found.empty()) process(static_cast<const btBroadphaseProxy*>(leaf->data));
-  }
   void process(const btBroadphaseProxy* proxy) {
     const auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     const ObjRec* o = recOf(co);
@@ -191,8 +188,28 @@ void PhysicsWorld::Impl::probeSphere(Vec3 centre, float radius, uint32_t layerMa
   SphereProbe probe(*this, c, r, layerMask, firstOnly);
   // The broadphase's two trees (moving and resting proxies), searched as its
   // own bounds test does, on a kept stack instead of one allocated per call.
+  // A probe that wants only the first shape stops at it: most of the probes
+  // that meet something meet a moving body, found before the resting tree,
+  // the larger one, is searched at all.
   const btDbvtVolume bounds = btDbvtVolume::FromMM(c - extent, c + extent);
-  for (const btDbvt& set : broadphase->m_sets) set.collideTVNoStackAlloc(set.m_root, bounds, probeStack_, probe);
+  for (const btDbvt& set : broadphase->m_sets) {
+    if (firstOnly && !probeFound_.empty()) return;
+    if (!set.m_root) continue;
+    probeStack_.resize(0);
+    probeStack_.push_back(set.m_root);
+    do {
+      const btDbvtNode* n = probeStack_[probeStack_.size() - 1];
+      probeStack_.pop_back();
+      if (!Intersect(n->volume, bounds)) continue;
+      if (n->isinternal()) {
+        probeStack_.push_back(n->childs[0]);
+        probeStack_.push_back(n->childs[1]);
+      } else {
+        probe.process(static_cast<const btBroadphaseProxy*>(n->data));
+        if (firstOnly && !probeFound_.empty()) return;
+      }
+    } while (probeStack_.size() > 0);
+  }
   if (firstOnly) return;
   // Registration order, each shape once.
   std::sort(probeFound_.begin(), probeFound_.end(), [](const ShapeRec* a, const ShapeRec* b) { return a->id < b->id; });

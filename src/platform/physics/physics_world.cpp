@@ -15,6 +15,7 @@
 #include "platform/physics/physics_body.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/physics_world_impl.h"
+#include "platform/physics/shape_queries.h"
 #include "platform/util/contract.h"
 
 namespace haul {
@@ -1047,17 +1048,18 @@ bool obbOverlap(const Obb& a, const Obb& b) {
     const float d = tt[0] * r[0][j] + tt[1] * r[1][j] + tt[2] * r[2][j];
     if (std::fabs(d) >= ra + bh[j]) return false;
   }
-  for (int i = 0; i < 3; ++i) {
-    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
-    for (int j = 0; j < 3; ++j) {
-      const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-      const float ra = ah[i1] * absR[i2][j] + ah[i2] * absR[i1][j];
-      const float rb = bh[j1] * absR[i][j2] + bh[j2] * absR[i][j1];
-      const float d = tt[i2] * r[i1][j] - tt[i1] * r[i2][j];
-      if (std::fabs(d) >= ra + rb) return false;
-    }
-  }
-  return true;
+  // The nine edge-by-edge axes, written out with their index triples (i,
+  // i+1, i+2 mod 3 and the same for j): most boxes tested here overlap, so
+  // every axis runs, and index arithmetic was a third of the work.
+  const auto edgeKeepsApart = [&](int i, int i1, int i2, int j, int j1, int j2) {
+    const float ra = ah[i1] * absR[i2][j] + ah[i2] * absR[i1][j];
+    const float rb = bh[j1] * absR[i][j2] + bh[j2] * absR[i][j1];
+    const float d = tt[i2] * r[i1][j] - tt[i1] * r[i2][j];
+    return std::fabs(d) >= ra + rb;
+  };
+  return !edgeKeepsApart(0, 1, 2, 0, 1, 2) && !edgeKeepsApart(0, 1, 2, 1, 2, 0) && !edgeKeepsApart(0, 1, 2, 2, 0, 1) &&
+         !edgeKeepsApart(1, 2, 0, 0, 1, 2) && !edgeKeepsApart(1, 2, 0, 1, 2, 0) && !edgeKeepsApart(1, 2, 0, 2, 0, 1) &&
+         !edgeKeepsApart(2, 0, 1, 0, 1, 2) && !edgeKeepsApart(2, 0, 1, 1, 2, 0) && !edgeKeepsApart(2, 0, 1, 2, 0, 1);
 }
 
 // An object that holds only triggers: whatever it meets, the pair only
@@ -1248,6 +1250,7 @@ void PhysicsWorld::Impl::step(float dt) {
       world->stepAsleep(dt, kinematicScratch_);
     gDispatching = nullptr;
     world->mayBeActive = nullptr;
+    castPendingSweeps();
     writeBackBodies();
     updateWheelSpin(dt);
   }
@@ -1392,15 +1395,107 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
     return m_closestHitFraction;  // stays 1: every hit along the way is reported
   }
 };
+
+// The broadphase leaves whose bounds meet a sweep's.
+struct SweepCandidates : btDbvt::ICollide {
+  std::vector<const btDbvtNode*>& out;
+  explicit SweepCandidates(std::vector<const btDbvtNode*>& o) : out(o) {}
+  void Process(const btDbvtNode* leaf) override { out.push_back(leaf); }
+};
+
+// Bullet's cast turns a shape whose two poses have the same basis by the
+// angle float rounding leaves between them; this covers its drift.
+constexpr float kSweepSlack = 0.05f;
+// Bullet's cast meets a shape it comes within 0.001 of. A slide is taken to
+// stay clear of a box only beyond this gap, which also covers that drift
+// (under a thousandth of a radian) over the mover's reach.
+constexpr float kSweepGap = 0.01f;
+constexpr float kSweepGapPerReach = 0.002f;
+
 }  // namespace
 
-void PhysicsWorld::Impl::sweepOne(ShapeRec& s, const ObjRec& from, const btTransform& a, const btTransform& b) {
+// Bullet's convexSweepTest walks the broadphase with a fat ray, which costs
+// more than the cast itself for the short moves of a step. The cast only
+// ever reports shapes within reach of the swept shape, so the objects whose
+// bounds meet a box that holds it along the whole way are a superset of
+// what the fat ray finds, and each is asked exactly as convexSweepTest asks.
+btDbvtVolume PhysicsWorld::Impl::sweepBounds(const ShapeRec& s, const btTransform& a, const btTransform& b) {
+  const btConvexShape& shape = *s.bt;
+  btVector3 lo, hi;
+  if (a.getBasis() == b.getBasis()) {  // a slide: the bounds of both ends hold the way between
+    btVector3 lo2, hi2;
+    shape.getAabb(a, lo, hi);
+    shape.getAabb(b, lo2, hi2);
+    lo.setMin(lo2);
+    hi.setMax(hi2);
+  } else {  // turning: the shape stays within its bounding sphere about its origin's path
+    btVector3 centre;
+    btScalar r = 0;
+    shape.getBoundingSphere(centre, r);
+    r += centre.length();
+    lo = a.getOrigin();
+    lo.setMin(b.getOrigin());
+    hi = a.getOrigin();
+    hi.setMax(b.getOrigin());
+    lo -= btVector3(r, r, r);
+    hi += btVector3(r, r, r);
+  }
+  const btVector3 slack(kSweepSlack, kSweepSlack, kSweepSlack);
+  return btDbvtVolume::FromMM(lo - slack, hi + slack);
+}
+
+void PhysicsWorld::Impl::findSweepCandidates(const btDbvtVolume& bounds) {
+  sweepFound_.clear();
+  SweepCandidates found(sweepFound_);
+  for (const btDbvt& set : broadphase->m_sets) set.collideTVNoStackAlloc(set.m_root, bounds, sweepStack_, found);
+}
+
+void PhysicsWorld::Impl::sweepOne(ShapeRec& s, const ObjRec& from, const btTransform& a, const btTransform& b,
+                                  const btDbvtVolume& bounds) {
+  const btConvexShape& shape = *s.bt;
+  const bool slide = a.getBasis() == b.getBasis();
+  const btScalar gap = kSweepGap + kSweepGapPerReach * s.reach;
   SweepCollector cb(*this, s, from, swept_);
-  world->convexSweepTest(s.bt.get(), a, b, cb, 0.0f);
+  for (const btDbvtNode* leaf : sweepFound_) {
+    if (!Intersect(leaf->volume, bounds)) continue;  // found for another shape of the body
+    auto* co = static_cast<btCollisionObject*>(static_cast<const btBroadphaseProxy*>(leaf->data)->m_clientObject);
+    if (!cb.needsCollision(co->getBroadphaseHandle())) continue;
+    const ObjRec* o = recOf(co);
+    if (o->kind != ObjRec::Kind::Static) {
+      btCollisionWorld::objectQuerySingle(&shape, a, b, co, co->getCollisionShape(), co->getWorldTransform(), cb, 0.0f);
+      continue;
+    }
+    // A body-less shape: the collector keeps a hit on it only when one side
+    // is a trigger, and a box the slide never comes near cannot be hit.
+    ShapeRec* other = o->single;
+    if (!other || other == &s || !(s.trigger || other->trigger)) continue;
+    const btCollisionShape* cs = co->getCollisionShape();
+    if (slide && cs->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+        slideStaysApart(shape, a, b.getOrigin() - a.getOrigin(), *static_cast<const btBoxShape*>(cs),
+                        co->getWorldTransform(), gap))
+      continue;
+    // It stands still through the step, so its cast can wait until the
+    // collision pass, which finds most such pairs overlapping at the end.
+    pendingSweeps_.push_back({&s, &from, other, co, a, b});
+  }
+}
+
+void PhysicsWorld::Impl::castPendingSweeps() {
+  for (const PendingSweep& p : pendingSweeps_) {
+    const auto same = [&](const std::pair<ShapeRec*, ShapeRec*>& h) {
+      return (h.first == p.mover && h.second == p.other) || (h.first == p.other && h.second == p.mover);
+    };
+    if (std::any_of(triggerHits_.begin(), triggerHits_.end(), same)) continue;  // reported either way
+    SweepCollector cb(*this, *p.mover, *p.from, swept_);
+    btCollisionWorld::objectQuerySingle(p.mover->bt.get(), p.a, p.b, p.co, p.co->getCollisionShape(),
+                                        p.co->getWorldTransform(), cb, 0.0f);
+  }
+  pendingSweeps_.clear();
 }
 
 void PhysicsWorld::Impl::sweepFastMovers() {
   swept_.clear();
+  pendingSweeps_.clear();
   const float thin = minExtentAll_;
   for (auto& bp : bodies_) {
     BodyRec& b = *bp;
@@ -1411,6 +1506,9 @@ void PhysicsWorld::Impl::sweepFastMovers() {
     if (bound <= b.minExtent + thin) continue;  // nothing can be skipped over
     const bool turned = !(b.prevRot == b.rot);
     const btTransform from = toBt(b.prevPos, b.prevRot), to = toBt(b.pos, b.rot);
+    // The body's swept shapes share one search of the broadphase.
+    sweepJobs_.clear();
+    btDbvtVolume all;
     for (ObjRec* o : {&b.solids, &b.triggers}) {
       if (!o->inWorld) continue;
       for (ShapeRec* c : o->children) {
@@ -1419,15 +1517,26 @@ void PhysicsWorld::Impl::sweepFastMovers() {
         const btTransform rel = toBt(c->pos, c->rot);
         const btTransform a = from * rel, z = to * rel;
         if ((z.getOrigin() - a.getOrigin()).length() <= c->minExtent + thin) continue;
-        sweepOne(*c, *o, a, z);
+        const btDbvtVolume bounds = sweepBounds(*c, a, z);
+        if (sweepJobs_.empty())
+          all = bounds;
+        else
+          Merge(all, bounds, all);
+        sweepJobs_.push_back({c, o, a, z, bounds});
       }
     }
+    if (sweepJobs_.empty()) continue;
+    findSweepCandidates(all);
+    for (const SweepJob& j : sweepJobs_) sweepOne(*j.shape, *j.from, j.a, j.b, j.bounds);
   }
   for (ShapeRec* s : movedSingles_) {
     if (!s || !s->obj || !s->obj->inWorld) continue;
     const float d = distance(s->prevPos, s->stepPos);
     if (d > kMaxSweep || d <= s->minExtent + thin) continue;
-    sweepOne(*s, *s->obj, toBt(s->prevPos, s->prevRot), toBt(s->stepPos, s->stepRot));
+    const btTransform a = toBt(s->prevPos, s->prevRot), z = toBt(s->stepPos, s->stepRot);
+    const btDbvtVolume bounds = sweepBounds(*s, a, z);
+    findSweepCandidates(bounds);
+    sweepOne(*s, *s->obj, a, z, bounds);
   }
 }
 

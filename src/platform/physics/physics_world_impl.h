@@ -303,7 +303,16 @@ struct PhysicsWorld::Impl {
   void placeSolids(BodyRec& b);
   void updateBodyMetrics(BodyRec& b);
   void sweepFastMovers();
-  void sweepOne(ShapeRec& s, const ObjRec& from, const btTransform& a, const btTransform& b);
+  // Bounds that hold a shape swept from a to b (a search box of the broadphase).
+  static btDbvtVolume sweepBounds(const ShapeRec& s, const btTransform& a, const btTransform& b);
+  // Fills sweepFound_ with the broadphase leaves whose bounds meet `bounds`.
+  void findSweepCandidates(const btDbvtVolume& bounds);
+  // Sweeps s from a to b against the leaves of sweepFound_ that meet its bounds.
+  void sweepOne(ShapeRec& s, const ObjRec& from, const btTransform& a, const btTransform& b,
+                const btDbvtVolume& bounds);
+  // Casts the sweeps against body-less shapes left for after the collision
+  // pass, unless the pass already found their pair overlapping.
+  void castPendingSweeps();
   void writeBackBodies();
   void applyWheels(float dt);
   void updateWheelSpin(float dt);
@@ -481,9 +490,27 @@ struct PhysicsWorld::Impl {
   std::vector<int> treeHits_;                                 // children a tree query found
   std::vector<ReportEvent> events_;
   bool dispatching_ = false;
-  std::vector<const ShapeRec*> probeFound_;  // result buffer of sphere probes
-  std::vector<int> probeChildren_;           // compound children near a probe
-  btNodeStack probeStack_;                   // scratch of the probes' broadphase search
+  std::vector<const ShapeRec*> probeFound_;    // result buffer of sphere probes
+  std::vector<int> probeChildren_;             // compound children near a probe
+  btNodeStack probeStack_;                     // scratch of the probes' broadphase search
+  std::vector<const btDbvtNode*> sweepFound_;  // scratch of the sweeps: the broadphase's candidates
+  struct SweepJob {
+    ShapeRec* shape;
+    ObjRec* from;
+    btTransform a, b;
+    btDbvtVolume bounds;
+  };
+  std::vector<SweepJob> sweepJobs_;  // scratch of sweepFastMovers: one body's swept shapes
+  btNodeStack sweepStack_;           // scratch of sweepOne's broadphase search
+  // A sweep's cast against a body-less shape, which does not move in a step.
+  struct PendingSweep {
+    ShapeRec* mover;
+    const ObjRec* from;
+    ShapeRec* other;
+    btCollisionObject* co;
+    btTransform a, b;
+  };
+  std::vector<PendingSweep> pendingSweeps_;
 };
 
 }  // namespace haul

@@ -23,4 +23,13 @@ enum class ProbeAnswer : unsigned char { Apart, Overlaps, Unknown };
 ProbeAnswer sphereMeetsConvex(const btCollisionShape& shape, const btTransform& world, const btVector3& centre,
                               btScalar radius);
 
+// Whether a box or a sphere that slides (its basis kept) from `from` by
+// `move` stays farther than `gap` from a box placed at `boxWorld` all the
+// way, by the separating axes of the two over the slide's time. The shapes
+// are taken as their full boxes and spheres, which hold Bullet's rounded
+// ones, so a true answer means no cast of Bullet's can meet the box. False
+// when they may come closer, for other shape kinds and for scaled shapes.
+bool slideStaysApart(const btCollisionShape& mover, const btTransform& from, const btVector3& move,
+                     const btBoxShape& box, const btTransform& boxWorld, btScalar gap);
+
 }  // namespace haul

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace haul {
 
@@ -181,6 +182,21 @@ struct Mat4 {
   Mat4 fullProduct(const Mat4& o) const;
 };
 
+namespace mat4_detail {
+// Four floats worked on at once (SSE or NEON; the compiler's vector type).
+// Each lane is an ordinary float multiply or add, so a column computed this
+// way has the same bits as its four elements computed one by one.
+using Col = float __attribute__((vector_size(16)));
+inline Col column(const float* m, int c) {
+  Col v;
+  std::memcpy(&v, m + c * 4, sizeof v);
+  return v;
+}
+inline void setColumn(float* m, int c, Col v) {
+  std::memcpy(m + c * 4, &v, sizeof v);
+}
+}  // namespace mat4_detail
+
 // trs, the product and timesScaleThenMove are inline: the drawing data and
 // the kept world poses call them for every moved node, and inlined they
 // fuse into one pass without calls or repeated checks. Inlining changes no
@@ -219,12 +235,18 @@ inline Mat4 Mat4::trs(Vec3 t, Quat q, Vec3 s) {
 inline Mat4 Mat4::operator*(const Mat4& o) const {
   if (!isAffine() || !o.isAffine()) return fullProduct(o);
   Mat4 r;
+  // A column of the result is a sum of this matrix's columns, four rows at
+  // once; each row is the same two-step sum as written out element by
+  // element.
+  using mat4_detail::Col;
+  const Col a0 = mat4_detail::column(m, 0), a1 = mat4_detail::column(m, 1), a2 = mat4_detail::column(m, 2);
+  const Col zero = {0, 0, 0, 0};
   for (int c = 0; c < 3; ++c) {
     const float b0 = o.m[c * 4], b1 = o.m[c * 4 + 1], b2 = o.m[c * 4 + 2];
-    for (int rr = 0; rr < 4; ++rr) r.m[c * 4 + rr] = ((0.0f + m[rr] * b0) + m[4 + rr] * b1) + m[8 + rr] * b2;
+    mat4_detail::setColumn(r.m, c, ((zero + a0 * b0) + a1 * b1) + a2 * b2);
   }
   const float t0 = o.m[12], t1 = o.m[13], t2 = o.m[14];
-  for (int rr = 0; rr < 4; ++rr) r.m[12 + rr] = (((0.0f + m[rr] * t0) + m[4 + rr] * t1) + m[8 + rr] * t2) + m[12 + rr];
+  mat4_detail::setColumn(r.m, 3, (((zero + a0 * t0) + a1 * t1) + a2 * t2) + mat4_detail::column(m, 3));
   return r;
 }
 
@@ -234,11 +256,13 @@ inline Mat4 Mat4::operator*(const Mat4& o) const {
 inline Mat4 Mat4::timesScaleThenMove(Vec3 t, Vec3 s) const {
   if (!isAffine()) return fullProduct(trs(t, Quat::identity(), s));
   Mat4 r;
-  const float scale[3] = {s.x, s.y, s.z};
-  for (int c = 0; c < 3; ++c)
-    for (int rr = 0; rr < 4; ++rr) r.m[c * 4 + rr] = 0.0f + m[c * 4 + rr] * scale[c];
-  for (int rr = 0; rr < 4; ++rr)
-    r.m[12 + rr] = (((0.0f + m[rr] * t.x) + m[4 + rr] * t.y) + m[8 + rr] * t.z) + m[12 + rr];
+  using mat4_detail::Col;
+  const Col a0 = mat4_detail::column(m, 0), a1 = mat4_detail::column(m, 1), a2 = mat4_detail::column(m, 2);
+  const Col zero = {0, 0, 0, 0};
+  mat4_detail::setColumn(r.m, 0, zero + a0 * s.x);
+  mat4_detail::setColumn(r.m, 1, zero + a1 * s.y);
+  mat4_detail::setColumn(r.m, 2, zero + a2 * s.z);
+  mat4_detail::setColumn(r.m, 3, (((zero + a0 * t.x) + a1 * t.y) + a2 * t.z) + mat4_detail::column(m, 3));
   return r;
 }
 

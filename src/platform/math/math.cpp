@@ -84,30 +84,6 @@ Vec3 Quat::eulerAngles() const {
   return {wrap(ex * kRadToDeg), wrap(ey * kRadToDeg), wrap(ez * kRadToDeg)};
 }
 
-Mat4 Mat4::trs(Vec3 t, Quat q, Vec3 s) {
-  Mat4 r;
-  float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
-  float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
-  float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
-  r.m[0] = (1 - 2 * (yy + zz)) * s.x;
-  r.m[1] = (2 * (xy + wz)) * s.x;
-  r.m[2] = (2 * (xz - wy)) * s.x;
-  r.m[3] = 0;
-  r.m[4] = (2 * (xy - wz)) * s.y;
-  r.m[5] = (1 - 2 * (xx + zz)) * s.y;
-  r.m[6] = (2 * (yz + wx)) * s.y;
-  r.m[7] = 0;
-  r.m[8] = (2 * (xz + wy)) * s.z;
-  r.m[9] = (2 * (yz - wx)) * s.z;
-  r.m[10] = (1 - 2 * (xx + yy)) * s.z;
-  r.m[11] = 0;
-  r.m[12] = t.x;
-  r.m[13] = t.y;
-  r.m[14] = t.z;
-  r.m[15] = 1;
-  return r;
-}
-
 Mat4 Mat4::perspective(float fovYDeg, float aspect, float n, float f) {
   Mat4 r;
   float t = 1.0f / std::tan(fovYDeg * kDegToRad * 0.5f);
@@ -153,52 +129,15 @@ Mat4 Mat4::lookAt(Vec3 eye, Vec3 target, Vec3 up) {
   return r;
 }
 
-namespace {
-
-bool isAffine(const float* m) {
-  return m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1;
-}
-
-}  // namespace
-
-// Placements (every node and renderer matrix) have the bottom row 0 0 0 1,
-// and their products skip the terms that are known to be zero or one. Each
-// element still adds its products in the same order starting from 0, so the
-// result has the same bits as the full product for finite values: a dropped
-// term is x * 0 (adding a zero to a sum that started at +0 changes nothing)
-// or x * 1, and the bottom row comes out as exactly 0 0 0 1 either way.
-Mat4 Mat4::operator*(const Mat4& o) const {
+// The textbook product, for matrices that are not placements.
+Mat4 Mat4::fullProduct(const Mat4& o) const {
   Mat4 r;
-  if (isAffine(m) && isAffine(o.m)) {
-    for (int c = 0; c < 3; ++c) {
-      const float b0 = o.m[c * 4], b1 = o.m[c * 4 + 1], b2 = o.m[c * 4 + 2];
-      for (int rr = 0; rr < 4; ++rr) r.m[c * 4 + rr] = ((0.0f + m[rr] * b0) + m[4 + rr] * b1) + m[8 + rr] * b2;
-    }
-    const float t0 = o.m[12], t1 = o.m[13], t2 = o.m[14];
-    for (int rr = 0; rr < 4; ++rr)
-      r.m[12 + rr] = (((0.0f + m[rr] * t0) + m[4 + rr] * t1) + m[8 + rr] * t2) + m[12 + rr];
-    return r;
-  }
   for (int c = 0; c < 4; ++c)
     for (int rr = 0; rr < 4; ++rr) {
       float s = 0;
       for (int k = 0; k < 4; ++k) s += m[k * 4 + rr] * o.m[c * 4 + k];
       r.m[c * 4 + rr] = s;
     }
-  return r;
-}
-
-// The columns of trs(t, identity, s) are s.x, s.y, s.z on the diagonal
-// (the other entries are zeros) and t; each dropped product is one of those
-// zeros, and a full product would also start every sum at +0 (hence 0 + x).
-Mat4 Mat4::timesScaleThenMove(Vec3 t, Vec3 s) const {
-  if (!isAffine(m)) return *this * trs(t, Quat::identity(), s);
-  Mat4 r;
-  const float scale[3] = {s.x, s.y, s.z};
-  for (int c = 0; c < 3; ++c)
-    for (int rr = 0; rr < 4; ++rr) r.m[c * 4 + rr] = 0.0f + m[c * 4 + rr] * scale[c];
-  for (int rr = 0; rr < 4; ++rr)
-    r.m[12 + rr] = (((0.0f + m[rr] * t.x) + m[4 + rr] * t.y) + m[8 + rr] * t.z) + m[12 + rr];
   return r;
 }
 

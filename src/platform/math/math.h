@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace haul {
 
@@ -174,6 +175,95 @@ struct Mat4 {
   Mat4 inverse() const;
   float& at(int row, int col) { return m[col * 4 + row]; }
   float at(int row, int col) const { return m[col * 4 + row]; }
+  // Whether the bottom row is 0 0 0 1, as for every placement.
+  bool isAffine() const { return m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1; }
+
+ private:
+  Mat4 fullProduct(const Mat4& o) const;
 };
+
+namespace mat4_detail {
+// Four floats worked on at once (SSE or NEON; the compiler's vector type).
+// Each lane is an ordinary float multiply or add, so a column computed this
+// way has the same bits as its four elements computed one by one.
+using Col = float __attribute__((vector_size(16)));
+inline Col column(const float* m, int c) {
+  Col v;
+  std::memcpy(&v, m + c * 4, sizeof v);
+  return v;
+}
+inline void setColumn(float* m, int c, Col v) {
+  std::memcpy(m + c * 4, &v, sizeof v);
+}
+}  // namespace mat4_detail
+
+// trs, the product and timesScaleThenMove are inline: the drawing data and
+// the kept world poses call them for every moved node, and inlined they
+// fuse into one pass without calls or repeated checks. Inlining changes no
+// bits: each element is still computed by the same operations in the same
+// order (the build contracts nothing into fused multiply-adds).
+inline Mat4 Mat4::trs(Vec3 t, Quat q, Vec3 s) {
+  Mat4 r;
+  float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+  float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+  float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+  r.m[0] = (1 - 2 * (yy + zz)) * s.x;
+  r.m[1] = (2 * (xy + wz)) * s.x;
+  r.m[2] = (2 * (xz - wy)) * s.x;
+  r.m[3] = 0;
+  r.m[4] = (2 * (xy - wz)) * s.y;
+  r.m[5] = (1 - 2 * (xx + zz)) * s.y;
+  r.m[6] = (2 * (yz + wx)) * s.y;
+  r.m[7] = 0;
+  r.m[8] = (2 * (xz + wy)) * s.z;
+  r.m[9] = (2 * (yz - wx)) * s.z;
+  r.m[10] = (1 - 2 * (xx + yy)) * s.z;
+  r.m[11] = 0;
+  r.m[12] = t.x;
+  r.m[13] = t.y;
+  r.m[14] = t.z;
+  r.m[15] = 1;
+  return r;
+}
+
+// Placements (every node and renderer matrix) have the bottom row 0 0 0 1,
+// and their products skip the terms that are known to be zero or one. Each
+// element still adds its products in the same order starting from 0, so the
+// result has the same bits as the full product for finite values: a dropped
+// term is x * 0 (adding a zero to a sum that started at +0 changes nothing)
+// or x * 1, and the bottom row comes out as exactly 0 0 0 1 either way.
+inline Mat4 Mat4::operator*(const Mat4& o) const {
+  if (!isAffine() || !o.isAffine()) return fullProduct(o);
+  Mat4 r;
+  // A column of the result is a sum of this matrix's columns, four rows at
+  // once; each row is the same two-step sum as written out element by
+  // element.
+  using mat4_detail::Col;
+  const Col a0 = mat4_detail::column(m, 0), a1 = mat4_detail::column(m, 1), a2 = mat4_detail::column(m, 2);
+  const Col zero = {0, 0, 0, 0};
+  for (int c = 0; c < 3; ++c) {
+    const float b0 = o.m[c * 4], b1 = o.m[c * 4 + 1], b2 = o.m[c * 4 + 2];
+    mat4_detail::setColumn(r.m, c, ((zero + a0 * b0) + a1 * b1) + a2 * b2);
+  }
+  const float t0 = o.m[12], t1 = o.m[13], t2 = o.m[14];
+  mat4_detail::setColumn(r.m, 3, (((zero + a0 * t0) + a1 * t1) + a2 * t2) + mat4_detail::column(m, 3));
+  return r;
+}
+
+// The columns of trs(t, identity, s) are s.x, s.y, s.z on the diagonal
+// (the other entries are zeros) and t; each dropped product is one of those
+// zeros, and a full product would also start every sum at +0 (hence 0 + x).
+inline Mat4 Mat4::timesScaleThenMove(Vec3 t, Vec3 s) const {
+  if (!isAffine()) return fullProduct(trs(t, Quat::identity(), s));
+  Mat4 r;
+  using mat4_detail::Col;
+  const Col a0 = mat4_detail::column(m, 0), a1 = mat4_detail::column(m, 1), a2 = mat4_detail::column(m, 2);
+  const Col zero = {0, 0, 0, 0};
+  mat4_detail::setColumn(r.m, 0, zero + a0 * s.x);
+  mat4_detail::setColumn(r.m, 1, zero + a1 * s.y);
+  mat4_detail::setColumn(r.m, 2, zero + a2 * s.z);
+  mat4_detail::setColumn(r.m, 3, (((zero + a0 * t.x) + a1 * t.y) + a2 * t.z) + mat4_detail::column(m, 3));
+  return r;
+}
 
 }  // namespace haul

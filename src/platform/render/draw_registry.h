@@ -50,45 +50,38 @@ class DrawList {
   std::vector<Entry> items_;
 };
 
-// What a kept item's matrix was computed from: the renderer's size and
-// centre, and the chain of nodes from the renderer's own up to its root, at
-// a moment when the change counter read `stamp`. The first nodes of the
-// chain are held here, so checking them reads one stamp per node, all at
-// once, instead of following parent after parent through the objects.
+// What a kept item's matrix was computed from: the renderer's node, size and
+// centre at a moment when the change counter read `stamp`. The matrix is
+// still right while neither the node nor any node above it has a newer
+// stamp and the size and centre are the same. A change of parent raises the
+// node's own stamp, so while the node is unchanged its live parent is the
+// one the matrix was computed under, and the chain above is read from the
+// live nodes (once per parent and build, see WorldMatrixMemo).
 //
-// A held node is only read after every node below it was found unchanged:
-// none of them changed parent since, so it is still the live parent of a
-// live node.
+// The node's local placement matrix is kept beside (MeshDrawList::local):
+// it stays right while the node's own stamp is not newer, so a renderer
+// whose parent moved but which did not move itself (the parts of a car)
+// costs one product.
 class KeptMatrix {
  public:
-  bool current(const Vec3& size, const Vec3& centre) const {
-    if (!valid_ || !(size == size_) || !(centre == centre_)) return false;
-    for (int k = 0; k < held_; ++k)
-      if (chain_[k]->changeStamp() > stamp_) return false;
-    if (above_)
-      for (const Node* n = above_; n; n = n->parent())
-        if (n->changeStamp() > stamp_) return false;
-    return true;
+  KeptMatrix() = default;
+  explicit KeptMatrix(const Node& node) : node_(&node) {}
+  const Node& node() const { return *node_; }
+  bool current(uint64_t newestAbove, const Vec3& size, const Vec3& centre) const {
+    return localCurrent() && newestAbove <= stamp_ && size == size_ && centre == centre_;
   }
-  void store(const Node& node, const Vec3& size, const Vec3& centre) {
-    held_ = 0;
-    const Node* n = &node;
-    for (; n && held_ < kHeld; n = n->parent()) chain_[held_++] = n;
-    above_ = n;  // the first node not held, walked each time (rare)
+  // Whether the kept local placement matrix is still the node's.
+  bool localCurrent() const { return stamp_ != 0 && node_->changeStamp() <= stamp_; }
+  void store(const Vec3& size, const Vec3& centre) {
     size_ = size;
     centre_ = centre;
-    stamp_ = Node::lastChangeStamp();
-    valid_ = true;
+    stamp_ = Node::lastChangeStamp();  // at least the node's own: never 0
   }
 
  private:
-  static constexpr int kHeld = 4;
-  const Node* chain_[kHeld] = {};
-  const Node* above_ = nullptr;
-  uint64_t stamp_ = 0;
+  const Node* node_ = nullptr;
+  uint64_t stamp_ = 0;  // 0: nothing stored yet
   Vec3 size_, centre_;
-  int held_ = 0;
-  bool valid_ = false;
 };
 
 // The mesh renderers, each with its drawing item beside it at the same
@@ -106,11 +99,12 @@ class MeshDrawList {
  public:
   // `published` is the render list's item vector; it outlives this list.
   explicit MeshDrawList(std::vector<RenderItem>& published) : published_(&published) {}
-  void add(MeshRenderer* renderer, long& slot) {
+  void add(MeshRenderer* renderer, const Node& node, long& slot) {
     if (slot >= 0) return;
     renderers_.add(renderer, slot);
     detached().emplace_back();
-    kept_.emplace_back();  // nothing stored yet
+    kept_.emplace_back(node);  // nothing stored yet
+    locals_.emplace_back();
   }
   void remove(long& slot) {
     if (slot < 0) return;
@@ -120,6 +114,8 @@ class MeshDrawList {
     items.pop_back();
     kept_[i] = kept_.back();
     kept_.pop_back();
+    locals_[i] = locals_.back();
+    locals_.pop_back();
     renderers_.remove(slot);
   }
   template <class Fn>
@@ -129,6 +125,7 @@ class MeshDrawList {
   size_t size() const { return renderers_.size(); }
   MeshRenderer& renderer(size_t i) const { return renderers_.at(i); }
   KeptMatrix& kept(size_t i) { return kept_[i]; }
+  Mat4& local(size_t i) { return locals_[i]; }
   // Starts a build: the published items become the kept ones again, one per
   // renderer in this list's order, ready to be brought up to date.
   std::vector<RenderItem>& beginBuild() {
@@ -149,6 +146,7 @@ class MeshDrawList {
   }
   DrawList<MeshRenderer> renderers_;
   std::vector<KeptMatrix> kept_;  // beside renderers_ and the items
+  std::vector<Mat4> locals_;      // the nodes' local placements, beside kept_
   std::vector<RenderItem>* published_;
   std::vector<RenderItem> working_;
   bool detached_ = false;

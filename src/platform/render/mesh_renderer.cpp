@@ -18,14 +18,8 @@ Mat4 MeshRenderer::worldMatrix() const {
   return node().worldMatrix().timesScaleThenMove(centre, size);
 }
 
-Mat4 MeshRenderer::worldMatrixUnder(const Mat4& parentWorld) const {
-  const Node& n = node();
-  return (parentWorld * Mat4::trs(n.localPosition(), n.localRotation(), n.localScale()))
-      .timesScaleThenMove(centre, size);
-}
-
 void MeshRenderer::onEnable() {
-  engine().drawRegistry().meshes.add(this, drawSlot);
+  engine().drawRegistry().meshes.add(this, node(), drawSlot);
 }
 void MeshRenderer::onDisable() {
   engine().drawRegistry().meshes.remove(drawSlot);

@@ -16,10 +16,6 @@ class MeshRenderer : public Component {
   // The renderer's own material colour (each renderer has its own instance).
   Color color = Color::white();
   Mat4 worldMatrix() const;
-  // The same, given the world matrix of the node's parent (identity for a
-  // root): renderers that share a parent, like the boxes of a stack, share
-  // its matrix.
-  Mat4 worldMatrixUnder(const Mat4& parentWorld) const;
   void onEnable() override;
   void onDisable() override;
   // Place in the engine's draw registry, beside this renderer's drawing item

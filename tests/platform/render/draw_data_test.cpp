@@ -1,7 +1,7 @@
 // The frame's drawing data: every enabled renderer once, at its node's world
 // placement (parents shared by several renderers included) also after its
-// node, a parent or its own size changed since the last frame, and canvases
-// found without searching the scene, in sort order.
+// node, a parent or its own size changed since the last frame, the world
+// labels, and canvases found without searching the scene, in sort order.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -212,6 +212,25 @@ std::vector<RenderItem> freshItems(Engine& engine) {
   return out;
 }
 
+// The labels the next frame's list must hold, in the registry's order.
+std::vector<WorldTextItem> freshTexts(Engine& engine) {
+  std::vector<WorldTextItem> out;
+  engine.drawRegistry().texts.forEach([&](WorldText& t) {
+    out.push_back({t.node().position(), t.text, t.color, t.size});
+  });
+  return out;
+}
+
+::testing::AssertionResult sameTexts(const std::vector<WorldTextItem>& got, const std::vector<WorldTextItem>& want) {
+  if (got.size() != want.size())
+    return ::testing::AssertionFailure() << got.size() << " labels, expected " << want.size();
+  for (size_t i = 0; i < got.size(); ++i)
+    if (!(got[i].position == want[i].position) || got[i].text != want[i].text || !(got[i].color == want[i].color) ||
+        got[i].size != want[i].size)
+      return ::testing::AssertionFailure() << "label " << i << " (\"" << got[i].text << "\") is stale or different";
+  return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult sameItems(const std::vector<RenderItem>& got, const std::vector<RenderItem>& want) {
   if (got.size() != want.size())
     return ::testing::AssertionFailure() << got.size() << " items, expected " << want.size();
@@ -241,6 +260,7 @@ TEST_F(DrawDataTest, KeptItemsMatchAFreshListAfterEveryKindOfChange) {
     SceneObject& o = make("o" + std::to_string(i), anyVec(5), parent);
     o.node().setLocalRotation(anyTurn());
     if (i % 5 != 0) o.addComponent<MeshRenderer>().color = Color{any(0, 1), any(0, 1), any(0, 1), 1};
+    if (i % 3 == 0) o.addComponent<WorldText>().text = "label" + std::to_string(i);
     objects.push_back(&o);
   }
   auto liveObject = [&]() -> SceneObject* {
@@ -322,6 +342,26 @@ TEST_F(DrawDataTest, KeptItemsMatchAFreshListAfterEveryKindOfChange) {
         o.addComponent<MeshRenderer>();
         objects.push_back(&o);
       },
+      [&] {
+        // Labels: short ones and ones too long to be stored inside a string,
+        // growing and shrinking, so that a label written over last frame's
+        // shows any text left behind.
+        SceneObject* o = liveObject();
+        if (auto* t = o ? o->getComponent<WorldText>() : nullptr) {
+          const size_t length = pick(40);
+          t->text = std::string(length, static_cast<char>('a' + pick(26)));
+          t->color = Color{any(0, 1), any(0, 1), any(0, 1), 1};
+          t->size = any(0.5f, 3);
+        }
+      },
+      [&] {
+        SceneObject* o = liveObject();
+        if (auto* t = o ? o->getComponent<WorldText>() : nullptr) t->setEnabled(!t->enabled());
+      },
+      [&] {
+        if (SceneObject* o = liveObject(); o && !o->getComponent<WorldText>())
+          o->addComponent<WorldText>().text = "added";
+      },
   };
   int fullFrames = 0;
   for (int frame = 0; frame < 1500; ++frame) {
@@ -329,13 +369,39 @@ TEST_F(DrawDataTest, KeptItemsMatchAFreshListAfterEveryKindOfChange) {
     // Nothing here moves during a frame, and what was destroyed goes at its
     // end, after the list is built: the list the frame must build.
     const std::vector<RenderItem> want = freshItems(engine);
+    const std::vector<WorldTextItem> wantTexts = freshTexts(engine);
     engine.frame(1.0f / 60);
     ASSERT_TRUE(sameItems(engine.renderList().items, want)) << "frame " << frame;
+    ASSERT_TRUE(sameTexts(engine.renderList().texts, wantTexts)) << "frame " << frame;
     if (engine.renderList().items.size() > 10) ++fullFrames;
   }
   // Switching a root off hides its whole tree, so the list swings; a good
   // share of the frames must still have compared a list worth comparing.
   EXPECT_GT(fullFrames, 250) << "the random changes left the scene nearly empty";
+}
+
+// More moving parents than the build's memo of parents holds, each with
+// renderers that do not move themselves, under grandparents that sometimes
+// move: parents the memo cannot keep are worked out again, never mixed up.
+TEST_F(DrawDataTest, ManyMovingParentsBeyondTheMemoStillDrawRight) {
+  std::vector<SceneObject*> roots, parents;
+  for (int r = 0; r < 8; ++r) roots.push_back(&make("root" + std::to_string(r), {static_cast<float>(r), 0, 0}));
+  for (size_t i = 0; i < 600; ++i) {
+    SceneObject& p = make("p" + std::to_string(i), {0, 0.1f * static_cast<float>(i), 0}, roots[i % roots.size()]);
+    parents.push_back(&p);
+    for (int k = 0; k < 2; ++k) {
+      SceneObject& part = make("part", {static_cast<float>(k), 0, 1}, &p);
+      part.addComponent<MeshRenderer>().size = {0.5f, 1, 2};
+    }
+  }
+  for (int frame = 0; frame < 12; ++frame) {
+    for (size_t i = static_cast<size_t>(frame % 3); i < parents.size(); i += 3)
+      parents[i]->node().setLocalRotation(Quat::euler({0, 7.0f * static_cast<float>(frame + 1), 0}));
+    if (frame % 4 == 1) roots[static_cast<size_t>(frame) % roots.size()]->node().setLocalPosition({0, 1, 0});
+    const std::vector<RenderItem> want = freshItems(engine);
+    engine.frame(1.0f / 60);
+    ASSERT_TRUE(sameItems(engine.renderList().items, want)) << "frame " << frame;
+  }
 }
 
 // The list shows what the last frame built until the next frame builds

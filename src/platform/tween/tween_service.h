@@ -124,21 +124,14 @@ class TweenService {
     uint32_t at = 0;
     uint32_t gen = 0;  // 0: free
   };
-  // A single-axis move not written yet: the next tween on the same node and
-  // axis in this frame takes its place, so only the newest value is worked
-  // out and written.
-  struct PendingAxis {
-    Node* node = nullptr;
-    TweenKind kind = TweenKind::MoveX;
-    size_t at = 0;  // its record
-  };
-
   TweenRef add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 to, float duration, bool snapping);
   Record* resolve(uint32_t id, uint32_t gen);
   void apply(const Record& r, Node& n, float t);
   static void writeAxisUnderParent(Node& n, TweenKind kind, float v);
   static void writeAxisAt(const Record& r, Node& n, float t);
-  void flush(PendingAxis& p);
+  bool supersededByNext(const Record& r, size_t i, size_t end) const;
+  void advance(size_t i, size_t end, bool& check, uint64_t goneAtStart);
+  bool finishOrDrop(Record& r, bool& check, uint64_t goneAtStart);
   void release(Record& r);
   // Drops ended records once they are an eighth of all (or all of them), so
   // a frame that ends one tween of many does not move them all.

@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "platform/object/scene_object.h"
 #include "platform/util/log.h"
@@ -31,6 +32,10 @@ inline float eased(Ease ease, float t) {
   if (ease == Ease::Linear) return t;
   if (ease == Ease::InOutQuad) return inOutQuad(t);
   return evaluateEase(ease, t);
+}
+float floatAtOrBelow(double v) {
+  const float f = static_cast<float>(v);
+  return static_cast<double>(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
 }
 bool isAxis(TweenKind k) {
   return k == TweenKind::MoveX || k == TweenKind::MoveY || k == TweenKind::MoveZ;
@@ -73,6 +78,7 @@ TweenService::Record* TweenService::resolve(uint32_t id, uint32_t gen) {
 }
 
 TweenRef TweenService::add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 to, float duration, bool snapping) {
+  static_assert(sizeof(Record) == 40, "the frame's walk is bound by memory: keep its records small");
   if (ids_.empty()) {  // id 0 means "ended"
     ids_.emplace_back();
     actions_.emplace_back();
@@ -99,12 +105,13 @@ TweenRef TweenService::add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 
   // Done once the summed frame times are within a hair of the duration
   // (frame times like 0.02 are not exact in float).
   r.invDuration = duration > 0 ? 1.0f / duration : 0.0f;
-  r.doneAt = duration > 0 ? duration - (1e-7 + 1e-6 * duration) : 0.0;
+  const double doneAt = duration > 0 ? duration - (1e-7 + 1e-6 * duration) : 0.0;
+  r.doneBy = floatAtOrBelow(doneAt);
   r.start = clock_;
   r.from = from.x;
   r.to = to.x;
   actions_[id].reset();
-  details_[id] = {&target, from, to, 0.0f, 1};
+  details_[id] = {&target, from, to, 0.0f, 1, doneAt};
   ++live_;
   ++target.node().tweenCount_;
   return TweenRef(this, id, gen);
@@ -255,7 +262,13 @@ inline bool TweenService::supersededByNext(const Record& r, size_t i, size_t end
     if (j == end || records_[j].node != r.node) return false;
   }
   const Record& q = records_[j];
-  return q.kind == r.kind && clock_ - q.start < q.doneAt;
+  return q.kind == r.kind && !endsAt(q, clock_ - q.start);
+}
+
+// Whether a record's tween is complete after `elapsed` (its end is read
+// apart only from the float just below it on).
+inline bool TweenService::endsAt(const Record& r, double elapsed) const {
+  return elapsed >= static_cast<double>(r.doneBy) && elapsed >= details_[r.id].doneAt;
 }
 
 // One record of the frame's walk, inline in both of its loops; what is
@@ -266,7 +279,7 @@ inline bool TweenService::supersededByNext(const Record& r, size_t i, size_t end
   const double elapsed = clock_ - r.start;
   // doneAt lies a millionth below the duration, far more than the float
   // rounding of the fraction: short of it, the fraction is short of 1.
-  if (elapsed >= r.doneAt || check) [[unlikely]]
+  if (elapsed >= static_cast<double>(r.doneBy) || check) [[unlikely]]
     if (finishOrDrop(r, check, goneAtStart)) return;
   if (isAxis(r.kind)) {
     if (!supersededByNext(r, i, end)) writeAxisAt(r, *r.node, static_cast<float>(elapsed) * r.invDuration);
@@ -283,7 +296,7 @@ inline bool TweenService::supersededByNext(const Record& r, size_t i, size_t end
     dropDead(r);
     return true;
   }
-  if (clock_ - r.start < r.doneAt) return false;
+  if (!endsAt(r, clock_ - r.start)) return false;
   apply(r, *r.node, 1);
   TweenAction done = std::move(actions_[r.id]);
   release(r);
@@ -306,15 +319,12 @@ void TweenService::update(float dt) {
   bool check = goneAtStart != seenGone_;
   // Only many tweens outgrow the nearer caches; fewer do without the extra
   // work. Records come in order (the hardware fetches them ahead), their
-  // nodes from anywhere: ask for the node of a record a few ahead, its
-  // parent, stamp and position (which may straddle two lines).
+  // nodes from anywhere: ask for the node of a record a few ahead (its
+  // parent, stamp and position share a line).
   const size_t fetchedUpTo = n >= kPrefetchFrom ? n - kNodeAhead : 0;
   size_t i = 0;
   for (; i < fetchedUpTo; ++i) {
-    if (const Node* ahead = records_[i + kNodeAhead].node) {
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 27);
-    }
+    if (const Node* ahead = records_[i + kNodeAhead].node) __builtin_prefetch(ahead);
     advance(i, n, check, goneAtStart);
   }
   for (; i < n; ++i) advance(i, n, check, goneAtStart);

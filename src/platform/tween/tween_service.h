@@ -93,10 +93,10 @@ class TweenService {
 
  private:
   friend class TweenRef;
-  // Walked every frame, in creation order, 48 bytes each: the common
+  // Walked every frame, in creation order, 40 bytes each: the common
   // single-axis moves find all they need here; the other kinds' end points,
-  // the target's handle, the jump shape and the completion action are kept
-  // by id apart.
+  // the target's handle, the jump shape, the exact end time and the
+  // completion action are kept by id apart.
   struct Record {
     // The target's node, resolved once: checked again through the handle
     // only after a node that tweens targeted was destroyed.
@@ -105,9 +105,11 @@ class TweenService {
     // since (a double sum: float sums of 1/60 end a frame late).
     double start = 0;
     float from = 0, to = 0;  // a single-axis move's coordinate
-    double doneAt = 0;       // elapsed from which the tween is complete
     float invDuration = 0;   // 1 / duration (0 for none)
-    uint32_t id = 0;         // 0: ended (the slot waits for compaction)
+    // The end time (Detail::doneAt) rounded down to a float: an elapsed time
+    // short of it is short of the end; from it on the exact one decides.
+    float doneBy = 0;
+    uint32_t id = 0;  // 0: ended (the slot waits for compaction)
     TweenKind kind = TweenKind::Move;
     Ease ease = Ease::OutQuad;
     bool snapping = false;
@@ -118,6 +120,7 @@ class TweenService {
     Vec3 from, to;  // kinds other than single-axis moves
     float jumpPower = 0;
     uint16_t numJumps = 1;
+    double doneAt = 0;  // elapsed from which the tween is complete
   };
   // Where a tween's record stands now (records move when compacted).
   struct IdSlot {
@@ -131,6 +134,7 @@ class TweenService {
   static void writeAxisAt(const Record& r, Node& n, float t);
   bool supersededByNext(const Record& r, size_t i, size_t end) const;
   void advance(size_t i, size_t end, bool& check, uint64_t goneAtStart);
+  bool endsAt(const Record& r, double elapsed) const;
   bool finishOrDrop(Record& r, bool& check, uint64_t goneAtStart);
   void release(Record& r);
   // Drops ended records once they are an eighth of all (or all of them), so

@@ -2,6 +2,7 @@
 // complete/kill, safe mode, ordering, tweens made in completions, and the
 // train's 1,200 tweens on one node.
 #include <cmath>
+#include <limits>
 
 #include "../support/engine_fixture.h"
 #include "platform/tween/tween_service.h"
@@ -654,6 +655,34 @@ TEST_F(TweenTest, ARunOnOneNodeWritesOnceAFrameAcrossEndedPlaces) {
     EXPECT_NEAR(other.node().position().x, 5.0f * static_cast<float>(f) * kDt / 2.0f, 1e-4f);
   }
 }
+
+// A tween completes from the summed frame times' reaching a hair below its
+// duration, decided in double precision: a frame that ends short of that by
+// less than a float's rounding moves it near its end but leaves it running.
+class ExactEnd : public TweenTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(ExactEnd, CompletesAtItsExactEndTimeNotAFloatNearIt) {
+  const float duration = GetParam();
+  SceneObject& o = target();
+  int done = 0;
+  tw().moveAxis(o, 0, 100, duration).setEase(Ease::Linear).onComplete([&] { ++done; });
+  // The largest frame time short of the end (a fresh tween clock: the
+  // elapsed time is the frame time itself).
+  const double end = static_cast<double>(duration) - (1e-7 + 1e-6 * static_cast<double>(duration));
+  float shortOfEnd = static_cast<float>(end);
+  if (static_cast<double>(shortOfEnd) >= end)
+    shortOfEnd = std::nextafter(shortOfEnd, -std::numeric_limits<float>::infinity());
+  tw().update(shortOfEnd);
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(tw().countFor(o), 1);
+  EXPECT_GT(o.node().position().x, 99.99f);
+  EXPECT_LT(o.node().position().x, 100.0f);
+  tw().update(static_cast<float>(end - static_cast<double>(shortOfEnd)) * 2);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(o.node().position().x, 100.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Durations, ExactEnd, ::testing::Values(1.0f, 0.05f, 0.5f, 20.0f, 1.0f / 3));
 
 }  // namespace
 }  // namespace haul::coretest

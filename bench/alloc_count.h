@@ -31,6 +31,19 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
   ++haul::bench::g_allocations;
   return std::malloc(n ? n : 1);
 }
+// Over-aligned types (scene objects, for their nodes' alignment) come here.
+void* operator new(std::size_t n, std::align_val_t al) {
+  ++haul::bench::g_allocations;
+  const auto a = static_cast<std::size_t>(al);
+  if (void* p = std::aligned_alloc(a, ((n ? n : 1) + a - 1) / a * a)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
 void operator delete(void* p) noexcept {
   std::free(p);
 }

@@ -168,8 +168,9 @@ void bounce(TweenService& tw, SceneObject& o, float x, float seconds) {
   });
 }
 
-void BM_PeerTweens5000(benchmark::State& state) {
+void runTweens5000(benchmark::State& state, bool drawData) {
   World w;
+  w.engine.setBuildDrawData(drawData);
   TweenService& tw = w.engine.tweens();
   tw.setup({true, true, false});
   tw.setCapacity(5000, 5000);
@@ -181,7 +182,17 @@ void BM_PeerTweens5000(benchmark::State& state) {
   w.run(state);
   state.counters["live"] = static_cast<double>(tw.liveCount());
 }
+
+void BM_PeerTweens5000(benchmark::State& state) {
+  runTweens5000(state, true);
+}
 BENCHMARK(BM_PeerTweens5000)->Unit(benchmark::kMicrosecond);
+
+// The same without drawing data: the tweens' own part of the frame.
+void BM_PeerTweens5000NoDrawData(benchmark::State& state) {
+  runTweens5000(state, false);
+}
+BENCHMARK(BM_PeerTweens5000NoDrawData)->Unit(benchmark::kMicrosecond);
 
 void BM_PeerTimers210(benchmark::State& state) {
   World w;

@@ -20,7 +20,10 @@ namespace haul {
 
 class SceneObject;
 
-class Node {
+// Aligned to 32 bytes so that the fields a move touches (parent, stamp and
+// position, 28 bytes at the start) always share one cache line: loops over
+// thousands of moved nodes fetch one line each, not sometimes two.
+class alignas(32) Node {
   // The kept world pose of a node (see worldPose()).
   struct WorldPose {
     Mat4 world;    // local to world: the product worldMatrix() computes
@@ -160,7 +163,7 @@ class Node {
 
   // Parent, stamp and placement first: what tweens and movers touch every
   // frame (a move reads the parent, writes the position and raises the
-  // stamp: 28 bytes, mostly in one cache line).
+  // stamp: 28 bytes, in one cache line by the class's alignment).
   Node* parent_ = nullptr;
   uint64_t stamp_ = ++lastStamp_;
   Vec3 pos_;

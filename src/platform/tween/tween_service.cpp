@@ -1,7 +1,9 @@
 // Tween records, their pool and the per-frame advance.
 #include "platform/tween/tween_service.h"
 
+#include <bit>
 #include <cmath>
+#include <limits>
 
 #include "platform/object/scene_object.h"
 #include "platform/util/log.h"
@@ -9,8 +11,18 @@
 namespace haul {
 
 namespace {
-// Live tweens from which the update asks for memory ahead.
+// Live tweens from which the update asks for memory ahead, and how far.
 constexpr size_t kPrefetchFrom = 2048;
+constexpr size_t kNodeAhead = 12;
+
+// Penner's in-out quad, both halves worked out and one picked by a mask: a
+// branch on which half would be a coin toss for tweens at every stage.
+inline float inOutQuad(float t) {
+  const auto first = std::bit_cast<uint32_t>(2 * t * t);
+  const auto second = std::bit_cast<uint32_t>(-1 + (4 - 2 * t) * t);
+  const uint32_t pickFirst = 0u - static_cast<uint32_t>(t < 0.5f);
+  return std::bit_cast<float>((first & pickFirst) | (second & ~pickFirst));
+}
 
 // The eased fraction: the common eases inline, the others through the table
 // of curves (the same formulas).
@@ -18,8 +30,12 @@ inline float eased(Ease ease, float t) {
   if (t >= 1) return 1;
   if (ease == Ease::OutQuad) return t * (2 - t);
   if (ease == Ease::Linear) return t;
-  if (ease == Ease::InOutQuad) return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
+  if (ease == Ease::InOutQuad) return inOutQuad(t);
   return evaluateEase(ease, t);
+}
+float floatAtOrBelow(double v) {
+  const float f = static_cast<float>(v);
+  return static_cast<double>(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
 }
 bool isAxis(TweenKind k) {
   return k == TweenKind::MoveX || k == TweenKind::MoveY || k == TweenKind::MoveZ;
@@ -62,6 +78,7 @@ TweenService::Record* TweenService::resolve(uint32_t id, uint32_t gen) {
 }
 
 TweenRef TweenService::add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 to, float duration, bool snapping) {
+  static_assert(sizeof(Record) == 40, "the frame's walk is bound by memory: keep its records small");
   if (ids_.empty()) {  // id 0 means "ended"
     ids_.emplace_back();
     actions_.emplace_back();
@@ -88,12 +105,13 @@ TweenRef TweenService::add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 
   // Done once the summed frame times are within a hair of the duration
   // (frame times like 0.02 are not exact in float).
   r.invDuration = duration > 0 ? 1.0f / duration : 0.0f;
-  r.doneAt = duration > 0 ? duration - (1e-7 + 1e-6 * duration) : 0.0;
+  const double doneAt = duration > 0 ? duration - (1e-7 + 1e-6 * duration) : 0.0;
+  r.doneBy = floatAtOrBelow(doneAt);
   r.start = clock_;
   r.from = from.x;
   r.to = to.x;
   actions_[id].reset();
-  details_[id] = {&target, from, to, 0.0f, 1};
+  details_[id] = {&target, from, to, 0.0f, 1, doneAt};
   ++live_;
   ++target.node().tweenCount_;
   return TweenRef(this, id, gen);
@@ -170,13 +188,6 @@ inline void TweenService::writeAxisAt(const Record& r, Node& n, float t) {
   n.touch();
 }
 
-inline void TweenService::flush(PendingAxis& p) {
-  if (!p.node) return;
-  const Record& r = records_[p.at];
-  writeAxisAt(r, *p.node, static_cast<float>(clock_ - r.start) * r.invDuration);
-  p.node = nullptr;
-}
-
 void TweenService::apply(const Record& r, Node& n, float t) {
   if (isAxis(r.kind)) {
     writeAxisAt(r, n, t);
@@ -235,66 +246,88 @@ void TweenService::dropDead(Record& r) {
   release(r);
 }
 
+// Whether the next live record before `end` is a single-axis move of the
+// same node and axis that does not end in this frame: its value, written
+// after this one with nothing in between, is the one that stays. (Of two
+// records with one node both target the same object: no object takes the
+// place of a live one.)
+inline bool TweenService::supersededByNext(const Record& r, size_t i, size_t end) const {
+  size_t j = i + 1;
+  if (j == end) return false;
+  // Mostly the next record is live and moves another node (an ended one has
+  // no node): one comparison tells.
+  if (records_[j].node != r.node) {
+    if (records_[j].node) return false;
+    while (j < end && !records_[j].id) ++j;
+    if (j == end || records_[j].node != r.node) return false;
+  }
+  const Record& q = records_[j];
+  return q.kind == r.kind && !endsAt(q, clock_ - q.start);
+}
+
+// Whether a record's tween is complete after `elapsed` (its end is read
+// apart only from the float just below it on).
+inline bool TweenService::endsAt(const Record& r, double elapsed) const {
+  return elapsed >= static_cast<double>(r.doneBy) && elapsed >= details_[r.id].doneAt;
+}
+
+// One record of the frame's walk, inline in both of its loops; what is
+// rare (a target gone, a tween ending) out of line.
+[[gnu::always_inline]] inline void TweenService::advance(size_t i, size_t end, bool& check, uint64_t goneAtStart) {
+  Record& r = records_[i];
+  if (!r.id) return;
+  const double elapsed = clock_ - r.start;
+  // doneAt lies a millionth below the duration, far more than the float
+  // rounding of the fraction: short of it, the fraction is short of 1.
+  if (elapsed >= static_cast<double>(r.doneBy) || check) [[unlikely]]
+    if (finishOrDrop(r, check, goneAtStart)) return;
+  if (isAxis(r.kind)) {
+    if (!supersededByNext(r, i, end)) writeAxisAt(r, *r.node, static_cast<float>(elapsed) * r.invDuration);
+    return;
+  }
+  apply(r, *r.node, static_cast<float>(elapsed) * r.invDuration);
+}
+
+// A record that ends in this frame, or any while targets may be gone: false
+// for a live one that goes on (records_ may grow and move in a completion
+// action: nothing of it is held across one).
+[[gnu::noinline]] bool TweenService::finishOrDrop(Record& r, bool& check, uint64_t goneAtStart) {
+  if (check && !details_[r.id].target.get()) {
+    dropDead(r);
+    return true;
+  }
+  if (!endsAt(r, clock_ - r.start)) return false;
+  apply(r, *r.node, 1);
+  TweenAction done = std::move(actions_[r.id]);
+  release(r);
+  if (done) {
+    done();  // may add, kill or complete tweens (records_ may grow) and destroy objects
+    if (Node::tweenedNodesGone() != goneAtStart) check = true;
+  }
+  return true;
+}
+
 void TweenService::update(float dt) {
   updating_ = true;
   // Tweens made from here on (in completion actions) start from the advanced
   // clock and are appended past n: they move first in the next frame.
   clock_ += dt;
   const size_t n = records_.size();
-  // Only many tweens outgrow the nearer caches; fewer do without the extra work.
-  const bool prefetch = n >= kPrefetchFrom;
   const uint64_t goneAtStart = Node::tweenedNodesGone();
   // A tweened node was destroyed since every node was last known live:
   // resolve the handles this frame (and drop the tweens whose target is gone).
   bool check = goneAtStart != seenGone_;
-  PendingAxis pending;
-  for (size_t i = 0; i < n; ++i) {
-    if (prefetch) {
-      // Records come in order, their nodes from anywhere: ask for the record
-      // far ahead, and for the node of a nearer one (already in): its
-      // parent, stamp and position (which may straddle two lines).
-      if (i + 32 < n) __builtin_prefetch(&records_[i + 32]);
-      if (i + 12 < n)
-        if (const Node* ahead = records_[i + 12].node) {
-          __builtin_prefetch(ahead);
-          __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 27);
-        }
-    }
-    Record& r = records_[i];
-    if (!r.id) continue;
-    if (check && !details_[r.id].target.get()) {
-      flush(pending);
-      dropDead(r);
-      continue;
-    }
-    Node& node = *r.node;
-    const double elapsed = clock_ - r.start;
-    // doneAt lies a millionth below the duration, far more than the float
-    // rounding of the fraction: short of it, the fraction is short of 1.
-    if (elapsed < r.doneAt) {
-      if (isAxis(r.kind)) {
-        if (pending.node != &node || pending.kind != r.kind) {
-          flush(pending);
-          pending.node = &node;
-          pending.kind = r.kind;
-        }
-        pending.at = i;
-        continue;
-      }
-      flush(pending);
-      apply(r, node, static_cast<float>(elapsed) * r.invDuration);
-      continue;
-    }
-    flush(pending);
-    apply(r, node, 1);
-    TweenAction done = std::move(actions_[r.id]);
-    release(r);
-    if (done) {
-      done();  // may add, kill or complete tweens (records_ may grow) and destroy objects
-      if (Node::tweenedNodesGone() != goneAtStart) check = true;
-    }
+  // Only many tweens outgrow the nearer caches; fewer do without the extra
+  // work. Records come in order (the hardware fetches them ahead), their
+  // nodes from anywhere: ask for the node of a record a few ahead (its
+  // parent, stamp and position share a line).
+  const size_t fetchedUpTo = n >= kPrefetchFrom ? n - kNodeAhead : 0;
+  size_t i = 0;
+  for (; i < fetchedUpTo; ++i) {
+    if (const Node* ahead = records_[i + kNodeAhead].node) __builtin_prefetch(ahead);
+    advance(i, n, check, goneAtStart);
   }
-  flush(pending);
+  for (; i < n; ++i) advance(i, n, check, goneAtStart);
   updating_ = false;
   // Every record's node was live at the start (or checked); still so if no
   // tweened node went since.

@@ -93,10 +93,10 @@ class TweenService {
 
  private:
   friend class TweenRef;
-  // Walked every frame, in creation order, 48 bytes each: the common
+  // Walked every frame, in creation order, 40 bytes each: the common
   // single-axis moves find all they need here; the other kinds' end points,
-  // the target's handle, the jump shape and the completion action are kept
-  // by id apart.
+  // the target's handle, the jump shape, the exact end time and the
+  // completion action are kept by id apart.
   struct Record {
     // The target's node, resolved once: checked again through the handle
     // only after a node that tweens targeted was destroyed.
@@ -105,9 +105,11 @@ class TweenService {
     // since (a double sum: float sums of 1/60 end a frame late).
     double start = 0;
     float from = 0, to = 0;  // a single-axis move's coordinate
-    double doneAt = 0;       // elapsed from which the tween is complete
     float invDuration = 0;   // 1 / duration (0 for none)
-    uint32_t id = 0;         // 0: ended (the slot waits for compaction)
+    // The end time (Detail::doneAt) rounded down to a float: an elapsed time
+    // short of it is short of the end; from it on the exact one decides.
+    float doneBy = 0;
+    uint32_t id = 0;  // 0: ended (the slot waits for compaction)
     TweenKind kind = TweenKind::Move;
     Ease ease = Ease::OutQuad;
     bool snapping = false;
@@ -118,27 +120,22 @@ class TweenService {
     Vec3 from, to;  // kinds other than single-axis moves
     float jumpPower = 0;
     uint16_t numJumps = 1;
+    double doneAt = 0;  // elapsed from which the tween is complete
   };
   // Where a tween's record stands now (records move when compacted).
   struct IdSlot {
     uint32_t at = 0;
     uint32_t gen = 0;  // 0: free
   };
-  // A single-axis move not written yet: the next tween on the same node and
-  // axis in this frame takes its place, so only the newest value is worked
-  // out and written.
-  struct PendingAxis {
-    Node* node = nullptr;
-    TweenKind kind = TweenKind::MoveX;
-    size_t at = 0;  // its record
-  };
-
   TweenRef add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 to, float duration, bool snapping);
   Record* resolve(uint32_t id, uint32_t gen);
   void apply(const Record& r, Node& n, float t);
   static void writeAxisUnderParent(Node& n, TweenKind kind, float v);
   static void writeAxisAt(const Record& r, Node& n, float t);
-  void flush(PendingAxis& p);
+  bool supersededByNext(const Record& r, size_t i, size_t end) const;
+  void advance(size_t i, size_t end, bool& check, uint64_t goneAtStart);
+  bool endsAt(const Record& r, double elapsed) const;
+  bool finishOrDrop(Record& r, bool& check, uint64_t goneAtStart);
   void release(Record& r);
   // Drops ended records once they are an eighth of all (or all of them), so
   // a frame that ends one tween of many does not move them all.

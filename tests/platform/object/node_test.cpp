@@ -3,7 +3,10 @@
 // anywhere on the chain (a kept world pose that went stale shows here).
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "../support/engine_fixture.h"
 
@@ -230,6 +233,19 @@ TEST_F(NodeWorld, WorldMovesOfAChildLandWhereAskedWhileItsParentMoves) {
     expectWorldMatchesLocals(d.node(), "step " + std::to_string(i));
     b.node().setLocalPosition(b.node().localPosition() + Vec3{0.25f, 0, 0});
     if (i % 3 == 0) a.node().setLocalRotation(a.node().localRotation() * Quat::euler(0, 7, 0));
+  }
+}
+
+// Loops over many moved nodes (tweens, followers) fetch one cache line per
+// node: every node, made one after another or among other allocations,
+// starts on a 32-byte boundary, so its parent, stamp and position never
+// straddle two lines.
+TEST_F(NodeWorld, EveryNodeStartsOnA32ByteBoundary) {
+  std::vector<std::string> spacers;
+  for (int i = 0; i < 64; ++i) {
+    spacers.emplace_back(static_cast<size_t>(17 + i), 'x');  // allocations of odd sizes in between
+    const SceneObject& o = object("n" + std::to_string(i));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(&o.node()) % 32, 0u) << i;
   }
 }
 

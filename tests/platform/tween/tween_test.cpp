@@ -2,6 +2,7 @@
 // complete/kill, safe mode, ordering, tweens made in completions, and the
 // train's 1,200 tweens on one node.
 #include <cmath>
+#include <limits>
 
 #include "../support/engine_fixture.h"
 #include "platform/tween/tween_service.h"
@@ -594,6 +595,94 @@ TEST_F(TweenTest, OnlyChangedValuesRaiseTheNodesStamp) {
     tw().kill(o);
   }
 }
+
+// The frame's walk works out the common eases itself: each tween must still
+// write its curve's value, on both halves of the in-out curves and with
+// tweens at every stage side by side (a value picked from the wrong half
+// is far off).
+TEST_F(TweenTest, EveryEaseWritesItsCurveThroughTheFramesWalk) {
+  const Ease eases[] = {Ease::Linear,    Ease::OutQuad,    Ease::InOutQuad, Ease::InQuad,
+                        Ease::OutBounce, Ease::InOutCubic, Ease::InOutSine, Ease::OutBack};
+  struct Running {
+    SceneObject* o;
+    SceneObject* local;
+    Ease ease;
+    int startFrame;
+  };
+  std::vector<Running> running;
+  for (int stagger = 0; stagger < 3; ++stagger) {
+    for (Ease e : eases) {
+      SceneObject& o = target();
+      SceneObject& local = target();
+      tw().moveAxis(o, 0, 100, 1.0f).setEase(e);
+      tw().localMove(local, {0, 0, -50}, 1.0f).setEase(e);  // the other kinds' way
+      running.push_back({&o, &local, e, stagger * 15});
+    }
+    frames(15);
+  }
+  for (int f = 0; f < 18; ++f) {
+    frames(1);
+    for (const Running& r : running) {
+      const int elapsed = 46 + f - r.startFrame;
+      if (elapsed >= 60) continue;
+      const float t = static_cast<float>(elapsed) * kDt;
+      const float e = evaluateEase(r.ease, t);
+      EXPECT_NEAR(r.o->node().position().x, 100 * e, 1e-3f) << static_cast<int>(r.ease) << " t=" << t;
+      EXPECT_NEAR(r.local->node().position().z, -50 * e, 1e-3f) << static_cast<int>(r.ease) << " t=" << t;
+    }
+  }
+}
+
+// Of a run of single-axis moves on one node only the newest writes: the
+// node's stamp rises once a frame, also while a tween that ended in the run
+// still leaves its (empty) place between the others.
+TEST_F(TweenTest, ARunOnOneNodeWritesOnceAFrameAcrossEndedPlaces) {
+  SceneObject& train = target("train");
+  SceneObject& other = target("other");
+  for (int i = 0; i < 12; ++i) {
+    const float duration = i == 4 ? kDt : 2.0f;  // the fifth ends in the first frame
+    tw().moveAxis(train, 0, 10.0f * static_cast<float>(i + 1), duration).setEase(Ease::Linear);
+  }
+  tw().moveAxis(other, 0, 5, 2.0f).setEase(Ease::Linear);
+  frames(1);
+  ASSERT_EQ(tw().countFor(train), 11);
+  for (int f = 2; f <= 4; ++f) {
+    const uint64_t before = Node::lastChangeStamp();
+    frames(1);
+    // One write for the train (the newest: towards 120), one for the other.
+    EXPECT_EQ(Node::lastChangeStamp() - before, 2u) << "frame " << f;
+    EXPECT_NEAR(train.node().position().x, 120.0f * static_cast<float>(f) * kDt / 2.0f, 1e-3f);
+    EXPECT_NEAR(other.node().position().x, 5.0f * static_cast<float>(f) * kDt / 2.0f, 1e-4f);
+  }
+}
+
+// A tween completes from the summed frame times' reaching a hair below its
+// duration, decided in double precision: a frame that ends short of that by
+// less than a float's rounding moves it near its end but leaves it running.
+class ExactEnd : public TweenTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(ExactEnd, CompletesAtItsExactEndTimeNotAFloatNearIt) {
+  const float duration = GetParam();
+  SceneObject& o = target();
+  int done = 0;
+  tw().moveAxis(o, 0, 100, duration).setEase(Ease::Linear).onComplete([&] { ++done; });
+  // The largest frame time short of the end (a fresh tween clock: the
+  // elapsed time is the frame time itself).
+  const double end = static_cast<double>(duration) - (1e-7 + 1e-6 * static_cast<double>(duration));
+  float shortOfEnd = static_cast<float>(end);
+  if (static_cast<double>(shortOfEnd) >= end)
+    shortOfEnd = std::nextafter(shortOfEnd, -std::numeric_limits<float>::infinity());
+  tw().update(shortOfEnd);
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(tw().countFor(o), 1);
+  EXPECT_GT(o.node().position().x, 99.99f);
+  EXPECT_LT(o.node().position().x, 100.0f);
+  tw().update(static_cast<float>(end - static_cast<double>(shortOfEnd)) * 2);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(o.node().position().x, 100.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Durations, ExactEnd, ::testing::Values(1.0f, 0.05f, 0.5f, 20.0f, 1.0f / 3));
 
 }  // namespace
 }  // namespace haul::coretest

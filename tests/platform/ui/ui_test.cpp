@@ -203,6 +203,17 @@ struct UnmarkedCase {
   std::function<void(Scene&)> change;
 };
 
+void addNestedCanvas(Scene& s) {
+  SceneObject& inner = s.createObject("innerCanvas");
+  inner.node().setParent(&s.findByName("panel")->node());
+  inner.addComponent<Canvas>().sortOrder = 5;
+  SceneObject& badge = s.createObject("badge");
+  badge.node().setParent(&inner.node());
+  badge.node().setPosition({900, 300, 0});
+  badge.addComponent<RectNode>();
+  badge.addComponent<Image>();
+}
+
 class UnmarkedHits : public UiTest, public ::testing::WithParamInterface<UnmarkedCase> {};
 
 TEST_P(UnmarkedHits, AnswerAsTheFullHitListDoes) {
@@ -236,6 +247,22 @@ INSTANTIATE_TEST_SUITE_P(
                                      o.node().setPosition({900, 300, 0});
                                      o.addComponent<RectNode>();
                                      o.addComponent<Text>().text = "not a target";
+                                   }},
+                      UnmarkedCase{"CanvasHidden", [](Scene& s) { s.findByName("canvas")->setActive(false); }},
+                      UnmarkedCase{"OverlayCanvasRemoved",
+                                   [](Scene& s) { s.destroy(*s.findByName("overlay")->getComponent<Canvas>()); }},
+                      // A canvas inside the panel: drawn and hit with its outer
+                      // canvas, gone with the panel.
+                      UnmarkedCase{"NestedCanvas", [](Scene& s) { addNestedCanvas(s); }},
+                      UnmarkedCase{"NestedCanvasUnderHiddenPanel",
+                                   [](Scene& s) {
+                                     addNestedCanvas(s);
+                                     s.findByName("panel")->setActive(false);
+                                   }},
+                      UnmarkedCase{"NestedCanvasOuterRemoved",
+                                   [](Scene& s) {
+                                     addNestedCanvas(s);
+                                     s.destroy(*s.findByName("canvas")->getComponent<Canvas>());
                                    }},
                       UnmarkedCase{"MarkedCoverOverTheButton",
                                    [](Scene& s) {

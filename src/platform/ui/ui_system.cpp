@@ -158,9 +158,13 @@ bool UiSystem::anyHitWithout(Vec2 p, const ComponentType& marker) const {
   // with no sorted list made on every ask.
   const Scene* s = engine_.activeScene();
   if (!s) return false;
-  for (const Handle<Canvas>& h : engine_.drawRegistry().canvases) {
+  // Gone canvases leave the registry here too: with no drawing data made,
+  // nothing else asks for the list (popups bring and take canvases all day).
+  auto& registered = engine_.drawRegistry().canvases;
+  std::erase_if(registered, [](const Handle<Canvas>& h) { return !h; });
+  for (const Handle<Canvas>& h : registered) {
     const Canvas* c = h.get();
-    if (!c || &c->scene() != s || c->isPendingDestroy()) continue;
+    if (&c->scene() != s || c->isPendingDestroy()) continue;
     bool nested = false;
     for (const Node* up = c->node().parent(); up && !nested; up = up->parent())
       nested = up->object().getComponent<Canvas>() != nullptr;

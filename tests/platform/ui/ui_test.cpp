@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../support/engine_fixture.h"
+#include "platform/render/draw_registry.h"
 #include "platform/ui/ui_components.h"
 #include "platform/ui/ui_system.h"
 
@@ -283,6 +284,25 @@ TEST_F(UiTest, AnUnmarkedHitIsFoundOnlyOverUnmarkedElements) {
   EXPECT_FALSE(engine->ui().anyHitWithout({900, 960}, marker));
   // Another kind as the marker: the marked image counts now.
   EXPECT_TRUE(engine->ui().anyHitWithout({100, 100}, Text::staticType()));
+}
+
+// Popups bring a canvas each and take it away a second later, all day long:
+// with no drawing data made, asking whether the pointer is over the
+// interface must still let the registry forget them.
+TEST_F(UiTest, CanvasesThatComeAndGoLeaveTheRegistryFlatWithoutDrawing) {
+  engine->setBuildDrawData(false);
+  const size_t before = engine->drawRegistry().canvases.size();
+  for (int i = 0; i < 200; ++i) {
+    SceneObject& popup = object("popup");
+    popup.addComponent<Canvas>();
+    element("popupImage", popup, {540, 960}, 10, 10).addComponent<Image>();
+    frames(1);
+    EXPECT_TRUE(engine->ui().anyHitWithout({540, 960}, IgnoreGameUI::staticType()));
+    scene().destroy(popup);
+    frames(1);
+    engine->ui().anyHitWithout({540, 960}, IgnoreGameUI::staticType());
+  }
+  EXPECT_LE(engine->drawRegistry().canvases.size(), before + 1);
 }
 
 TEST_F(UiTest, ElementCentreFindsElementsByName) {

@@ -158,8 +158,9 @@ bool UiSystem::anyHitWithout(Vec2 p, const ComponentType& marker) const {
   // with no sorted list made on every ask.
   const Scene* s = engine_.activeScene();
   if (!s) return false;
-  // Gone canvases leave the registry here too: with no drawing data made,
-  // nothing else asks for the list (popups bring and take canvases all day).
+  // Gone canvases leave the registry here too: with no drawing data made
+  // (headless play), nothing else asks for the list, and every scene load
+  // leaves its canvases behind.
   auto& registered = engine_.drawRegistry().canvases;
   std::erase_if(registered, [](const Handle<Canvas>& h) { return !h; });
   for (const Handle<Canvas>& h : registered) {

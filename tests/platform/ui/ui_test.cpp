@@ -286,9 +286,9 @@ TEST_F(UiTest, AnUnmarkedHitIsFoundOnlyOverUnmarkedElements) {
   EXPECT_TRUE(engine->ui().anyHitWithout({100, 100}, Text::staticType()));
 }
 
-// Popups bring a canvas each and take it away a second later, all day long:
-// with no drawing data made, asking whether the pointer is over the
-// interface must still let the registry forget them.
+// Canvases made and destroyed over a long session (a scene load leaves its
+// canvases behind): with no drawing data made, asking whether the pointer is
+// over the interface must still let the registry forget them.
 TEST_F(UiTest, CanvasesThatComeAndGoLeaveTheRegistryFlatWithoutDrawing) {
   engine->setBuildDrawData(false);
   const size_t before = engine->drawRegistry().canvases.size();

@@ -68,9 +68,11 @@ void CustomerManager::describe(TypeBuilder<CustomerManager>& t) {
 }
 
 void CustomerManager::update() {
-  // Made once: the store and the tag index look strings up every frame.
-  static const std::string capacityKey[3] = {keys::CustomerCapacity[0], keys::CustomerCapacity[1],
-                                             keys::CustomerCapacity[2]};
+  // Made once: the tag index looks its string up every frame, and the store
+  // keys keep their entries.
+  static const Store::Key capacityKey[3] = {Store::Key(keys::CustomerCapacity[0]),
+                                            Store::Key(keys::CustomerCapacity[1]),
+                                            Store::Key(keys::CustomerCapacity[2])};
   static const std::string customerTag[3] = {tags::Customer[0], tags::Customer[1], tags::Customer[2]};
   float* timers[3] = {&elapsed, &elapsed2, &elapsed3};
   for (int k = 1; k <= 3; ++k) {

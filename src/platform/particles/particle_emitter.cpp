@@ -88,12 +88,27 @@ void ParticleEmitter::update() {
   }
   entered_.clear();
   Vec3 g = Vec3{0, -9.81f, 0} * gravityModifier;
+  if (triggerZones.empty()) {
+    // No zone can be entered: one pass moves the particles and drops the
+    // dead, and no particle is inside anything.
+    size_t w = 0;
+    for (size_t i = 0; i < particles_.size(); ++i) {
+      Particle p = particles_[i];
+      p.remainingLifetime -= dt;
+      p.velocity += g * dt;
+      p.position += p.velocity * dt;
+      if (p.remainingLifetime > 0) particles_[w++] = p;
+    }
+    particles_.resize(w);
+    inside_.assign(w, 0);
+    return;
+  }
   for (size_t i = 0; i < particles_.size(); ++i) {
     Particle& p = particles_[i];
     p.remainingLifetime -= dt;
     p.velocity += g * dt;
     p.position += p.velocity * dt;
-    bool in = !triggerZones.empty() && insideZone(p.position);
+    bool in = insideZone(p.position);
     if (in && !inside_[i]) entered_.push_back(i);
     inside_[i] = in;
   }

@@ -153,8 +153,24 @@ bool UiSystem::anyHitWithout(Vec2 p, const ComponentType& marker) const {
       if (self(self, ch->object())) return true;
     return false;
   };
-  for (SceneObject* canvas : canvasesInOrder())
-    if (walkUntil(walkUntil, *canvas)) return true;
+  // Whether any element is hit does not depend on the canvases' order: the
+  // outer canvases canvasesInOrder() would list are walked as registered,
+  // with no sorted list made on every ask.
+  const Scene* s = engine_.activeScene();
+  if (!s) return false;
+  // Gone canvases leave the registry here too: with no drawing data made
+  // (headless play), nothing else asks for the list, and every scene load
+  // leaves its canvases behind.
+  auto& registered = engine_.drawRegistry().canvases;
+  std::erase_if(registered, [](const Handle<Canvas>& h) { return !h; });
+  for (const Handle<Canvas>& h : registered) {
+    const Canvas* c = h.get();
+    if (&c->scene() != s || c->isPendingDestroy()) continue;
+    bool nested = false;
+    for (const Node* up = c->node().parent(); up && !nested; up = up->parent())
+      nested = up->object().getComponent<Canvas>() != nullptr;
+    if (!nested && walkUntil(walkUntil, c->object())) return true;
+  }
   return false;
 }
 

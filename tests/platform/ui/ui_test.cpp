@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../support/engine_fixture.h"
+#include "platform/render/draw_registry.h"
 #include "platform/ui/ui_components.h"
 #include "platform/ui/ui_system.h"
 
@@ -203,6 +204,17 @@ struct UnmarkedCase {
   std::function<void(Scene&)> change;
 };
 
+void addNestedCanvas(Scene& s) {
+  SceneObject& inner = s.createObject("innerCanvas");
+  inner.node().setParent(&s.findByName("panel")->node());
+  inner.addComponent<Canvas>().sortOrder = 5;
+  SceneObject& badge = s.createObject("badge");
+  badge.node().setParent(&inner.node());
+  badge.node().setPosition({900, 300, 0});
+  badge.addComponent<RectNode>();
+  badge.addComponent<Image>();
+}
+
 class UnmarkedHits : public UiTest, public ::testing::WithParamInterface<UnmarkedCase> {};
 
 TEST_P(UnmarkedHits, AnswerAsTheFullHitListDoes) {
@@ -237,6 +249,22 @@ INSTANTIATE_TEST_SUITE_P(
                                      o.addComponent<RectNode>();
                                      o.addComponent<Text>().text = "not a target";
                                    }},
+                      UnmarkedCase{"CanvasHidden", [](Scene& s) { s.findByName("canvas")->setActive(false); }},
+                      UnmarkedCase{"OverlayCanvasRemoved",
+                                   [](Scene& s) { s.destroy(*s.findByName("overlay")->getComponent<Canvas>()); }},
+                      // A canvas inside the panel: drawn and hit with its outer
+                      // canvas, gone with the panel.
+                      UnmarkedCase{"NestedCanvas", [](Scene& s) { addNestedCanvas(s); }},
+                      UnmarkedCase{"NestedCanvasUnderHiddenPanel",
+                                   [](Scene& s) {
+                                     addNestedCanvas(s);
+                                     s.findByName("panel")->setActive(false);
+                                   }},
+                      UnmarkedCase{"NestedCanvasOuterRemoved",
+                                   [](Scene& s) {
+                                     addNestedCanvas(s);
+                                     s.destroy(*s.findByName("canvas")->getComponent<Canvas>());
+                                   }},
                       UnmarkedCase{"MarkedCoverOverTheButton",
                                    [](Scene& s) {
                                      SceneObject& o = s.createObject("markedCover");
@@ -256,6 +284,25 @@ TEST_F(UiTest, AnUnmarkedHitIsFoundOnlyOverUnmarkedElements) {
   EXPECT_FALSE(engine->ui().anyHitWithout({900, 960}, marker));
   // Another kind as the marker: the marked image counts now.
   EXPECT_TRUE(engine->ui().anyHitWithout({100, 100}, Text::staticType()));
+}
+
+// Canvases made and destroyed over a long session (a scene load leaves its
+// canvases behind): with no drawing data made, asking whether the pointer is
+// over the interface must still let the registry forget them.
+TEST_F(UiTest, CanvasesThatComeAndGoLeaveTheRegistryFlatWithoutDrawing) {
+  engine->setBuildDrawData(false);
+  const size_t before = engine->drawRegistry().canvases.size();
+  for (int i = 0; i < 200; ++i) {
+    SceneObject& popup = object("popup");
+    popup.addComponent<Canvas>();
+    element("popupImage", popup, {540, 960}, 10, 10).addComponent<Image>();
+    frames(1);
+    EXPECT_TRUE(engine->ui().anyHitWithout({540, 960}, IgnoreGameUI::staticType()));
+    scene().destroy(popup);
+    frames(1);
+    engine->ui().anyHitWithout({540, 960}, IgnoreGameUI::staticType());
+  }
+  EXPECT_LE(engine->drawRegistry().canvases.size(), before + 1);
 }
 
 TEST_F(UiTest, ElementCentreFindsElementsByName) {

@@ -54,9 +54,7 @@ class PathFollowerBase : public Component {
     if (!p) return;
     distanceTravelled += speed * dt;
     PathPose pose = p->path().poseAtDistance(distanceTravelled, endOfPathInstruction, cursor_);
-    Node& n = node();
-    n.setPosition(pose.position);
-    n.setRotation(pose.rotation);
+    node().setWorldPose(pose.position, pose.rotation);
   }
   static void updateRun(const UpdateEntry* followers, std::size_t count) {
     const float dt = followers[0].component->deltaTime();  // the frame's, the same for every one
@@ -78,9 +76,7 @@ class PathFollowerBase : public Component {
       // What advance() does, with the road's data at hand.
       f->distanceTravelled += f->speed * dt;
       PathPose pose = lookup.pose(f->distanceTravelled, f->endOfPathInstruction, f->cursor_);
-      Node& n = f->node();
-      n.setPosition(pose.position);
-      n.setRotation(pose.rotation);
+      f->node().setWorldPose(pose.position, pose.rotation);
     };
     // The next ones' memory is on its way while this one computes: the components a little
     // ahead, then (once those are in) their objects. The last few need no more.

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "platform/math/math.h"
 #include "platform/path/bezier_path.h"
@@ -169,7 +172,7 @@ class VertexPath {
 
   std::vector<Vertex> vertices_;
   std::vector<float> inverseSpans_;  // 1 / length of the span starting at each vertex (0 if empty)
-  std::vector<float> distances_;     // each vertex's distance again, densely, for the walk along spans
+  std::vector<float> distances_;     // each vertex's distance again, densely, for the walk along spans, and -inf
   std::vector<SpanPose> spanPoses_;  // one per span
   float inverseLength_ = 0.0f;       // 1 / length(), 0 for a path without length
   std::vector<Vec3> tangents_;
@@ -181,6 +184,16 @@ class VertexPath {
 // ---- per-frame lookups, inline so a follower's loop compiles into straight-line code
 
 namespace path_detail {
+
+// clamp01(v), bit for bit (NaN and -0 pass through as there), without a branch: per-frame
+// fractions fall on either side of a span's ends too often for one to be predicted.
+inline float clampUnit(float v) {
+#if defined(__SSE__)
+  return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(1.0f), _mm_max_ss(_mm_setzero_ps(), _mm_set_ss(v))));
+#else
+  return clamp01(v);
+#endif
+}
 
 // Normalised lerp of two unit quaternions in one hemisphere. The blend's squared length is
 // 1 - 2k with k = t (1 - t) (1 - dot(a, b)); the bake keeps neighbouring orientations within a
@@ -205,13 +218,30 @@ inline Quat nlerp(const Quat& a, const Quat& b, float t) {
 inline bool VertexPath::locateNear(const SpanView& p, std::uint32_t key, float d, PathCursor& cursor, Span& out) {
   if (cursor.key != key || !(d >= cursor.begin)) [[unlikely]]
     return false;
-  if (d < cursor.end) [[likely]] {
-    out = {cursor.span, clamp01((d - cursor.begin) * cursor.scale + cursor.bias)};
+  if (cursor.step > 0) [[likely]] {
+    // Along the path a follower is in its span or has just moved into the next one, about as
+    // often either way, so neither is branched on: the span is its old one plus (d >= end), and
+    // its range is origin + the distances at both ends, the very sums enter() and the walk below
+    // make. Past the last span the distances end in -infinity, which no d is below.
+    const std::uint32_t next = cursor.span + static_cast<std::uint32_t>(d >= cursor.end);
+    const float end = cursor.origin + p.distances[next + 1];
+    if (d < end) [[likely]] {
+      const float begin = cursor.origin + p.distances[next];
+      const float scale = p.inverseSpans[next];
+      cursor.begin = begin;
+      cursor.end = end;
+      cursor.scale = scale;
+      cursor.span = next;
+      out = {next, path_detail::clampUnit((d - begin) * scale + 0.0f)};
+      return true;
+    }
+  } else if (d < cursor.end) {
+    out = {cursor.span, path_detail::clampUnit((d - cursor.begin) * cursor.scale + cursor.bias)};
     return true;
   }
-  // On into the spans ahead, the usual way to leave one: what enter() would fill in, in place.
-  // Each span's range starts where the one before ends (the same sum, origin + distance), so
-  // empty spans are passed over.
+  // On into the spans ahead, a few at a time: what enter() would fill in, in place. Each span's
+  // range starts where the one before ends (the same sum, origin + distance), so empty spans are
+  // passed over.
   if (cursor.step > 0) {
     std::uint32_t next = cursor.span;
     float end = cursor.end;
@@ -224,7 +254,7 @@ inline bool VertexPath::locateNear(const SpanView& p, std::uint32_t key, float d
         cursor.end = end;
         cursor.scale = p.inverseSpans[next];
         cursor.span = next;
-        out = {next, clamp01((d - begin) * cursor.scale + cursor.bias)};
+        out = {next, path_detail::clampUnit((d - begin) * cursor.scale + cursor.bias)};
         return true;
       }
     }

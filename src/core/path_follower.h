@@ -56,6 +56,10 @@ class PathFollowerBase : public Component {
     PathPose pose = p->path().poseAtDistance(distanceTravelled, endOfPathInstruction, cursor_);
     node().setWorldPose(pose.position, pose.rotation);
   }
+  // Kept out of the run, so that its pose goes from registers straight into root nodes.
+  [[gnu::noinline]] static void placeUnderParent(Node& n, const PathPose& pose) {
+    n.setWorldPose(pose.position, pose.rotation);
+  }
   static void updateRun(const UpdateEntry* followers, std::size_t count) {
     const float dt = followers[0].component->deltaTime();  // the frame's, the same for every one
     // Neighbours mostly share a road: it is looked up once for them, and so is what every
@@ -75,8 +79,13 @@ class PathFollowerBase : public Component {
       if (!road) return;
       // What advance() does, with the road's data at hand.
       f->distanceTravelled += f->speed * dt;
-      PathPose pose = lookup.pose(f->distanceTravelled, f->endOfPathInstruction, f->cursor_);
-      f->node().setWorldPose(pose.position, pose.rotation);
+      const PathPose pose = lookup.pose(f->distanceTravelled, f->endOfPathInstruction, f->cursor_);
+      Node& n = f->node();
+      if (n.parent()) [[unlikely]] {
+        placeUnderParent(n, pose);
+        return;
+      }
+      n.setWorldPose(pose.position, pose.rotation);
     };
     // The next ones' memory is on its way while this one computes: the components a little
     // ahead, then (once those are in) their objects. The last few need no more.

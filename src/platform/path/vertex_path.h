@@ -307,7 +307,13 @@ inline PathPose VertexPath::poseOnSpan(const SpanPose& span, float t) {
     inv = 1.0f / std::sqrt(sumInOrder(q * q));
   }
   q *= splat(inv);
-  return {{p[0], p[1], p[2]}, {q[0], q[1], q[2], q[3]}};
+  // Both registers go out whole: the position's spare lane lands on the first of the rotation,
+  // which the rotation then covers. (Taking the lanes out one by one costs a shuffle each.)
+  static_assert(offsetof(PathPose, rotation) == 12 && sizeof(PathPose) == 28);
+  PathPose out;
+  std::memcpy(reinterpret_cast<char*>(&out), &p, sizeof p);
+  std::memcpy(reinterpret_cast<char*>(&out) + offsetof(PathPose, rotation), &q, sizeof q);
+  return out;
 }
 
 inline PathPose VertexPath::poseAtDistance(float d, EndOfPathInstruction mode, PathCursor& cursor) const {

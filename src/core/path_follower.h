@@ -87,19 +87,7 @@ class PathFollowerBase : public Component {
       }
       n.setWorldPose(pose.position, pose.rotation);
     };
-    // The next ones' memory is on its way while this one computes: the components a little
-    // ahead, then (once those are in) their objects. The last few need no more.
-    std::size_t i = 0;
-    for (; i + 8 < count; ++i) {
-      const char* ahead = reinterpret_cast<const char*>(followers[i + 8].component);
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(ahead + 64);
-      const char* o = reinterpret_cast<const char*>(&followers[i + 4].component->object());
-      __builtin_prefetch(o);
-      __builtin_prefetch(o + 64);
-      step(followers[i].component);
-    }
-    for (; i < count; ++i) step(followers[i].component);
+    for (std::size_t i = 0; i < count; ++i) step(followers[i].component);
   }
 
   PathCursor cursor_;

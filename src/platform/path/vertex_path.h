@@ -150,8 +150,8 @@ class VertexPath {
     return {distances_.data(), inverseSpans_.data(), spanPoses_.data(),
             static_cast<std::uint32_t>(vertices_.size() - 1)};
   }
-  // locate() without the fallback: true with the span in `out` while the cursor's span or one of
-  // the few after it holds d.
+  // locate() without the fallback: true with the span in `out` while the cursor's span or the
+  // next one holds d. Small, so that every lookup inlines it; advance() walks further.
   [[gnu::always_inline]] static bool locateNear(const SpanView& p, std::uint32_t key, float d, PathCursor& cursor,
                                                 Span& out);
   // Position and orientation at fraction t of a span.
@@ -164,8 +164,6 @@ class VertexPath {
   Span enter(std::uint32_t i, float d, float origin, std::int32_t step, std::uint32_t key, PathCursor& cursor) const;
   // Binary search: the last span starting at or before t.
   std::uint32_t searchSpan(float t) const;
-  // Spans locateNear() walks forward before it hands over to advance().
-  static constexpr int kInlineWalk = 4;
   std::uint32_t cursorKey(EndOfPathInstruction mode) const {
     return bakeId_ * 4u + static_cast<std::uint32_t>(mode) + 1u;
   }
@@ -221,7 +219,7 @@ inline bool VertexPath::locateNear(const SpanView& p, std::uint32_t key, float d
   if (cursor.step > 0) [[likely]] {
     // Along the path a follower is in its span or has just moved into the next one, about as
     // often either way, so neither is branched on: the span is its old one plus (d >= end), and
-    // its range is origin + the distances at both ends, the very sums enter() and the walk below
+    // its range is origin + the distances at both ends, the very sums enter() and advance()
     // make. Past the last span the distances end in -infinity, which no d is below.
     const std::uint32_t next = cursor.span + static_cast<std::uint32_t>(d >= cursor.end);
     const float end = cursor.origin + p.distances[next + 1];
@@ -238,26 +236,6 @@ inline bool VertexPath::locateNear(const SpanView& p, std::uint32_t key, float d
   } else if (d < cursor.end) {
     out = {cursor.span, path_detail::clampUnit((d - cursor.begin) * cursor.scale + cursor.bias)};
     return true;
-  }
-  // On into the spans ahead, a few at a time: what enter() would fill in, in place. Each span's
-  // range starts where the one before ends (the same sum, origin + distance), so empty spans are
-  // passed over.
-  if (cursor.step > 0) {
-    std::uint32_t next = cursor.span;
-    float end = cursor.end;
-    for (int walked = 0; walked < kInlineWalk; ++walked) {
-      if (++next >= p.spans) break;
-      const float begin = end;
-      end = cursor.origin + p.distances[next + 1];
-      if (d < end) {
-        cursor.begin = begin;
-        cursor.end = end;
-        cursor.scale = p.inverseSpans[next];
-        cursor.span = next;
-        out = {next, path_detail::clampUnit((d - begin) * cursor.scale + cursor.bias)};
-        return true;
-      }
-    }
   }
   return false;
 }

@@ -154,6 +154,11 @@ class VertexPath {
   // next one holds d. Small, so that every lookup inlines it; advance() walks further.
   [[gnu::always_inline]] static bool locateNear(const SpanView& p, std::uint32_t key, float d, PathCursor& cursor,
                                                 Span& out);
+  // After locateNear() failed for a d at or past the cursor's span: true with the span in `out`
+  // when one of the next few holds d. For loops over many followers, where fast ones on short
+  // spans cross several a frame; advance() does the same out of line.
+  [[gnu::always_inline]] static bool locateAhead(const SpanView& p, float d, PathCursor& cursor, Span& out);
+  static constexpr int kInlineWalk = 4;
   // Position and orientation at fraction t of a span.
   [[gnu::always_inline]] static PathPose poseOnSpan(const SpanPose& span, float t);
   // Out of the cursor's range: the next span along the way, else refill().
@@ -236,6 +241,28 @@ inline bool VertexPath::locateNear(const SpanView& p, std::uint32_t key, float d
   } else if (d < cursor.end) {
     out = {cursor.span, path_detail::clampUnit((d - cursor.begin) * cursor.scale + cursor.bias)};
     return true;
+  }
+  return false;
+}
+
+inline bool VertexPath::locateAhead(const SpanView& p, float d, PathCursor& cursor, Span& out) {
+  // What enter() would fill in, in place. Each span's range starts where the one before ends (the
+  // same sum, origin + distance), so empty spans are passed over.
+  if (cursor.step <= 0) return false;
+  std::uint32_t next = cursor.span;
+  float end = cursor.end;
+  for (int walked = 0; walked < kInlineWalk; ++walked) {
+    if (++next >= p.spans) break;
+    const float begin = end;
+    end = cursor.origin + p.distances[next + 1];
+    if (d < end) {
+      cursor.begin = begin;
+      cursor.end = end;
+      cursor.scale = p.inverseSpans[next];
+      cursor.span = next;
+      out = {next, path_detail::clampUnit((d - begin) * cursor.scale + cursor.bias)};
+      return true;
+    }
   }
   return false;
 }
@@ -330,8 +357,11 @@ class PathLookup {
     if (spans_.spans == 0) [[unlikely]]
       return path_->poseAtDistance(d, mode, cursor);
     VertexPath::Span s;
-    if (!VertexPath::locateNear(spans_, loopKey_ + static_cast<std::uint32_t>(mode), d, cursor, s)) [[unlikely]]
-      s = path_->advance(d, mode, cursor);
+    const std::uint32_t key = loopKey_ + static_cast<std::uint32_t>(mode);
+    if (!VertexPath::locateNear(spans_, key, d, cursor, s)) [[unlikely]] {
+      if (cursor.key != key || !(d >= cursor.begin) || !VertexPath::locateAhead(spans_, d, cursor, s))
+        s = path_->advance(d, mode, cursor);
+    }
     return VertexPath::poseOnSpan(spans_.poses[s.index], s.t);
   }
 

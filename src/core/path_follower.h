@@ -54,9 +54,11 @@ class PathFollowerBase : public Component {
     if (!p) return;
     distanceTravelled += speed * dt;
     PathPose pose = p->path().poseAtDistance(distanceTravelled, endOfPathInstruction, cursor_);
-    Node& n = node();
-    n.setPosition(pose.position);
-    n.setRotation(pose.rotation);
+    node().setWorldPose(pose.position, pose.rotation);
+  }
+  // Kept out of the run, so that its pose goes from registers straight into root nodes.
+  [[gnu::noinline]] static void placeUnderParent(Node& n, const PathPose& pose) {
+    n.setWorldPose(pose.position, pose.rotation);
   }
   static void updateRun(const UpdateEntry* followers, std::size_t count) {
     const float dt = followers[0].component->deltaTime();  // the frame's, the same for every one
@@ -77,24 +79,15 @@ class PathFollowerBase : public Component {
       if (!road) return;
       // What advance() does, with the road's data at hand.
       f->distanceTravelled += f->speed * dt;
-      PathPose pose = lookup.pose(f->distanceTravelled, f->endOfPathInstruction, f->cursor_);
+      const PathPose pose = lookup.pose(f->distanceTravelled, f->endOfPathInstruction, f->cursor_);
       Node& n = f->node();
-      n.setPosition(pose.position);
-      n.setRotation(pose.rotation);
+      if (n.parent()) [[unlikely]] {
+        placeUnderParent(n, pose);
+        return;
+      }
+      n.setWorldPose(pose.position, pose.rotation);
     };
-    // The next ones' memory is on its way while this one computes: the components a little
-    // ahead, then (once those are in) their objects. The last few need no more.
-    std::size_t i = 0;
-    for (; i + 8 < count; ++i) {
-      const char* ahead = reinterpret_cast<const char*>(followers[i + 8].component);
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(ahead + 64);
-      const char* o = reinterpret_cast<const char*>(&followers[i + 4].component->object());
-      __builtin_prefetch(o);
-      __builtin_prefetch(o + 64);
-      step(followers[i].component);
-    }
-    for (; i < count; ++i) step(followers[i].component);
+    for (std::size_t i = 0; i < count; ++i) step(followers[i].component);
   }
 
   PathCursor cursor_;

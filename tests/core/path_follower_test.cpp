@@ -147,9 +147,9 @@ TEST_F(Following, FollowersUpdatedTogetherMoveAsOneUpdatedAlone) {
 
 // Many followers updated together on two roads, against twins updated one by one: random
 // speeds (parked, slow, several spans a frame, many spans a frame), every end-of-path mode,
-// uneven frame times, speed changes, road swaps, edits of a road (which move every follower on
-// it to its closest distance and bake the road anew) and followers switched off and on. Each
-// pair must agree bit for bit after every frame.
+// uneven frame times, speed changes, distances and end-of-path modes set by a game, road swaps,
+// edits of a road (which move every follower on it to its closest distance and bake the road
+// anew) and followers switched off and on. Each pair must agree bit for bit after every frame.
 TEST_F(Following, ManyFollowersUpdatedTogetherMatchTwinsUpdatedAloneBitForBit) {
   std::vector<Vec3> sBend;
   for (int i = 0; i <= 8; ++i) sBend.push_back({i % 2 ? 6.0f : -6.0f, 0, 25.0f * static_cast<float>(i)});
@@ -216,6 +216,14 @@ TEST_F(Following, ManyFollowersUpdatedTogetherMatchTwinsUpdatedAloneBitForBit) {
       const int i = anyPair(rng);
       const bool on = !together[static_cast<size_t>(i)]->enabled();
       both(i, [&](PathFollower& f) { f.setEnabled(on); });
+    }
+    if (frame % 17 == 0) {  // a game puts a follower elsewhere along its road, backwards too
+      const float to = 400.0f * unit(rng) - 100.0f;
+      both(anyPair(rng), [&](PathFollower& f) { f.distanceTravelled = to; });
+    }
+    if (frame % 29 == 0) {  // and changes what happens past the ends
+      const auto mode = static_cast<EndOfPathInstruction>(frame % 3);
+      both(anyPair(rng), [&](PathFollower& f) { f.endOfPathInstruction = mode; });
     }
     if (frame % 211 == 0) {  // the bend is edited: its followers stay where they are on the new bake
       sBend[4].x += unit(rng) - 0.5f;

@@ -399,6 +399,42 @@ TEST(PathCursor, SkippingSpansLandsWhereVisitingEachLands) {
   }
 }
 
+// A follower mostly stays in its span or moves on into the next one, a step taken without a
+// branch; faster ones cross a few spans. Frame after frame, whatever the stride, a follower's
+// cursor must land where a lookup that searches afresh lands, bit for bit: along the path, over
+// its last span into the next lap, through turnarounds and at rest at the end.
+TEST(PathCursor, StepsIntoTheNextSpansLandWhereASearchLands) {
+  std::vector<Vec3> anchors;
+  for (int i = 0; i <= 4; ++i) anchors.push_back({i % 2 ? 3.0f : -3.0f, 0, 8.0f * static_cast<float>(i)});
+  const VertexPath open(BezierPath::fromAnchors(anchors));
+  const VertexPath loop(wavyLoop());
+  struct Case {
+    const char* name;
+    const VertexPath& path;
+    Mode mode;
+    float spansAFrame;
+  };
+  const Case cases[] = {{"open loop", open, Mode::Loop, 0.3f},   {"open loop", open, Mode::Loop, 1.0f},
+                        {"open loop", open, Mode::Loop, 1.7f},   {"open reverse", open, Mode::Reverse, 0.9f},
+                        {"open stop", open, Mode::Stop, 0.6f},   {"closed loop", loop, Mode::Loop, 0.45f},
+                        {"closed loop", loop, Mode::Loop, 3.2f}, {"closed reverse", loop, Mode::Reverse, 1.3f},
+                        {"closed stop", loop, Mode::Stop, 1.0f}};
+  for (const Case& c : cases) {
+    const float spanLength = c.path.length() / static_cast<float>(c.path.vertexCount() - 1);
+    const float stride = c.spansAFrame * spanLength;
+    PathCursor cursor;
+    const int frames = static_cast<int>(2.5f * c.path.length() / stride);
+    for (int k = 0; k < frames; ++k) {
+      const float d = stride * static_cast<float>(k) - 0.5f;
+      PathCursor fresh;
+      const PathPose followed = c.path.poseAtDistance(d, c.mode, cursor);
+      const PathPose searched = c.path.poseAtDistance(d, c.mode, fresh);
+      ASSERT_EQ(followed.position, searched.position) << c.name << " x" << c.spansAFrame << " d " << d;
+      ASSERT_EQ(followed.rotation, searched.rotation) << c.name << " x" << c.spansAFrame << " d " << d;
+    }
+  }
+}
+
 // A pose comes from per-span records made at bake time (start and delta, both orientations and
 // one minus their dot). It must be the pose the vertices give through lerp() and nlerp(), bit for
 // bit: on gentle curves (the short route of nlerp) and at sharp corners (the exact route), on open

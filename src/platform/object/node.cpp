@@ -104,6 +104,12 @@ void Node::setRotationUnderParent(Quat world) {
   rot_ = normalize(parent_->worldPose().rotation.conjugate() * world);
 }
 
+void Node::setWorldPoseUnderParent(Vec3 world, Quat rot) {
+  const WorldPose& p = parent_->worldPose();
+  pos_ = apply(p.inverse, world);
+  rot_ = normalize(p.rotation.conjugate() * rot);
+}
+
 Mat4 Node::worldMatrix() const {
   Mat4 local = Mat4::trs(pos_, rot_, scale_);
   return parent_ ? parent_->worldPose().world * local : local;

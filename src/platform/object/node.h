@@ -84,6 +84,17 @@ class alignas(32) Node {
     setPosition(world);
     setRotation(rot);
   }
+  // The same values as setPosition then setRotation, with one change stamp and one look at the
+  // parent: path followers place their objects this way every frame.
+  void setWorldPose(Vec3 world, Quat rot) {
+    if (parent_) {
+      setWorldPoseUnderParent(world, rot);
+    } else {
+      pos_ = world;
+      rot_ = rot;
+    }
+    touch();
+  }
   Vec3 eulerAngles() const { return rotation().eulerAngles(); }
   Mat4 worldMatrix() const;
 
@@ -152,6 +163,7 @@ class alignas(32) Node {
   Vec3 positionUnderParent() const { return apply(parent_->worldPose().world, pos_); }
   void setPositionUnderParent(Vec3 world) { pos_ = apply(parent_->worldPose().inverse, world); }
   void setRotationUnderParent(Quat world);
+  void setWorldPoseUnderParent(Vec3 world, Quat rot);
   void touch() { stamp_ = ++lastStamp_; }
 
   // One thread runs the engine; the counters are never shared across threads.

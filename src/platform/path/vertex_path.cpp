@@ -180,8 +180,10 @@ void VertexPath::bake(const BezierPath& path, const VertexPathSettings& settings
     float span = vertices_[i + 1].distance - vertices_[i].distance;
     if (span > 0.0f) inverseSpans_[i] = 1.0f / span;
   }
-  distances_.reserve(vertices_.size());
+  distances_.reserve(vertices_.size() + 1);
   for (const Vertex& v : vertices_) distances_.push_back(v.distance);
+  // One past the end for the step into the next span: no distance is below it.
+  distances_.push_back(-std::numeric_limits<float>::infinity());
   // The same expressions as lerp() and path_detail::nlerp() start with.
   for (std::size_t i = 0; i + 1 < vertices_.size(); ++i) {
     const Vertex& a = vertices_[i];

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "platform/math/math.h"
 #include "platform/path/bezier_path.h"
@@ -147,10 +150,15 @@ class VertexPath {
     return {distances_.data(), inverseSpans_.data(), spanPoses_.data(),
             static_cast<std::uint32_t>(vertices_.size() - 1)};
   }
-  // locate() without the fallback: true with the span in `out` while the cursor's span or one of
-  // the few after it holds d.
+  // locate() without the fallback: true with the span in `out` while the cursor's span or the
+  // next one holds d. Small, so that every lookup inlines it; advance() walks further.
   [[gnu::always_inline]] static bool locateNear(const SpanView& p, std::uint32_t key, float d, PathCursor& cursor,
                                                 Span& out);
+  // After locateNear() failed for a d at or past the cursor's span: true with the span in `out`
+  // when one of the next few holds d. For loops over many followers, where fast ones on short
+  // spans cross several a frame; advance() does the same out of line.
+  [[gnu::always_inline]] static bool locateAhead(const SpanView& p, float d, PathCursor& cursor, Span& out);
+  static constexpr int kInlineWalk = 4;
   // Position and orientation at fraction t of a span.
   [[gnu::always_inline]] static PathPose poseOnSpan(const SpanPose& span, float t);
   // Out of the cursor's range: the next span along the way, else refill().
@@ -161,15 +169,13 @@ class VertexPath {
   Span enter(std::uint32_t i, float d, float origin, std::int32_t step, std::uint32_t key, PathCursor& cursor) const;
   // Binary search: the last span starting at or before t.
   std::uint32_t searchSpan(float t) const;
-  // Spans locateNear() walks forward before it hands over to advance().
-  static constexpr int kInlineWalk = 4;
   std::uint32_t cursorKey(EndOfPathInstruction mode) const {
     return bakeId_ * 4u + static_cast<std::uint32_t>(mode) + 1u;
   }
 
   std::vector<Vertex> vertices_;
   std::vector<float> inverseSpans_;  // 1 / length of the span starting at each vertex (0 if empty)
-  std::vector<float> distances_;     // each vertex's distance again, densely, for the walk along spans
+  std::vector<float> distances_;     // each vertex's distance again, densely, for the walk along spans, and -inf
   std::vector<SpanPose> spanPoses_;  // one per span
   float inverseLength_ = 0.0f;       // 1 / length(), 0 for a path without length
   std::vector<Vec3> tangents_;
@@ -181,6 +187,16 @@ class VertexPath {
 // ---- per-frame lookups, inline so a follower's loop compiles into straight-line code
 
 namespace path_detail {
+
+// clamp01(v), bit for bit (NaN and -0 pass through as there), without a branch: per-frame
+// fractions fall on either side of a span's ends too often for one to be predicted.
+inline float clampUnit(float v) {
+#if defined(__SSE__)
+  return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(1.0f), _mm_max_ss(_mm_setzero_ps(), _mm_set_ss(v))));
+#else
+  return clamp01(v);
+#endif
+}
 
 // Normalised lerp of two unit quaternions in one hemisphere. The blend's squared length is
 // 1 - 2k with k = t (1 - t) (1 - dot(a, b)); the bake keeps neighbouring orientations within a
@@ -205,28 +221,47 @@ inline Quat nlerp(const Quat& a, const Quat& b, float t) {
 inline bool VertexPath::locateNear(const SpanView& p, std::uint32_t key, float d, PathCursor& cursor, Span& out) {
   if (cursor.key != key || !(d >= cursor.begin)) [[unlikely]]
     return false;
-  if (d < cursor.end) [[likely]] {
-    out = {cursor.span, clamp01((d - cursor.begin) * cursor.scale + cursor.bias)};
+  if (cursor.step > 0) [[likely]] {
+    // Along the path a follower is in its span or has just moved into the next one, about as
+    // often either way, so neither is branched on: the span is its old one plus (d >= end), and
+    // its range is origin + the distances at both ends, the very sums enter() and advance()
+    // make. Past the last span the distances end in -infinity, which no d is below.
+    const std::uint32_t next = cursor.span + static_cast<std::uint32_t>(d >= cursor.end);
+    const float end = cursor.origin + p.distances[next + 1];
+    if (d < end) [[likely]] {
+      const float begin = cursor.origin + p.distances[next];
+      const float scale = p.inverseSpans[next];
+      cursor.begin = begin;
+      cursor.end = end;
+      cursor.scale = scale;
+      cursor.span = next;
+      out = {next, path_detail::clampUnit((d - begin) * scale + 0.0f)};
+      return true;
+    }
+  } else if (d < cursor.end) {
+    out = {cursor.span, path_detail::clampUnit((d - cursor.begin) * cursor.scale + cursor.bias)};
     return true;
   }
-  // On into the spans ahead, the usual way to leave one: what enter() would fill in, in place.
-  // Each span's range starts where the one before ends (the same sum, origin + distance), so
-  // empty spans are passed over.
-  if (cursor.step > 0) {
-    std::uint32_t next = cursor.span;
-    float end = cursor.end;
-    for (int walked = 0; walked < kInlineWalk; ++walked) {
-      if (++next >= p.spans) break;
-      const float begin = end;
-      end = cursor.origin + p.distances[next + 1];
-      if (d < end) {
-        cursor.begin = begin;
-        cursor.end = end;
-        cursor.scale = p.inverseSpans[next];
-        cursor.span = next;
-        out = {next, clamp01((d - begin) * cursor.scale + cursor.bias)};
-        return true;
-      }
+  return false;
+}
+
+inline bool VertexPath::locateAhead(const SpanView& p, float d, PathCursor& cursor, Span& out) {
+  // What enter() would fill in, in place. Each span's range starts where the one before ends (the
+  // same sum, origin + distance), so empty spans are passed over.
+  if (cursor.step <= 0) return false;
+  std::uint32_t next = cursor.span;
+  float end = cursor.end;
+  for (int walked = 0; walked < kInlineWalk; ++walked) {
+    if (++next >= p.spans) break;
+    const float begin = end;
+    end = cursor.origin + p.distances[next + 1];
+    if (d < end) {
+      cursor.begin = begin;
+      cursor.end = end;
+      cursor.scale = p.inverseSpans[next];
+      cursor.span = next;
+      out = {next, path_detail::clampUnit((d - begin) * cursor.scale + cursor.bias)};
+      return true;
     }
   }
   return false;
@@ -277,7 +312,13 @@ inline PathPose VertexPath::poseOnSpan(const SpanPose& span, float t) {
     inv = 1.0f / std::sqrt(sumInOrder(q * q));
   }
   q *= splat(inv);
-  return {{p[0], p[1], p[2]}, {q[0], q[1], q[2], q[3]}};
+  // Both registers go out whole: the position's spare lane lands on the first of the rotation,
+  // which the rotation then covers. (Taking the lanes out one by one costs a shuffle each.)
+  static_assert(offsetof(PathPose, rotation) == 12 && sizeof(PathPose) == 28);
+  PathPose out;
+  std::memcpy(reinterpret_cast<char*>(&out), &p, sizeof p);
+  std::memcpy(reinterpret_cast<char*>(&out) + offsetof(PathPose, rotation), &q, sizeof q);
+  return out;
 }
 
 inline PathPose VertexPath::poseAtDistance(float d, EndOfPathInstruction mode, PathCursor& cursor) const {
@@ -316,8 +357,11 @@ class PathLookup {
     if (spans_.spans == 0) [[unlikely]]
       return path_->poseAtDistance(d, mode, cursor);
     VertexPath::Span s;
-    if (!VertexPath::locateNear(spans_, loopKey_ + static_cast<std::uint32_t>(mode), d, cursor, s)) [[unlikely]]
-      s = path_->advance(d, mode, cursor);
+    const std::uint32_t key = loopKey_ + static_cast<std::uint32_t>(mode);
+    if (!VertexPath::locateNear(spans_, key, d, cursor, s)) [[unlikely]] {
+      if (cursor.key != key || !(d >= cursor.begin) || !VertexPath::locateAhead(spans_, d, cursor, s))
+        s = path_->advance(d, mode, cursor);
+    }
     return VertexPath::poseOnSpan(spans_.poses[s.index], s.t);
   }
 

@@ -156,6 +156,14 @@ void middleMovedInTheWorld(NodeWorld& w) {
 void middleTurnedInTheWorld(NodeWorld& w) {
   w.c.node().setRotation(Quat::euler(0, 10, 0) * w.c.node().rotation());
 }
+// Both world values at once, as path followers place their objects.
+void middlePlacedInTheWorld(NodeWorld& w) {
+  w.c.node().setWorldPose(w.c.node().position() + Vec3{0.5f, 0.25f, -0.5f},
+                          Quat::euler(5, 10, 0) * w.c.node().rotation());
+}
+void rootPlacedInTheWorld(NodeWorld& w) {
+  w.a.node().setWorldPose(w.a.node().position() + Vec3{-1, 0, 2}, Quat::euler(0, -20, 0) * w.a.node().rotation());
+}
 void leafMovedInTheWorld(NodeWorld& w) {
   w.d.node().setPosition(w.d.node().position() + Vec3{-1, 1, 0});
 }
@@ -202,6 +210,8 @@ INSTANTIATE_TEST_SUITE_P(Changes, NodeWorldAfter,
                                            ChainChange{"MiddleTurnedByEulerAngles", middleTurnedByEulerAngles},
                                            ChainChange{"MiddleMovedInTheWorld", middleMovedInTheWorld},
                                            ChainChange{"MiddleTurnedInTheWorld", middleTurnedInTheWorld},
+                                           ChainChange{"MiddlePlacedInTheWorld", middlePlacedInTheWorld},
+                                           ChainChange{"RootPlacedInTheWorld", rootPlacedInTheWorld},
                                            ChainChange{"LeafMovedInTheWorld", leafMovedInTheWorld},
                                            ChainChange{"MiddleReparentedKeepingLocals", middleReparentedKeepingLocals},
                                            ChainChange{"MiddleReparentedKeepingWorld", middleReparentedKeepingWorld},
@@ -221,6 +231,28 @@ TEST_F(NodeWorld, AZeroScaleMapsItsAxisToZeroOnTheWayBack) {
   EXPECT_TRUE(std::isfinite(local.x) && std::isfinite(local.z));
   c.node().setLocalScale({1, 1, 1});
   readAll("restored");
+}
+
+// Placing a node with both world values at once leaves exactly the local values that setting
+// the position and then the rotation leaves, at the root and under moving parents.
+TEST_F(NodeWorld, APoseSetAtOnceIsThePositionThenTheRotation) {
+  SceneObject& twin = make("twin");
+  for (int i = 0; i < 12; ++i) {
+    SceneObject& under = i % 3 == 0 ? e : (i % 3 == 1 ? c : a);
+    twin.node().setParent(i % 4 == 3 ? nullptr : &under.node(), false);
+    SceneObject& placed = make("placed");
+    placed.node().setParent(twin.node().parent(), false);
+    const Vec3 p{static_cast<float>(i) * 0.7f, -1.5f, 2.0f + static_cast<float>(i)};
+    const Quat r = Quat::euler(static_cast<float>(i) * 11.0f, 40.0f - static_cast<float>(i) * 9.0f, 3.0f);
+    twin.node().setPosition(p);
+    twin.node().setRotation(r);
+    placed.node().setWorldPose(p, r);
+    EXPECT_EQ(placed.node().localPosition(), twin.node().localPosition()) << i;
+    EXPECT_EQ(placed.node().localRotation(), twin.node().localRotation()) << i;
+    expectWorldMatchesLocals(placed.node(), "placed " + std::to_string(i));
+    b.node().setLocalRotation(b.node().localRotation() * Quat::euler(3, 7, 0));
+    a.node().setLocalPosition(a.node().localPosition() + Vec3{0.5f, 0, 0});
+  }
 }
 
 // World moves of a child land where asked, frame after frame, while its

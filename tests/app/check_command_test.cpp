@@ -11,9 +11,9 @@
 #include <sstream>
 
 namespace haul {
+using Json = nlohmann::json;
 namespace {
 namespace fs = std::filesystem;
-using Json = nlohmann::json;
 
 TEST(CheckCommand, AllCommittedAssetsPass) {
   std::ostringstream out, err;

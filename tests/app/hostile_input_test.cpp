@@ -18,10 +18,10 @@
 #include "platform/store/store.h"
 
 namespace haul {
+using Json = nlohmann::json;
 namespace {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::json;
 
 std::string readBytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -20,10 +20,10 @@
 #include "platform/ui/ui_system.h"
 
 namespace haul {
+using Json = nlohmann::json;
 namespace {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::json;
 
 std::string sourceAssets() {
   return std::string(HAUL_SOURCE_DIR) + "/assets";

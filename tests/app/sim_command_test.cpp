@@ -10,9 +10,9 @@
 #include <sstream>
 
 namespace haul {
+using Json = nlohmann::json;
 namespace {
 namespace fs = std::filesystem;
-using Json = nlohmann::json;
 
 class SimCommand : public ::testing::Test {
  protected:

@@ -19,9 +19,8 @@
 #include "support/truck_scene.h"
 
 namespace haul::testing {
-namespace {
-
 using S = PlayerController::PlayerState;
+namespace {
 
 class CargoScene : public ::testing::Test {
  protected:

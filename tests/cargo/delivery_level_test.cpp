@@ -15,9 +15,8 @@
 #include "support/game_fixture.h"
 
 namespace haul::testing {
-namespace {
-
 using S = PlayerController::PlayerState;
+namespace {
 
 class DeliveryDemo : public ::testing::Test {
  protected:

@@ -13,9 +13,8 @@
 #include "support/game_fixture.h"
 
 namespace haul::testing {
-namespace {
-
 using S = PlayerController::PlayerState;
+namespace {
 
 class LevelFlow : public ::testing::Test {
  protected:

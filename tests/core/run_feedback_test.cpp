@@ -9,9 +9,8 @@
 #include "support/game_fixture.h"
 
 namespace haul::testing {
-namespace {
-
 using S = PlayerController::PlayerState;
+namespace {
 
 class RunFeedback : public ::testing::Test {
  protected:

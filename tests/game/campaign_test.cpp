@@ -17,9 +17,9 @@
 #include "support/game_fixture.h"
 
 namespace haul::testing {
+using S = PlayerController::PlayerState;
 namespace {
 
-using S = PlayerController::PlayerState;
 constexpr int kLastLevel = 19;
 
 std::vector<InputEvent> readScript(const std::string& name) {

@@ -11,9 +11,9 @@
 #include "app/check_command.h"
 
 namespace haul {
+using Json = nlohmann::json;
 namespace {
 namespace fs = std::filesystem;
-using Json = nlohmann::json;
 
 std::string assets() {
   return std::string(HAUL_SOURCE_DIR) + "/assets";

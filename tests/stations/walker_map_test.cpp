@@ -19,10 +19,10 @@
 #include "support/game_fixture.h"
 
 namespace haul::testing {
+using S = PlayerController::PlayerState;
 namespace {
 
 namespace fs = std::filesystem;
-using S = PlayerController::PlayerState;
 
 // Where the walker starts and the first point's pad (map 1).
 constexpr Vec3 kStart{0, 1, -4};

@@ -7,9 +7,8 @@
 #include "truck/vehicle_rotation.h"
 
 namespace haul::testing {
-namespace {
-
 using S = PlayerController::PlayerState;
+namespace {
 
 class BodyTilt : public ::testing::Test {
  protected:

@@ -11,9 +11,8 @@
 #include "truck/car_controller.h"
 
 namespace haul::testing {
-namespace {
-
 using S = PlayerController::PlayerState;
+namespace {
 
 class Throttle : public ::testing::Test {
  protected:

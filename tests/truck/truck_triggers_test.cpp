@@ -16,9 +16,8 @@
 #include "truck/finish_col.h"
 
 namespace haul::testing {
-namespace {
-
 using S = PlayerController::PlayerState;
+namespace {
 
 class TruckRoad : public ::testing::Test {
  protected:

@@ -12,7 +12,7 @@ namespace haul::testing {
 namespace {
 
 template <class T>
-bool sameBits(const T& a, const T& b) {
+bool sameStoredBits(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
@@ -81,8 +81,8 @@ TEST_F(PoseIfChanged, StoresWhatTheSetterWouldAndKeepsTheStampOnlyForExactRepeat
     const uint64_t before = skipping.changeStamp();
     c.write(skipping, true);
     c.write(plain, false);
-    EXPECT_TRUE(sameBits(skipping.localPosition(), plain.localPosition()));
-    EXPECT_TRUE(sameBits(skipping.localRotation(), plain.localRotation()));
+    EXPECT_TRUE(sameStoredBits(skipping.localPosition(), plain.localPosition()));
+    EXPECT_TRUE(sameStoredBits(skipping.localRotation(), plain.localRotation()));
     EXPECT_EQ(skipping.changeStamp() != before, c.changes);
   }
 }

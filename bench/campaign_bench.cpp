@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 
 #include "app/input_script.h"
@@ -52,14 +53,25 @@ double threadSeconds() {
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-struct LevelRun {
-  long levelFrames = 0;
-  double levelFrameSeconds = 0;
-  double levelFrameCpuSeconds = 0;
+// The level's own frames of one play, numbered from the first frame after the
+// launch screen: from the one after the level became active to the one before
+// it was left (a restart of the same level stays inside).
+struct LevelSpan {
+  long first = -1, last = -1;
+  long frames() const { return first < 0 ? 0 : last - first + 1; }
+  bool operator==(const LevelSpan&) const = default;
 };
 
-// One level from the launch screen until the next level loads (or the last level replays).
-LevelRun playLevel(Game& g, int level) {
+struct SpanTimes {
+  double wallSeconds = 0, cpuSeconds = 0;
+};
+
+// One level from the launch screen until the next level loads (or the last
+// level replays). A play is deterministic, so a timed play reads the clocks
+// only before the first and after the last frame of the span an earlier play
+// found: a clock read on every frame would be part of what is measured (a
+// thread-time read is a system call).
+LevelSpan playLevel(Game& g, int level, const LevelSpan* timed = nullptr, SpanTimes* times = nullptr) {
   std::vector<std::string> problems;
   g.engine->scenes().loadNow(0, problems);
   std::vector<InputEvent> events = script(level);
@@ -67,25 +79,33 @@ LevelRun playLevel(Game& g, int level) {
   for (InputEvent& e : events) e.time += start;
   InputScriptPlayer player(events);
   const double end = events.back().time + 5.0;
-  LevelRun run;
+  LevelSpan span;
+  double c0 = 0;
+  std::chrono::steady_clock::time_point w0;
   std::string problem;
-  while (g.engine->time() < end) {
+  for (long f = 0; g.engine->time() < end; ++f) {
     if (!player.feed(*g.engine, problem)) throw std::runtime_error(problem);
-    bool inLevel = g.engine->scenes().activeIndex() == level;
-    const double c0 = threadSeconds();
-    auto f0 = std::chrono::steady_clock::now();
+    const bool inLevel = g.engine->scenes().activeIndex() == level;
+    if (timed && f == timed->first) {
+      c0 = threadSeconds();
+      w0 = std::chrono::steady_clock::now();
+    }
     g.engine->frame(1.0f / 60);
-    auto f1 = std::chrono::steady_clock::now();
-    const double c1 = threadSeconds();
-    int now = g.engine->scenes().activeIndex();
+    if (timed && f == timed->last) {
+      const auto w1 = std::chrono::steady_clock::now();
+      times->cpuSeconds = threadSeconds() - c0;
+      times->wallSeconds = std::chrono::duration<double>(w1 - w0).count();
+    }
+    const int now = g.engine->scenes().activeIndex();
     if (inLevel && now == level) {
-      ++run.levelFrames;
-      run.levelFrameSeconds += std::chrono::duration<double>(f1 - f0).count();
-      run.levelFrameCpuSeconds += c1 - c0;
+      if (span.first < 0) span.first = f;
+      span.last = f;
     }
     if (inLevel && now != level) break;
   }
-  return run;
+  if (timed && !(span == *timed))
+    throw std::runtime_error("level " + std::to_string(level) + " ran other frames when played again");
+  return span;
 }
 
 void BM_CampaignHeadless(benchmark::State& state) {
@@ -94,7 +114,7 @@ void BM_CampaignHeadless(benchmark::State& state) {
     Game g(false);
     auto t0 = std::chrono::steady_clock::now();
     frames = 0;
-    for (int level = 1; level <= kLastLevel; ++level) frames += playLevel(g, level).levelFrames;
+    for (int level = 1; level <= kLastLevel; ++level) frames += playLevel(g, level).frames();
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     if (g.store.getInt("Level") != kLastLevel) state.SkipWithError("the campaign did not reach the last level");
   }
@@ -102,19 +122,25 @@ void BM_CampaignHeadless(benchmark::State& state) {
 }
 BENCHMARK(BM_CampaignHeadless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Average frame of one level, drawing data included (what the desktop player pays before drawing).
+// Average frame of one level, drawing data included (what the desktop player
+// pays before drawing). An untimed play first finds the level's frames.
 void BM_LevelFrameWithDrawData(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
-  LevelRun run;
+  auto fresh = [level] {
+    auto g = std::make_unique<Game>(true);
+    g->store.setInt("Level", level);
+    return g;
+  };
+  const LevelSpan span = playLevel(*fresh(), level);
+  const double frames = static_cast<double>(std::max(1L, span.frames()));
+  SpanTimes times;
   for (auto _ : state) {
-    Game g(true);
-    g.store.setInt("Level", level);
-    run = playLevel(g, level);
-    state.SetIterationTime(run.levelFrameSeconds / static_cast<double>(std::max(1L, run.levelFrames)));
+    auto g = fresh();
+    playLevel(*g, level, &span, &times);
+    state.SetIterationTime(times.wallSeconds / frames);
   }
-  state.counters["frames"] = static_cast<double>(run.levelFrames);
-  state.counters["cpu_us_per_frame"] =
-      run.levelFrameCpuSeconds / static_cast<double>(std::max(1L, run.levelFrames)) * 1e6;
+  state.counters["frames"] = static_cast<double>(span.frames());
+  state.counters["cpu_us_per_frame"] = times.cpuSeconds / frames * 1e6;
 }
 BENCHMARK(BM_LevelFrameWithDrawData)
     ->DenseRange(1, kLastLevel)

@@ -239,51 +239,67 @@ BENCHMARK(BM_PeerTriggers96)->Unit(benchmark::kMicrosecond);
 
 // Delivery level 1 played by its demo (launch screen to level 2) with drawing
 // data on; the time is the average level frame in this thread's CPU time (on
-// a shared machine wall time counts the other programs' turns too).
+// a shared machine wall time counts the other programs' turns too). A play is
+// deterministic: an untimed one finds which frames are the level's, and the
+// timed ones read the clock only before the first and after the last of them
+// (a thread-time read is a system call, which per frame would be measured too).
 double threadSeconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
+struct LevelFrames {
+  long first = -1, last = -1;  // frame numbers from the launch screen
+  long count() const { return first < 0 ? 0 : last - first + 1; }
+  bool operator==(const LevelFrames&) const = default;
+};
+
+// Plays the demo; with `timed`, returns the thread seconds of its frames in `seconds`.
+LevelFrames playLevel1(const std::vector<InputEvent>& script, const LevelFrames* timed, double* seconds) {
+  const std::string assets = std::string(HAUL_SOURCE_DIR) + "/assets";
+  Store store;
+  EngineConfig c;
+  c.assetsDir = assets;
+  Engine engine(c, store);
+  engine.log().setQuiet(true);
+  engine.setBuildDrawData(true);
+  std::vector<std::string> problems;
+  engine.scenes().loadGame("delivery", problems);
+  engine.scenes().loadNow(0, problems);
+  InputScriptPlayer player(script);
+  std::string problem;
+  LevelFrames frames;
+  double t0 = 0;
+  for (long f = 0; f < 100 * 60 && engine.scenes().activeIndex() != 2; ++f) {
+    if (!player.feed(engine, problem)) throw std::runtime_error(problem);
+    const bool level = engine.scenes().activeIndex() == 1;
+    if (timed && f == timed->first) t0 = threadSeconds();
+    engine.frame(kDt);
+    if (timed && f == timed->last) *seconds = threadSeconds() - t0;
+    if (level && engine.scenes().activeIndex() == 1) {
+      if (frames.first < 0) frames.first = f;
+      frames.last = f;
+    }
+  }
+  if (frames.count() == 0) throw std::runtime_error("the demo never reached level 1");
+  if (timed && !(frames == *timed)) throw std::runtime_error("the demo ran other frames when played again");
+  return frames;
+}
+
 void BM_DeliveryLevelFrame(benchmark::State& state) {
   registerGameComponents();
-  const std::string assets = std::string(HAUL_SOURCE_DIR) + "/assets";
   std::vector<InputEvent> script;
   std::string problem;
-  if (!readInputScript(assets + "/demos/delivery_level1.txt", script, problem)) throw std::runtime_error(problem);
-  long frames = 0;
+  if (!readInputScript(std::string(HAUL_SOURCE_DIR) + "/assets/demos/delivery_level1.txt", script, problem))
+    throw std::runtime_error(problem);
+  const LevelFrames frames = playLevel1(script, nullptr, nullptr);
   double seconds = 0;
   for (auto _ : state) {
-    Store store;
-    EngineConfig c;
-    c.assetsDir = assets;
-    Engine engine(c, store);
-    engine.log().setQuiet(true);
-    engine.setBuildDrawData(true);
-    std::vector<std::string> problems;
-    engine.scenes().loadGame("delivery", problems);
-    engine.scenes().loadNow(0, problems);
-    InputScriptPlayer player(script);
-    long levelFrames = 0;
-    double levelSeconds = 0;
-    for (int f = 0; f < 100 * 60 && engine.scenes().activeIndex() != 2; ++f) {
-      if (!player.feed(engine, problem)) throw std::runtime_error(problem);
-      const bool level = engine.scenes().activeIndex() == 1;
-      const double t0 = threadSeconds();
-      engine.frame(kDt);
-      const double t1 = threadSeconds();
-      if (level && engine.scenes().activeIndex() == 1) {
-        ++levelFrames;
-        levelSeconds += t1 - t0;
-      }
-    }
-    if (levelFrames == 0) throw std::runtime_error("the demo never reached level 1");
-    state.SetIterationTime(levelSeconds / static_cast<double>(levelFrames));
-    frames = levelFrames;
-    seconds = levelSeconds;
+    playLevel1(script, &frames, &seconds);
+    state.SetIterationTime(seconds / static_cast<double>(frames.count()));
   }
-  state.counters["level_frames"] = static_cast<double>(frames);
+  state.counters["level_frames"] = static_cast<double>(frames.count());
   state.counters["level_seconds"] = seconds;
 }
 BENCHMARK(BM_DeliveryLevelFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);

@@ -8,6 +8,7 @@
 #include "core/keys.h"
 #include "core/load_scene.h"
 #include "core/path_follower.h"
+#include "core/pose_if_changed.h"
 #include "core/radar_value.h"
 #include "core/saturating.h"
 #include "core/score_manager.h"
@@ -89,14 +90,15 @@ void PlayerController::update() {
   if (PathFollower* f = pathFollower.get()) vMil = f->speed * kMphPerMetrePerSecond;
 
   if (playerstate == PlayerState::PreFinish && input().touchCount() > 0) {
+    // Held inside the road (mostly where it already is: no write then).
     Vec3 p = node().position();
     if (p.x > kFinishHalfWidth) p.x = kFinishHalfWidth;
     if (p.x < -kFinishHalfWidth) p.x = -kFinishHalfWidth;
-    node().setPosition(p);
+    setPositionIfChanged(node(), p);
     const Touch& t = input().getTouch(0);
     if (t.phase == TouchPhase::Moved && p.x >= -kFinishHalfWidth && p.x <= kFinishHalfWidth) {
       p.x += clamp(t.deltaPosition.x, -kMaxSwipe, kMaxSwipe) * kSwipeFactor * deltaTime();
-      node().setPosition(p);
+      setPositionIfChanged(node(), p);
     }
   }
   if (isRunOver()) {

@@ -2,6 +2,7 @@
 #include "hazards/env_car.h"
 
 #include "core/player_controller.h"
+#include "core/pose_if_changed.h"
 #include "platform/object/scene.h"
 
 namespace haul {
@@ -36,8 +37,10 @@ bool EnvCar::runAllowsTraffic(const PlayerController* player) {
 }
 
 void EnvCar::drive(Node& node, int code, float speed, float dt) {
+  // A car standing still (direction code 0, or a template parked out of
+  // sight) leaves its node untouched.
   Vec3 p = node.position();
-  node.setPosition(moveTowards(p, p + directionOffset(code), speed * dt));
+  setPositionIfChanged(node, moveTowards(p, p + directionOffset(code), speed * dt));
 }
 
 void EnvCar::checkDirection(CheckContext& ctx, const char* field, int code) {

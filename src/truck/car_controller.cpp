@@ -76,7 +76,7 @@ void copyWheelPose(PhysicsWheel* wheel, SceneObject* model) {
 void CarController::start() {
   player = scene().findObjectOfType<PlayerController>();
   pathFollower = getComponent<PathFollower>();
-  store().setFloat(keys::Fill, 0);
+  store().setFloat(fill_, 0);
 }
 
 void CarController::fixedUpdate() {
@@ -100,23 +100,23 @@ void CarController::update() {
   PlayerController* p = player.get();
   if (!p || p->playerstate != PlayerController::PlayerState::Playing) return;
   Store& st = store();
-  if (st.getFloat(keys::Fill) < 0)
-    st.setFloat(keys::Fill, 0);
-  else if (st.getFloat(keys::Fill) > 1)
-    st.setFloat(keys::Fill, 1);
+  if (st.getFloat(fill_) < 0)
+    st.setFloat(fill_, 0);
+  else if (st.getFloat(fill_) > 1)
+    st.setFloat(fill_, 1);
   if (breakForce > kMaxBreakForce)
     breakForce = kMaxBreakForce;
   else if (breakForce < 0)
     breakForce = 0;
   if (PathFollower* f = pathFollower.get()) f->speed = breakForce / kBreakForcePerSpeed;
-  if (GameManager* gm = GameManager::intance.get()) gm->LevelSliderFill(st.getFloat(keys::Fill));
+  if (GameManager* gm = GameManager::intance.get()) gm->LevelSliderFill(st.getFloat(fill_));
 
   Input& in = input();
   if (in.touchCount() == 0) {
     elapsed += deltaTime();
     if (elapsed < kThrottleStep) return;
     elapsed = std::fmod(elapsed, kThrottleWrap);
-    st.setFloat(keys::Fill, st.getFloat(keys::Fill) - kFillStep);
+    st.setFloat(fill_, st.getFloat(fill_) - kFillStep);
     breakForce -= kBrakeStep;
     setLamps(Color::red());
     return;
@@ -128,7 +128,7 @@ void CarController::update() {
   elapsed += deltaTime();
   if (elapsed >= kThrottleStep) {
     elapsed = std::fmod(elapsed, kThrottleWrap);
-    st.setFloat(keys::Fill, st.getFloat(keys::Fill) + kFillStep);
+    st.setFloat(fill_, st.getFloat(fill_) + kFillStep);
     breakForce += kThrottleStepUp;
     setLamps(Color::black());
   }

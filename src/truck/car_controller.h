@@ -3,8 +3,10 @@
 // gauge follows the stored "Fill".
 #pragma once
 
+#include "core/keys.h"
 #include "platform/object/component_type.h"
 #include "platform/routine/routine.h"
+#include "platform/store/store.h"
 
 namespace haul {
 
@@ -31,6 +33,9 @@ class CarController : public Component {
   void setLamps(Color c);
   void copyWheelPoses();
   Routine unlockBrakeSound();
+
+  // Read and written every frame of a run: found once in the store (see Store::Key).
+  const Store::Key fill_{keys::Fill};
 };
 
 // Copies a physics wheel's world pose onto its visible model.

@@ -2,6 +2,7 @@
 #include "truck/vehicle_rotation.h"
 
 #include "core/player_controller.h"
+#include "core/pose_if_changed.h"
 #include "platform/input/input.h"
 #include "platform/object/scene.h"
 
@@ -16,6 +17,8 @@ void VehicleRotation::start() {
   player = scene().findObjectOfType<PlayerController>();
 }
 
+// The body mostly stays level, so most of these writes would repeat its
+// rotation: they are skipped then (the body carries the truck's models).
 void VehicleRotation::update() {
   using S = PlayerController::PlayerState;
   PlayerController* p = player.get();
@@ -26,12 +29,12 @@ void VehicleRotation::update() {
     Vec3 e = node().localEulerAngles();
     float d = clamp(dx, -30.0f, 30.0f);
     float s = _rotationSpeed;
-    if (dx > 25 || dx < -25) node().setLocalRotation(Quat::euler(e.x * s, d * s, e.z * s));
-    if (t.phase == TouchPhase::Ended) node().setLocalRotation(Quat::identity());
-    if (dx == 0) node().setLocalRotation(slerp(node().localRotation(), Quat::identity(), deltaTime() * 0.5f));
+    if (dx > 25 || dx < -25) setLocalRotationIfChanged(node(), Quat::euler(e.x * s, d * s, e.z * s));
+    if (t.phase == TouchPhase::Ended) setLocalRotationIfChanged(node(), Quat::identity());
+    if (dx == 0) setLocalRotationIfChanged(node(), slerp(node().localRotation(), Quat::identity(), deltaTime() * 0.5f));
   }
-  if (p->playerstate == S::PreFinish) node().setLocalRotation(Quat::identity());
-  if (p->playerstate == S::Finish) node().setLocalRotation(Quat::identity());
+  if (p->playerstate == S::PreFinish) setLocalRotationIfChanged(node(), Quat::identity());
+  if (p->playerstate == S::Finish) setLocalRotationIfChanged(node(), Quat::identity());
 }
 
 }  // namespace haul

@@ -68,6 +68,7 @@ TEST_F(HazardTraffic, DirectionCodesMoveAlongOneWorldAxisAtFifteen) {
     a.node().setRotation(Quat::euler(0, 90, 0));  // world axes, whatever the car's heading
     EnvExcavator& m = machine(c.code, true);
     Vec3 ca = a.node().position(), ma = m.node().position();
+    const uint64_t sa = a.node().changeStamp(), sm = m.node().changeStamp();
     for (int i = 0; i < 60; ++i) frame();
     Vec3 dc = a.node().position() - ca, dm = m.node().position() - ma;
     for (Vec3 d : {dc, dm}) {
@@ -75,6 +76,10 @@ TEST_F(HazardTraffic, DirectionCodesMoveAlongOneWorldAxisAtFifteen) {
       EXPECT_NEAR(d.y, c.perSecond.y, 1e-3);
       EXPECT_NEAR(d.z, c.perSecond.z, 1e-3);
     }
+    // Standing still is no write: nothing kept for the node (matrices, physics) is redone.
+    const bool moves = !(c.perSecond == Vec3::zero());
+    EXPECT_EQ(a.node().changeStamp() != sa, moves);
+    EXPECT_EQ(m.node().changeStamp() != sm, moves);
     EXPECT_TRUE(a.getComponent<EnvCar>()->isAct);
   }
 }

@@ -62,6 +62,31 @@ TEST_F(BodyTilt, SmallSwipesNeverTurnAndTheFinishAreaLevels) {
   EXPECT_NEAR(yaw(), 0, 1e-3);
 }
 
+// A level body is not written again: its models' kept matrices stay valid.
+TEST_F(BodyTilt, ALevelBodyIsLeftUntouchedWhileTheFingerRestsAndInTheFinish) {
+  struct Case {
+    const char* what;
+    S state;
+    float swipeBefore;  // pixels, one frame, while playing
+    bool levels;        // the body is turned and must be levelled once
+  } cases[] = {{"resting finger", S::Playing, 0, false},        {"small swipe, then rest", S::Playing, 20, false},
+               {"finish area", S::PreFinish, 0, false},         {"finish", S::Finish, 0, false},
+               {"finish area, turned", S::PreFinish, 40, true}, {"finish, turned", S::Finish, 40, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    swipe(c.swipeBefore);
+    player->playerstate = c.state;
+    const uint64_t before = tilt->node().changeStamp();
+    engine.frame(dt);
+    EXPECT_NEAR(yaw(), 0, 1e-3);
+    EXPECT_EQ(tilt->node().changeStamp() != before, c.levels);
+    const uint64_t level = tilt->node().changeStamp();
+    for (int i = 0; i < 30; ++i) engine.frame(dt);
+    EXPECT_EQ(tilt->node().changeStamp(), level) << "stays level without writes";
+  }
+}
+
 TEST(CarDrive, WAndSTogetherThrustForwardAndSlideIsRemoved) {
   registerGameComponents();
   Store store;

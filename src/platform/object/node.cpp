@@ -104,10 +104,14 @@ void Node::setRotationUnderParent(Quat world) {
   rot_ = normalize(parent_->worldPose().rotation.conjugate() * world);
 }
 
-void Node::setWorldPoseUnderParent(Vec3 world, Quat rot) {
+bool Node::setWorldPoseUnderParent(Vec3 world, Quat rot) {
   const WorldPose& p = parent_->worldPose();
-  pos_ = apply(p.inverse, world);
-  rot_ = normalize(p.rotation.conjugate() * rot);
+  Vec3 pos = apply(p.inverse, world);
+  Quat r = normalize(p.rotation.conjugate() * rot);
+  if (sameBits(pos, pos_) && sameBits(r, rot_)) return false;
+  pos_ = pos;
+  rot_ = r;
+  return true;
 }
 
 Mat4 Node::worldMatrix() const {

@@ -11,6 +11,7 @@
 // scene when objects are destroyed.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -85,15 +86,17 @@ class alignas(32) Node {
     setRotation(rot);
   }
   // The same values as setPosition then setRotation, with one change stamp and one look at the
-  // parent: path followers place their objects this way every frame.
+  // parent: path followers place their objects this way every frame. A write that stores the
+  // very bits the node holds (a follower standing still) leaves the stamp alone, so nothing
+  // kept from the node's pose is worked out again.
   void setWorldPose(Vec3 world, Quat rot) {
     if (parent_) {
-      setWorldPoseUnderParent(world, rot);
-    } else {
+      if (setWorldPoseUnderParent(world, rot)) touch();
+    } else if (!sameBits(pos_, world) || !sameBits(rot_, rot)) {
       pos_ = world;
       rot_ = rot;
+      touch();
     }
-    touch();
   }
   Vec3 eulerAngles() const { return rotation().eulerAngles(); }
   Mat4 worldMatrix() const;
@@ -163,7 +166,17 @@ class alignas(32) Node {
   Vec3 positionUnderParent() const { return apply(parent_->worldPose().world, pos_); }
   void setPositionUnderParent(Vec3 world) { pos_ = apply(parent_->worldPose().inverse, world); }
   void setRotationUnderParent(Quat world);
-  void setWorldPoseUnderParent(Vec3 world, Quat rot);
+  // Stores the pose converted into the parent's space; true when that changed what was stored.
+  bool setWorldPoseUnderParent(Vec3 world, Quat rot);
+  static bool sameBits(Vec3 a, Vec3 b) {
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+  }
+  static bool sameBits(Quat a, Quat b) {
+    return sameBits(Vec3{a.x, a.y, a.z}, Vec3{b.x, b.y, b.z}) &&
+           std::bit_cast<uint32_t>(a.w) == std::bit_cast<uint32_t>(b.w);
+  }
   void touch() { stamp_ = ++lastStamp_; }
 
   // One thread runs the engine; the counters are never shared across threads.

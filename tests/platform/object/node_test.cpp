@@ -255,6 +255,39 @@ TEST_F(NodeWorld, APoseSetAtOnceIsThePositionThenTheRotation) {
   }
 }
 
+// A follower standing still writes the pose the node already holds: that keeps the node's stamp,
+// so nothing kept from it is worked out again. Any other bits, a signed zero included, and the
+// same world pose under a parent that moved, raise it.
+TEST_F(NodeWorld, APoseSetAtOnceRaisesTheStampOnlyWhenTheStoredBitsChange) {
+  struct Case {
+    const char* name;
+    bool underParent;
+    Vec3 move;      // added to the first world position for the second write
+    bool flipZero;  // the second write's x is -0 where the first was +0
+    bool moveParent;
+    bool raised;
+  };
+  const Case cases[] = {
+      {"root, same pose", false, {}, false, false, false},   {"root, moved", false, {0, 0.5f, 0}, false, false, true},
+      {"root, signed zero", false, {}, true, false, true},   {"child, same pose", true, {}, false, false, false},
+      {"child, moved", true, {1, 0, 0}, false, false, true}, {"child, parent moved", true, {}, false, true, true},
+  };
+  for (const Case& k : cases) {
+    SceneObject& placed = make(k.name);
+    placed.node().setParent(k.underParent ? &c.node() : nullptr, false);
+    const Vec3 p{0.0f, 1.0f, 2.0f};
+    const Quat r = Quat::euler(0, 30, 0);
+    placed.node().setWorldPose(p, r);
+    const uint64_t before = placed.node().changeStamp();
+    if (k.moveParent) a.node().setLocalPosition(a.node().localPosition() + Vec3{0, 0, 3});
+    Vec3 again = p + k.move;
+    if (k.flipZero) again.x = -0.0f;
+    placed.node().setWorldPose(again, r);
+    EXPECT_EQ(placed.node().changeStamp() != before, k.raised) << k.name;
+    expectWorldMatchesLocals(placed.node(), k.name);
+  }
+}
+
 // World moves of a child land where asked, frame after frame, while its
 // parent moves between them (the parent's kept inverse must follow).
 TEST_F(NodeWorld, WorldMovesOfAChildLandWhereAskedWhileItsParentMoves) {

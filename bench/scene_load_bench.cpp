@@ -1,6 +1,7 @@
 // Scene file load of a generated scene of 2,000 and of 20,000 objects: read,
-// parse, check, build and wake (prefab instances with overrides among them).
-// The time per object should not grow with the object count.
+// parse, check, build and wake (prefab instances with overrides among them),
+// and the teardown of the same scene. The time per object should not grow
+// with the object count.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "platform/frame/engine.h"
 #include "platform/object/component_type.h"
 #include "platform/object/scene.h"
+#include "platform/path/path_change_notifier.h"
 #include "platform/register_platform.h"
 #include "platform/scenefile/asset_library.h"
 #include "platform/scenefile/scene_loader.h"
@@ -88,43 +90,106 @@ const char* kPrefab = R"({"objects": [
    ]}
 ]})";
 
-void BM_LoadSceneFile(benchmark::State& state) {
-  registerPlatformComponents();
-  BenchPart::staticType();
-  fs::path dir = fs::temp_directory_path() / ("haul_scene_bench_" + std::to_string(::getpid()));
-  fs::create_directories(dir / "prefabs");
-  fs::create_directories(dir / "scenes");
-  std::ofstream(dir / "prefabs" / "benchcrate.json") << kPrefab;
-  std::string scenePath = (dir / "scenes" / "big.json").string();
-  const int total = static_cast<int>(state.range(0));
-  std::ofstream(scenePath) << makeScene(total * 7 / 10, total / 10);
+// The generated scene and its prefab in a folder of their own, removed at the end.
+struct BenchFiles {
+  fs::path dir;
+  std::string scenePath;
+  explicit BenchFiles(int total) {
+    registerPlatformComponents();
+    BenchPart::staticType();
+    dir = fs::temp_directory_path() / ("haul_scene_bench_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "prefabs");
+    fs::create_directories(dir / "scenes");
+    std::ofstream(dir / "prefabs" / "benchcrate.json") << kPrefab;
+    scenePath = (dir / "scenes" / "big.json").string();
+    std::ofstream(scenePath) << makeScene(total * 7 / 10, total / 10);
+  }
+  ~BenchFiles() { fs::remove_all(dir); }
+  BenchFiles(const BenchFiles&) = delete;
+  BenchFiles& operator=(const BenchFiles&) = delete;
+};
 
+// Loads and wakes the scene as a scene switch does; null (with the error
+// given to the benchmark) when the file does not load.
+std::unique_ptr<Scene> loadBig(benchmark::State& state, Engine& engine, const std::string& path) {
+  auto scene = std::make_unique<Scene>(engine, "big", 0);
+  scene->setDeferWake(true);
+  LoadReport r = loadSceneFile(path, *scene, engine.assets());
+  if (!r.ok()) {
+    state.SkipWithError(r.problems.front().c_str());
+    return nullptr;
+  }
+  scene->wakeAll();
+  return scene;
+}
+
+void setCounters(benchmark::State& state, size_t objects) {
+  state.counters["objects"] = static_cast<double>(objects);
+  state.counters["per_object"] = benchmark::Counter(
+      static_cast<double>(objects), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_LoadSceneFile(benchmark::State& state) {
+  BenchFiles files(static_cast<int>(state.range(0)));
   Store store;
   EngineConfig cfg;
-  cfg.assetsDir = dir.string();
+  cfg.assetsDir = files.dir.string();
   Engine engine(cfg, store);
   engine.log().setQuiet(true);
   size_t objects = 0;
   for (auto _ : state) {
-    auto scene = std::make_unique<Scene>(engine, "big", 0);
-    scene->setDeferWake(true);
-    LoadReport r = loadSceneFile(scenePath, *scene, engine.assets());
-    if (!r.ok()) {
-      state.SkipWithError(r.problems.front().c_str());
-      break;
-    }
-    scene->wakeAll();
+    auto scene = loadBig(state, engine, files.scenePath);
+    if (!scene) break;
     objects = scene->objects().size();
     state.PauseTiming();
     scene.reset();
     state.ResumeTiming();
   }
-  state.counters["objects"] = static_cast<double>(objects);
-  state.counters["per_object"] = benchmark::Counter(
-      static_cast<double>(objects), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  fs::remove_all(dir);
+  setCounters(state, objects);
 }
 BENCHMARK(BM_LoadSceneFile)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The same scene's teardown: every component's onDisable and onDestroy, then
+// every object deleted, as when the scene is switched away from. The time
+// per object should not grow with the object count either.
+void BM_UnloadScene(benchmark::State& state) {
+  BenchFiles files(static_cast<int>(state.range(0)));
+  Store store;
+  EngineConfig cfg;
+  cfg.assetsDir = files.dir.string();
+  Engine engine(cfg, store);
+  engine.log().setQuiet(true);
+  size_t objects = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto scene = loadBig(state, engine, files.scenePath);
+    if (!scene) break;
+    objects = scene->objects().size();
+    state.ResumeTiming();
+    scene.reset();
+  }
+  setCounters(state, objects);
+}
+BENCHMARK(BM_UnloadScene)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// A road's edit handlers removed one by one in the order they were added, as
+// the followers of a road do when their scene goes.
+void BM_PathHandlersRemoveAll(benchmark::State& state) {
+  const auto count = static_cast<size_t>(state.range(0));
+  std::vector<PathChangeNotifier::HandlerId> ids(count);
+  int calls = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    PathChangeNotifier n;
+    for (auto& id : ids) id = n.add([&calls] { ++calls; });
+    state.ResumeTiming();
+    for (auto id : ids) n.remove(id);
+    benchmark::DoNotOptimize(n.size());
+  }
+  state.counters["per_handler"] = benchmark::Counter(
+      static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PathHandlersRemoveAll)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace haul

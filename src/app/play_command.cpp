@@ -77,6 +77,7 @@ int runPlayCommand(const std::vector<std::string>& args, std::ostream& out, std:
   if (!headless && displayAvailable()) return runDesktopPlayer(rest, out, err);
 #else
   (void)displayAvailable;
+  (void)headless;  // without a desktop player every run is headless
 #endif
   return runHeadlessDemo(rest, out, err);
 }

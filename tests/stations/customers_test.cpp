@@ -69,9 +69,9 @@ TEST_F(Customers, AnUnservedCustomerHeatsAtTenSecondsGivesUpAtFifteenAndLeavesSm
     EXPECT_FALSE(walking(c));
     ColorLerp* heat = c.getComponent<ColorLerp>();
     double heatAt = 0, fullAt = 0;
-    while (engine->time() < entered + 20 && !fullAt) {
+    while (engine->time() < entered + 20 && fullAt == 0) {
       frame();
-      if (!heatAt && heat->isHeat) heatAt = engine->time() - entered;
+      if (heatAt == 0 && heat->isHeat) heatAt = engine->time() - entered;
       if (c.CustomerFull) fullAt = engine->time() - entered;
     }
     EXPECT_NEAR(heatAt, 10, 0.1);
@@ -217,8 +217,8 @@ TEST_F(Managers, OneCustomerASecondUpToTheLimitAndTheNextOnlyAfterOneHasGone) {
   while (engine->time() < 5) {
     frame();
     size_t n = spawned(2).size();
-    if (n >= 1 && !t1) t1 = engine->time();
-    if (n >= 2 && !t2) t2 = engine->time();
+    if (n >= 1 && t1 == 0) t1 = engine->time();
+    if (n >= 2 && t2 == 0) t2 = engine->time();
   }
   EXPECT_NEAR(t1, 1, 0.02);
   EXPECT_NEAR(t2, 2, 0.02);

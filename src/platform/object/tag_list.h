@@ -95,8 +95,9 @@ class TagList {
                   "a findWithTag list is read after a later findWithTag call on its scene replaced it");
   }
   const std::vector<SceneObject*>* items_;
-  const uint64_t* live_;
-  uint64_t stamp_;
+  // Read only by the contract check, which release builds leave out.
+  [[maybe_unused]] const uint64_t* live_;
+  [[maybe_unused]] uint64_t stamp_;
 };
 
 }  // namespace haul

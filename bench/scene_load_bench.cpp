@@ -9,10 +9,12 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "game/register_game.h"
 #include "platform/frame/engine.h"
 #include "platform/object/component_type.h"
 #include "platform/object/scene.h"
 #include "platform/path/path_change_notifier.h"
+#include "platform/path/road_path.h"
 #include "platform/register_platform.h"
 #include "platform/scenefile/asset_library.h"
 #include "platform/scenefile/scene_loader.h"
@@ -171,6 +173,44 @@ void BM_UnloadScene(benchmark::State& state) {
   setCounters(state, objects);
 }
 BENCHMARK(BM_UnloadScene)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The game's own scenes, loaded and woken as a scene switch does: three
+// delivery levels and the idle maps. Argument 0 loads the same scene again
+// and again (a level restarted); 1 bakes other roads between the loads, so
+// every load finds its roads as the first load of a session does.
+const char* const kAssetScenes[] = {"delivery_level1", "delivery_level10", "delivery_level19",
+                                    "idle_map1",       "idle_map2",        "idle_map3"};
+
+void BM_LoadAssetScene(benchmark::State& state) {
+  registerGameComponents();
+  const std::string name = kAssetScenes[state.range(0)];
+  const bool cold = state.range(1) != 0;
+  state.SetLabel(name + (cold ? " roads unbaked" : " again"));
+  Store store;
+  EngineConfig cfg;
+  cfg.assetsDir = std::string(HAUL_SOURCE_DIR) + "/assets";
+  Engine engine(cfg, store);
+  engine.log().setQuiet(true);
+  const std::string path = cfg.assetsDir + "/scenes/" + name + ".json";
+  int round = 0;
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      Scene other(engine, "other", 0);
+      for (int i = 0; i < 16; ++i)
+        other.createObject("road").addComponent<RoadPath>().setAnchors(
+            {{0, 0, 0}, {static_cast<float>(round), 0, 50}, {0, 0, static_cast<float>(100 + i)}});
+      ++round;
+      state.ResumeTiming();
+    }
+    auto scene = loadBig(state, engine, path);
+    if (!scene) break;
+    state.PauseTiming();
+    scene.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LoadAssetScene)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1, 0}})->Unit(benchmark::kMillisecond)->MinTime(0.3);
 
 // A road's edit handlers removed one by one in the order they were added, as
 // the followers of a road do when their scene goes.

@@ -564,6 +564,64 @@ TEST(PathChangeNotifier, HandlersMayChangeTheListWhileRunning) {
   EXPECT_EQ(n.size(), 3u);  // first handler, and the two it added
 }
 
+// Removal in the orders teardowns and edits use: after each removal the
+// others still run, in the order they were added, and a removed id is gone.
+TEST(PathChangeNotifier, RemovalInAnyOrderKeepsTheOthersInOrder) {
+  struct Case {
+    const char* name;
+    std::vector<int> removeOrder;  // indexes of the handlers added, removed one by one
+  };
+  const std::vector<Case> cases = {
+      {"as added", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"newest first", {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+      {"every other, then the rest", {0, 2, 4, 6, 8, 1, 3, 5, 7, 9}},
+      {"from the middle out", {5, 4, 6, 3, 7, 2, 8, 1, 9, 0}},
+      {"some only", {3, 0, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PathChangeNotifier n;
+    std::vector<int> ran;
+    std::vector<PathChangeNotifier::HandlerId> ids;
+    for (int i = 0; i < 10; ++i) ids.push_back(n.add([&ran, i] { ran.push_back(i); }));
+    std::vector<int> present = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    for (int k : c.removeOrder) {
+      EXPECT_TRUE(n.remove(ids[static_cast<size_t>(k)]));
+      EXPECT_FALSE(n.remove(ids[static_cast<size_t>(k)]));
+      std::erase(present, k);
+      ran.clear();
+      n.notify();
+      EXPECT_EQ(ran, present);
+      EXPECT_EQ(n.size(), present.size());
+    }
+    // Handlers added after the removals run after the ones still there.
+    n.add([&ran] { ran.push_back(10); });
+    present.push_back(10);
+    ran.clear();
+    n.notify();
+    EXPECT_EQ(ran, present);
+  }
+}
+
+TEST(PathChangeNotifier, RemovalsDuringAPassThenAfterItLeaveTheRightHandlers) {
+  // Removed during a pass (kept as gaps until it ends), then removed after it.
+  PathChangeNotifier n;
+  std::vector<int> ran;
+  std::vector<PathChangeNotifier::HandlerId> ids;
+  for (int i = 0; i < 6; ++i) ids.push_back(n.add([&ran, i] { ran.push_back(i); }));
+  n.add([&] {
+    for (int k : {0, 1, 2, 4}) n.remove(ids[static_cast<size_t>(k)]);
+  });
+  n.notify();
+  EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4, 5}));  // all ran before the last one removed them
+  EXPECT_EQ(n.size(), 3u);
+  EXPECT_TRUE(n.remove(ids[5]));
+  EXPECT_FALSE(n.remove(ids[4]));
+  ran.clear();
+  n.notify();
+  EXPECT_EQ(ran, (std::vector<int>{3}));
+}
+
 TEST(PathChangeNotifier, CopiesDoNotTakeTheHandlers) {
   BezierPath p = straightLine();
   int calls = 0;

@@ -268,9 +268,18 @@ void Scene::compactLists(const ListsHit& hit) {
 }
 
 void Scene::destroyAll() {
-  for (auto& o : objects_) o->pendingDestroy_ = true;
+  // A large scene's objects and components are cold by the time it goes:
+  // each pass asks for them a few steps ahead, so it does not wait on each.
+  const size_t objectCount = objects_.size();
+  for (size_t k = 0; k < objectCount; ++k) {
+    if (k + 8 < objectCount) __builtin_prefetch(objects_[k + 8].get());
+    objects_[k]->pendingDestroy_ = true;
+  }
   std::vector<Component*> comps = all_;
-  for (Component* c : comps) {
+  const size_t componentCount = comps.size();
+  for (size_t k = 0; k < componentCount; ++k) {
+    if (k + 8 < componentCount) __builtin_prefetch(comps[k + 8]);
+    Component* c = comps[k];
     if (!c->awoken_) continue;
     c->pendingDestroy_ = true;
     if (c->enabledCalled_) {
@@ -290,6 +299,10 @@ void Scene::destroyAll() {
   tagCache_[0] = tagCache_[1] = {};
   // Children first, so no node ever points at a deleted parent.
   while (!objects_.empty()) {
+    const size_t left = objects_.size();
+    if (left > 8) __builtin_prefetch(objects_[left - 9].get());
+    if (left > 4)
+      for (const auto& c : objects_[left - 5]->components_) __builtin_prefetch(c.get());
     objects_.back()->node_.parent_ = nullptr;
     objects_.back()->node_.children_.clear();
     objects_.pop_back();

@@ -6,16 +6,6 @@
 
 namespace haul {
 
-Vec3 cubicBezierPoint(const std::array<Vec3, 4>& p, float t) {
-  float u = 1.0f - t;
-  return p[0] * (u * u * u) + p[1] * (3.0f * u * u * t) + p[2] * (3.0f * u * t * t) + p[3] * (t * t * t);
-}
-
-Vec3 cubicBezierDerivative(const std::array<Vec3, 4>& p, float t) {
-  float u = 1.0f - t;
-  return (p[1] - p[0]) * (3.0f * u * u) + (p[2] - p[1]) * (6.0f * u * t) + (p[3] - p[2]) * (3.0f * t * t);
-}
-
 bool BezierPath::isValidPointCount(std::size_t count, bool closed) {
   if (count == 0) return true;
   return closed ? count % 3 == 0 : count % 3 == 1;

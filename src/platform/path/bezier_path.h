@@ -103,8 +103,15 @@ class BezierPath {
   PathChangeNotifier changed_;
 };
 
-// Cubic Bézier helpers on four points.
-Vec3 cubicBezierPoint(const std::array<Vec3, 4>& p, float t);
-Vec3 cubicBezierDerivative(const std::array<Vec3, 4>& p, float t);
+// Cubic Bézier helpers on four points. Inline: a bake evaluates them at every
+// few centimetres of a road.
+inline Vec3 cubicBezierPoint(const std::array<Vec3, 4>& p, float t) {
+  float u = 1.0f - t;
+  return p[0] * (u * u * u) + p[1] * (3.0f * u * u * t) + p[2] * (3.0f * u * t * t) + p[3] * (t * t * t);
+}
+inline Vec3 cubicBezierDerivative(const std::array<Vec3, 4>& p, float t) {
+  float u = 1.0f - t;
+  return (p[1] - p[0]) * (3.0f * u * u) + (p[2] - p[1]) * (6.0f * u * t) + (p[3] - p[2]) * (3.0f * t * t);
+}
 
 }  // namespace haul

@@ -35,6 +35,7 @@ class PathChangeNotifier {
   // kNoHandler is returned.
   HandlerId add(Handler handler);
   // Removes the handler with this id; false when there is none (already removed, or never added).
+  // Cheap in any order: a scene's teardown removes every follower of a road one after another.
   bool remove(HandlerId id);
   // Runs every handler present when the pass starts, in the order they were added.
   void notify();
@@ -43,13 +44,21 @@ class PathChangeNotifier {
 
  private:
   struct Entry {
-    HandlerId id;  // kNoHandler once removed during a pass, erased after it
-    std::shared_ptr<const Handler> handler;
+    HandlerId id;
+    std::shared_ptr<const Handler> handler;  // empty once removed, until the list is compacted
   };
+  // The live entry with this id, or null.
+  Entry* find(HandlerId id);
+  // Drops removed entries once they outnumber the live ones (never during a pass), so a long
+  // run of removals costs a constant amount each.
+  void compactIfSparse();
+  // In the order added, so ids ascend along it (until the id counter wraps while handlers
+  // are present: then `ordered_` is false and look-ups walk the list).
   std::vector<Entry> entries_;
+  std::size_t live_ = 0;
   HandlerId nextId_ = 1;
   int depth_ = 0;  // nesting level of notify()
-  bool hasRemoved_ = false;
+  bool ordered_ = true;
 };
 
 }  // namespace haul

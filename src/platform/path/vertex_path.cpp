@@ -120,8 +120,9 @@ void VertexPath::bake(const BezierPath& path, const VertexPathSettings& settings
           turned += std::atan2(haul::length(cross(sampleTangent, tan)), dot(sampleTangent, tan));
         }
         sampleTangent = tan;
+        if (!(turned > maxTurn)) continue;  // the point is worked out only where a vertex may go
         Vec3 p = cubicBezierPoint(seg, t);
-        if (turned > maxTurn && distance(p, points.back()) >= minSpacing) push(p, tan);
+        if (distance(p, points.back()) >= minSpacing) push(p, tan);
       }
       bool lastSegment = s == segments - 1;
       if (lastSegment && closed_) break;  // the seam is added below

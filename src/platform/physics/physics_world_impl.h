@@ -77,12 +77,17 @@ struct ObjRec {
   btCollisionObject* co = nullptr;            // the rigid body for BodySolids
   std::unique_ptr<btCollisionObject> own;     // the object for the other kinds
   std::unique_ptr<btCompoundShape> compound;  // body kinds
-  std::vector<ShapeRec*> children;            // compound order; nullptr: removed, rebuilt soon
-  BodyRec* body = nullptr;                    // body kinds
-  ShapeRec* single = nullptr;                 // Static and Mover
+  // Compound order. A shape that joins or leaves a built compound is added
+  // or removed there at once (Bullet moves the last child into a removed
+  // one's place, and so does this list); otherwise the entry is appended, or
+  // set to nullptr, and the compound is built anew (childrenStale).
+  std::vector<ShapeRec*> children;
+  BodyRec* body = nullptr;     // body kinds
+  ShapeRec* single = nullptr;  // Static and Mover
   bool inWorld = false;
-  bool dirty = false;      // to be rebuilt at the next sync
-  bool aabbDirty = false;  // a child moved: the compound's bounds need refreshing
+  bool dirty = false;          // to be refreshed (or rebuilt, see childrenStale) at the next sync
+  bool childrenStale = false;  // compounds: `compound` does not hold `children`: built anew
+  bool aabbDirty = false;      // a child moved: the compound's bounds need refreshing
   // Where it is listed in the world's dirtyObjs_, aabbObjs_ and wokenStatics_
   // (-1: not listed), so that forgetting it costs no search.
   int dirtyAt = -1, aabbAt = -1, wokenAt = -1;

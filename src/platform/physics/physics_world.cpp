@@ -284,7 +284,7 @@ void PhysicsWorld::Impl::addBody(PhysicsBody& pb) {
   r.world = this;
   r.solids.kind = ObjRec::Kind::BodySolids;
   r.solids.body = &r;
-  r.solids.compound = std::make_unique<btCompoundShape>(true, 0);
+  r.solids.compound = std::make_unique<BodyCompound>(true, 0);
   btRigidBody::btRigidBodyConstructionInfo ci(1.0f, nullptr, r.solids.compound.get(), btVector3(0, 0, 0));
   ci.m_friction = kFriction;
   r.rb = std::make_unique<btRigidBody>(ci);
@@ -545,7 +545,7 @@ void PhysicsWorld::Impl::detach(ShapeRec& s) {
       o.children[at] = last;
       last->index = s.index;
       o.children.pop_back();
-      o.compound->recalculateLocalAabb();
+      o.compound->boundsFromTree();
       if (!o.boxesAndSpheres && !boxOrSphere(*s.bt))
         o.boxesAndSpheres =
             std::all_of(o.children.begin(), o.children.end(), [](const ShapeRec* ch) { return boxOrSphere(*ch->bt); });
@@ -587,7 +587,7 @@ void PhysicsWorld::Impl::rebuild(ObjRec& o) {
       o.childrenStale = false;
       std::erase(o.children, nullptr);
       std::sort(o.children.begin(), o.children.end(), [](ShapeRec* x, ShapeRec* y) { return x->id < y->id; });
-      auto c = std::make_unique<btCompoundShape>(true, static_cast<int>(o.children.size()));
+      auto c = std::make_unique<BodyCompound>(true, static_cast<int>(o.children.size()));
       for (size_t i = 0; i < o.children.size(); ++i) {
         ShapeRec& ch = *o.children[i];
         c->addChildShape(toBt(ch.pos, ch.rot), ch.bt.get());

@@ -284,7 +284,7 @@ void PhysicsWorld::Impl::addBody(PhysicsBody& pb) {
   r.world = this;
   r.solids.kind = ObjRec::Kind::BodySolids;
   r.solids.body = &r;
-  r.solids.compound = std::make_unique<btCompoundShape>(true, 0);
+  r.solids.compound = std::make_unique<BodyCompound>(true, 0);
   btRigidBody::btRigidBodyConstructionInfo ci(1.0f, nullptr, r.solids.compound.get(), btVector3(0, 0, 0));
   ci.m_friction = kFriction;
   r.rb = std::make_unique<btRigidBody>(ci);
@@ -505,10 +505,29 @@ ObjRec& PhysicsWorld::Impl::ensureSingle(ShapeRec& s) {
   return *s.single;
 }
 
+namespace {
+bool boxOrSphere(const btCollisionShape& c) {
+  const int t = c.getShapeType();
+  return t == BOX_SHAPE_PROXYTYPE || t == SPHERE_SHAPE_PROXYTYPE;
+}
+}  // namespace
+
 void PhysicsWorld::Impl::attach(ShapeRec& s, ObjRec& o) {
   s.obj = &o;
   s.index = -1;
-  if (o.isCompound()) o.children.push_back(&s);
+  if (o.isCompound()) {
+    // A box landing on a loaded stack: one child more in the built compound
+    // (its tree takes one leaf) instead of the whole compound anew.
+    if (o.compound && !o.childrenStale && s.bt) {
+      const int n = o.compound->getNumChildShapes();
+      o.boxesAndSpheres = (n == 0 || o.boxesAndSpheres) && boxOrSphere(*s.bt);
+      o.compound->addChildShape(toBt(s.pos, s.rot), s.bt.get());
+      s.index = n;
+    } else {
+      o.childrenStale = true;
+    }
+    o.children.push_back(&s);
+  }
   markDirty(o);
 }
 
@@ -516,8 +535,25 @@ void PhysicsWorld::Impl::detach(ShapeRec& s) {
   if (!s.obj) return;
   ObjRec& o = *s.obj;
   if (o.isCompound()) {
-    for (ShapeRec*& c : o.children)
-      if (c == &s) c = nullptr;
+    const size_t n = o.children.size();
+    const size_t at = static_cast<size_t>(s.index);
+    if (o.compound && !o.childrenStale && s.index >= 0 && at < n && o.children[at] == &s &&
+        o.compound->getNumChildShapes() == static_cast<int>(n)) {
+      // Bullet moves the last child into the removed one's place: so does the list.
+      o.compound->removeChildShapeByIndex(s.index);
+      ShapeRec* last = o.children.back();
+      o.children[at] = last;
+      last->index = s.index;
+      o.children.pop_back();
+      o.compound->boundsFromTree();
+      if (!o.boxesAndSpheres && !boxOrSphere(*s.bt))
+        o.boxesAndSpheres =
+            std::all_of(o.children.begin(), o.children.end(), [](const ShapeRec* ch) { return boxOrSphere(*ch->bt); });
+    } else {
+      for (ShapeRec*& c : o.children)
+        if (c == &s) c = nullptr;
+      o.childrenStale = true;
+    }
     markDirty(o);
   } else {
     removeFromWorld(o);
@@ -544,28 +580,31 @@ void PhysicsWorld::Impl::rebuild(ObjRec& o) {
   o.dirty = false;
   o.dirtyAt = -1;
   if (o.isCompound()) {
-    std::erase(o.children, nullptr);
-    std::sort(o.children.begin(), o.children.end(), [](ShapeRec* x, ShapeRec* y) { return x->id < y->id; });
-    auto c = std::make_unique<btCompoundShape>(true, static_cast<int>(o.children.size()));
-    for (size_t i = 0; i < o.children.size(); ++i) {
-      ShapeRec& ch = *o.children[i];
-      c->addChildShape(toBt(ch.pos, ch.rot), ch.bt.get());
-      ch.index = static_cast<int>(i);
-    }
     removeFromWorld(o);
-    if (o.kind == ObjRec::Kind::BodyTriggers && !o.own) {
-      o.own = std::make_unique<btCollisionObject>();
-      o.co = o.own.get();
-      o.co->setUserPointer(&o);
-      o.co->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-      o.co->forceActivationState(DISABLE_DEACTIVATION);
+    // Children added and removed one by one (attach, detach) are in the
+    // compound already; anything else builds it anew, in registration order.
+    if (o.childrenStale || !o.compound) {
+      o.childrenStale = false;
+      std::erase(o.children, nullptr);
+      std::sort(o.children.begin(), o.children.end(), [](ShapeRec* x, ShapeRec* y) { return x->id < y->id; });
+      auto c = std::make_unique<BodyCompound>(true, static_cast<int>(o.children.size()));
+      for (size_t i = 0; i < o.children.size(); ++i) {
+        ShapeRec& ch = *o.children[i];
+        c->addChildShape(toBt(ch.pos, ch.rot), ch.bt.get());
+        ch.index = static_cast<int>(i);
+      }
+      if (o.kind == ObjRec::Kind::BodyTriggers && !o.own) {
+        o.own = std::make_unique<btCollisionObject>();
+        o.co = o.own.get();
+        o.co->setUserPointer(&o);
+        o.co->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        o.co->forceActivationState(DISABLE_DEACTIVATION);
+      }
+      o.co->setCollisionShape(c.get());
+      o.compound = std::move(c);
+      o.boxesAndSpheres =
+          std::all_of(o.children.begin(), o.children.end(), [](const ShapeRec* ch) { return boxOrSphere(*ch->bt); });
     }
-    o.co->setCollisionShape(c.get());
-    o.compound = std::move(c);
-    o.boxesAndSpheres = std::all_of(o.children.begin(), o.children.end(), [](const ShapeRec* ch) {
-      const int t = ch->bt->getShapeType();
-      return t == BOX_SHAPE_PROXYTYPE || t == SPHERE_SHAPE_PROXYTYPE;
-    });
     BodyRec& b = *o.body;
     updateBodyMetrics(b);
     if (o.kind == ObjRec::Kind::BodySolids) {
@@ -971,12 +1010,14 @@ void PhysicsWorld::Impl::syncShape(ShapeRec& s, bool stepping) {
   const bool moved = s.fresh || !(w.p == s.pos) || !(w.q == s.rot);
   s.pos = w.p;
   s.rot = w.q;
-  if (&want != s.obj) {
+  const bool joins = &want != s.obj;  // attach places it in the compound at this pose
+  if (joins) {
     detach(s);
     s.trigger = trig;
     attach(s, want);
   } else if (newShape || trig != s.trigger) {
     s.trigger = trig;
+    if (want.isCompound()) want.childrenStale = true;  // the compound holds the old Bullet shape
     markDirty(want);
   }
 
@@ -994,7 +1035,7 @@ void PhysicsWorld::Impl::syncShape(ShapeRec& s, bool stepping) {
       if (!s.still) noteMoved(s);
     }
     if (moved && !want.dirty) placeSingle(s);
-  } else if (moved && !want.dirty && s.index >= 0) {
+  } else if (moved && !joins && !want.childrenStale && s.index >= 0) {
     want.compound->updateChildTransform(s.index, toBt(w.p, w.q), false);
     if (!want.aabbDirty) {
       want.aabbDirty = true;
@@ -1270,8 +1311,9 @@ void PhysicsWorld::Impl::writeBackBodies() {
     Pose now;
     composeUp(&n, nullptr, Vec3{}, now);
     if (now.p == p && now.q == q) continue;
-    n.setPosition(p);
-    n.setRotation(q);
+    // Most of a resting body's steps hand back the very bits the node holds:
+    // such a write keeps the node's change stamp.
+    n.setWorldPose(p, q);
     composeUp(&n, nullptr, Vec3{}, now);
     b.pos = now.p;
     b.rot = now.q;

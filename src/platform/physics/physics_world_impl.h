@@ -70,19 +70,41 @@ struct TriggerBox {
   btVector3 min, max;
 };
 
+// A body's compound, whose children come and go one at a time.
+class BodyCompound : public btCompoundShape {
+ public:
+  using btCompoundShape::btCompoundShape;
+  // The local bounds after a child was removed: the root of the tree of
+  // child bounds holds their union exactly, so the children need no new look.
+  void boundsFromTree() {
+    const btDbvt* tree = getDynamicAabbTree();
+    if (!tree || !tree->m_root) {
+      recalculateLocalAabb();
+      return;
+    }
+    m_localAabbMin = tree->m_root->volume.Mins();
+    m_localAabbMax = tree->m_root->volume.Maxs();
+  }
+};
+
 // One Bullet collision object and the shapes it holds.
 struct ObjRec {
   enum class Kind : uint8_t { Static, Mover, BodySolids, BodyTriggers };
   Kind kind = Kind::Static;
-  btCollisionObject* co = nullptr;            // the rigid body for BodySolids
-  std::unique_ptr<btCollisionObject> own;     // the object for the other kinds
-  std::unique_ptr<btCompoundShape> compound;  // body kinds
-  std::vector<ShapeRec*> children;            // compound order; nullptr: removed, rebuilt soon
-  BodyRec* body = nullptr;                    // body kinds
-  ShapeRec* single = nullptr;                 // Static and Mover
+  btCollisionObject* co = nullptr;         // the rigid body for BodySolids
+  std::unique_ptr<btCollisionObject> own;  // the object for the other kinds
+  std::unique_ptr<BodyCompound> compound;  // body kinds
+  // Compound order. A shape that joins or leaves a built compound is added
+  // or removed there at once (Bullet moves the last child into a removed
+  // one's place, and so does this list); otherwise the entry is appended, or
+  // set to nullptr, and the compound is built anew (childrenStale).
+  std::vector<ShapeRec*> children;
+  BodyRec* body = nullptr;     // body kinds
+  ShapeRec* single = nullptr;  // Static and Mover
   bool inWorld = false;
-  bool dirty = false;      // to be rebuilt at the next sync
-  bool aabbDirty = false;  // a child moved: the compound's bounds need refreshing
+  bool dirty = false;          // to be refreshed (or rebuilt, see childrenStale) at the next sync
+  bool childrenStale = false;  // compounds: `compound` does not hold `children`: built anew
+  bool aabbDirty = false;      // a child moved: the compound's bounds need refreshing
   // Where it is listed in the world's dirtyObjs_, aabbObjs_ and wokenStatics_
   // (-1: not listed), so that forgetting it costs no search.
   int dirtyAt = -1, aabbAt = -1, wokenAt = -1;

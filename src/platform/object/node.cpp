@@ -90,12 +90,17 @@ const Node::WorldPose& Node::refreshPose() const {
   return w;
 }
 
-// Called with this node's pose current, so its parents have theirs: the
-// inverse is the product of the local inverses down the chain, the same
-// bits whenever it is worked out while the chain stays as it is.
+// Called with this node's pose current: nothing on its chain changed since
+// it was made, so every parent's kept pose is current too and need not be
+// checked again (nor can it move the pool). The inverse is the product of
+// the local inverses down the chain, the same bits whenever it is worked out
+// while the chain stays as it is.
 const Node::WorldPose& Node::refreshInverse() const {
-  // The parent's first: should it have to remake its pose, the pool may move.
-  const WorldPose* up = parent_ ? &parent_->poseWithInverse() : nullptr;
+  const WorldPose* up = nullptr;
+  if (parent_) {
+    up = &poseData_[parent_->poseSlot_];
+    if (!up->hasInverse) up = &parent_->refreshInverse();
+  }
   WorldPose& w = poseData_[poseSlot_];
   const Mat4 localInverse = inverseTrs(pos_, rot_, scale_);
   w.inverse = up ? localInverse * up->inverse : localInverse;

@@ -76,19 +76,35 @@ const Node::WorldPose& Node::refreshPose() const {
   const WorldPose* up = parent_ ? &parent_->worldPose() : nullptr;
   WorldPose& w = poseData_[poseSlot_];
   const Mat4 local = Mat4::trs(pos_, rot_, scale_);
-  const Mat4 localInverse = inverseTrs(pos_, rot_, scale_);
   if (up) {
     w.world = up->world * local;
-    w.inverse = localInverse * up->inverse;
     w.rotation = up->rotation * rot_;
     w.scale = up->scale.mul(scale_);
   } else {
     w.world = local;
-    w.inverse = localInverse;
     w.rotation = rot_;
     w.scale = scale_;
   }
+  w.hasInverse = false;
   w.stamp = lastStamp_;
+  return w;
+}
+
+// Called with this node's pose current: nothing on its chain changed since
+// it was made, so every parent's kept pose is current too and need not be
+// checked again (nor can it move the pool). The inverse is the product of
+// the local inverses down the chain, the same bits whenever it is worked out
+// while the chain stays as it is.
+const Node::WorldPose& Node::refreshInverse() const {
+  const WorldPose* up = nullptr;
+  if (parent_) {
+    up = &poseData_[parent_->poseSlot_];
+    if (!up->hasInverse) up = &parent_->refreshInverse();
+  }
+  WorldPose& w = poseData_[poseSlot_];
+  const Mat4 localInverse = inverseTrs(pos_, rot_, scale_);
+  w.inverse = up ? localInverse * up->inverse : localInverse;
+  w.hasInverse = true;
   return w;
 }
 
@@ -97,7 +113,7 @@ Vec3 Node::transformPoint(Vec3 local) const {
 }
 
 Vec3 Node::inverseTransformPoint(Vec3 world) const {
-  return apply(worldPose().inverse, world);
+  return apply(poseWithInverse().inverse, world);
 }
 
 void Node::setRotationUnderParent(Quat world) {
@@ -105,7 +121,7 @@ void Node::setRotationUnderParent(Quat world) {
 }
 
 bool Node::setWorldPoseUnderParent(Vec3 world, Quat rot) {
-  const WorldPose& p = parent_->worldPose();
+  const WorldPose& p = parent_->poseWithInverse();
   Vec3 pos = apply(p.inverse, world);
   Quat r = normalize(p.rotation.conjugate() * rot);
   if (sameBits(pos, pos_) && sameBits(r, rot_)) return false;

@@ -3,10 +3,13 @@
 //
 // World values are computed on demand, so setting a local value never has to
 // touch descendants. A node whose children ask for their world values (or
-// that is asked to transform points) keeps its world pose: matrix, inverse,
-// rotation and scale, valid while no node on its chain has a newer change
-// stamp (see changeStamp). A child's world move then costs one product with
-// its parent's kept inverse instead of a walk up the chain.
+// that is asked to transform points) keeps its world pose: matrix, rotation
+// and scale, valid while no node on its chain has a newer change stamp (see
+// changeStamp). Its inverse matrix is worked out only when first needed (a
+// child's world move, inverseTransformPoint) and kept with the pose: most
+// readers (probes, emitters, drawing) want the world values alone. A child's
+// world move then costs one product with its parent's kept inverse instead
+// of a walk up the chain.
 // Nodes belong to their SceneObject; the hierarchy is kept consistent by the
 // scene when objects are destroyed.
 #pragma once
@@ -25,13 +28,15 @@ class SceneObject;
 // position, 28 bytes at the start) always share one cache line: loops over
 // thousands of moved nodes fetch one line each, not sometimes two.
 class alignas(32) Node {
-  // The kept world pose of a node (see worldPose()).
+  // The kept world pose of a node (see worldPose()): what every reader wants
+  // first, the inverse (worked out when first asked for) last.
   struct WorldPose {
-    Mat4 world;    // local to world: the product worldMatrix() computes
-    Mat4 inverse;  // world to local (a zero scale maps to 0 on its axis)
+    Mat4 world;  // local to world: the product worldMatrix() computes
     Quat rotation;
-    Vec3 scale;          // lossy: the product of the local scales
-    uint64_t stamp = 0;  // lastStamp_ when computed or last found current; 0: none
+    Vec3 scale;               // lossy: the product of the local scales
+    bool hasInverse = false;  // inverse belongs to this world matrix (cleared when it is remade)
+    uint64_t stamp = 0;       // lastStamp_ when computed or last found current; 0: none
+    Mat4 inverse;             // world to local (a zero scale maps to 0 on its axis)
   };
 
  public:
@@ -156,6 +161,12 @@ class alignas(32) Node {
     return true;
   }
   const WorldPose& refreshPose() const;
+  // The world pose with its inverse worked out (and kept until the pose is remade).
+  const WorldPose& poseWithInverse() const {
+    const WorldPose& w = worldPose();
+    return w.hasInverse ? w : refreshInverse();
+  }
+  const WorldPose& refreshInverse() const;
   void releasePose();
   static Vec3 apply(const Mat4& m, Vec3 p) {
     return {m.m[0] * p.x + m.m[4] * p.y + m.m[8] * p.z + m.m[12], m.m[1] * p.x + m.m[5] * p.y + m.m[9] * p.z + m.m[13],
@@ -164,7 +175,7 @@ class alignas(32) Node {
 
   void detachFromParent();
   Vec3 positionUnderParent() const { return apply(parent_->worldPose().world, pos_); }
-  void setPositionUnderParent(Vec3 world) { pos_ = apply(parent_->worldPose().inverse, world); }
+  void setPositionUnderParent(Vec3 world) { pos_ = apply(parent_->poseWithInverse().inverse, world); }
   void setRotationUnderParent(Quat world);
   // Stores the pose converted into the parent's space; true when that changed what was stored.
   bool setWorldPoseUnderParent(Vec3 world, Quat rot);

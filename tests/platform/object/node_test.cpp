@@ -301,6 +301,77 @@ TEST_F(NodeWorld, WorldMovesOfAChildLandWhereAskedWhileItsParentMoves) {
   }
 }
 
+// The inverse matrix is worked out on the first read that needs it and kept
+// with the world pose. Once kept, any change on the chain must drop it: here
+// it is kept (a child's world move, inverseTransformPoint), then a parent or
+// an ancestor changes, then (with or without the world values read first, so
+// that the pose is remade without its inverse) a read goes through it.
+TEST_F(NodeWorld, ReadsThroughTheInverseFollowAChainThatChangedAfterItWasKept) {
+  struct Change {
+    const char* name;
+    void (*change)(NodeWorld&);
+  };
+  const Change changes[] = {
+      {"parent moved",
+       [](NodeWorld& w) {
+         w.c.node().setLocalPosition(w.c.node().localPosition() + Vec3{1, -2, 0.5f});
+       }},
+      {"parent turned",
+       [](NodeWorld& w) { w.c.node().setLocalRotation(w.c.node().localRotation() * Quat::euler(10, 25, 0)); }},
+      {"parent scaled", [](NodeWorld& w) { w.c.node().setLocalScale(w.c.node().localScale() * 1.5f); }},
+      {"grandparent moved",
+       [](NodeWorld& w) {
+         w.b.node().setLocalPosition(w.b.node().localPosition() + Vec3{0, 3, -1});
+       }},
+      {"root turned",
+       [](NodeWorld& w) { w.a.node().setLocalRotation(w.a.node().localRotation() * Quat::euler(0, 33, 0)); }},
+      {"parent put under another root",
+       [](NodeWorld& w) {
+         w.c.node().setParent(w.c.node().parent() == &w.b.node() ? &w.e.node() : &w.b.node(), false);
+       }},
+  };
+  struct Read {
+    const char* name;
+    void (*check)(NodeWorld&, const std::string&);
+  };
+  const Read reads[] = {
+      {"child moved in the world",
+       [](NodeWorld& w, const std::string& what) {
+         const Vec3 want{2.0f, -1.0f, 4.5f};
+         w.d.node().setPosition(want);
+         expectClose(w.d.node().position(), d3(want), what);
+       }},
+      {"child placed in the world",
+       [](NodeWorld& w, const std::string& what) {
+         const Vec3 want{-3.0f, 0.5f, 1.0f};
+         const Quat turn = Quat::euler(0, 70, 15);
+         w.d.node().setWorldPose(want, turn);
+         expectClose(w.d.node().position(), d3(want), what);
+         expectClose(w.d.node().forward(), d3(turn.rotate(Vec3::forward())), what + ": forward");
+       }},
+      {"parent's inverseTransformPoint",
+       [](NodeWorld& w, const std::string& what) {
+         const Vec3 p{4.0f, 1.0f, -2.5f};
+         expectClose(w.c.node().inverseTransformPoint(p), solve(worldOf(w.c.node()), d3(p)), what);
+       }},
+  };
+  for (const Change& change : changes)
+    for (const Read& read : reads)
+      for (bool worldReadFirst : {false, true}) {
+        const std::string what =
+            std::string(change.name) + ", " + read.name + (worldReadFirst ? ", world values read first" : "");
+        // Keep the inverses of the child's parent and of every node above it.
+        d.node().setPosition(d.node().position() + Vec3{0.1f, 0, 0});
+        (void)c.node().inverseTransformPoint({1, 1, 1});
+        change.change(*this);
+        if (worldReadFirst) {
+          (void)d.node().position();
+          (void)c.node().transformPoint({1, 1, 1});
+        }
+        read.check(*this, what);
+      }
+}
+
 // Loops over many moved nodes (tweens, followers) fetch one cache line per
 // node: every node, made one after another or among other allocations,
 // starts on a 32-byte boundary, so its parent, stamp and position never

@@ -1,6 +1,8 @@
 // Ambient cars driving along an axis.
 #include "hazards/env_car.h"
 
+#include <typeinfo>
+
 #include "core/player_controller.h"
 #include "core/pose_if_changed.h"
 #include "platform/object/scene.h"
@@ -55,6 +57,21 @@ void EnvCar::start() {
 
 void EnvCar::update() {
   if (isAct && runAllowsTraffic(player.get())) drive(node(), direction, speed, deltaTime());
+}
+
+Component::UpdateBatch EnvCar::updateBatch() const {
+  // A type derived from EnvCar updates on its own.
+  return typeid(*this) == typeid(EnvCar) ? &driveRun : nullptr;
+}
+
+void EnvCar::driveRun(const UpdateEntry* cars, std::size_t count) {
+  const float dt = cars[0].component->deltaTime();  // the frame's, the same for every car
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* c = cars[i].component;
+    if (!c->takesPartInFrame()) continue;
+    auto* car = static_cast<EnvCar*>(c);
+    if (car->isAct && runAllowsTraffic(car->player.get())) drive(car->node(), car->direction, car->speed, dt);
+  }
 }
 
 }  // namespace haul

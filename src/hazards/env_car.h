@@ -31,6 +31,13 @@ class EnvCar : public Component {
 
   void start() override;
   void update() override;
+  // Spawned cars stand next to each other in the update list (dozens on the
+  // busy levels): a run of them is driven in one call, with the frame time
+  // read once.
+  UpdateBatch updateBatch() const override;
+
+ private:
+  static void driveRun(const UpdateEntry* cars, std::size_t count);
 };
 
 }  // namespace haul

@@ -69,8 +69,10 @@ void copyWheelPose(PhysicsWheel* wheel, SceneObject* model) {
   Vec3 p;
   Quat r;
   wheel->worldPose(p, r);
-  model->node().setPosition(p);
-  model->node().setRotation(r);
+  // One write of both (the same values as setPosition then setRotation):
+  // the parent's pose is looked at once, and a model already in place
+  // keeps its change stamp.
+  model->node().setWorldPose(p, r);
 }
 
 void CarController::start() {

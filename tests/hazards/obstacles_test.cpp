@@ -1,5 +1,6 @@
 // Ambient cars, roadside machines, the horn and obstacles being struck.
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "hazards/car_horn.h"
@@ -99,6 +100,43 @@ TEST_F(HazardTraffic, CarsDriveOnlyWhileTheRunIsPreparedOrPlayed) {
     // The state is set between frames: the very next frame obeys it.
     EXPECT_NEAR(after(a, 1).z, c.moves ? 15 * kDt : 0, 1e-4);
     EXPECT_NEAR(after(b, 1).x, c.moves ? -15 * kDt : 0, 1e-4);
+  }
+}
+
+// Cars made one after another are driven together: each still moves exactly
+// as it would alone, and one that is switched off, hidden, on its way out or
+// stopped by an obstacle stays where it is between cars that drive on.
+TEST_F(HazardTraffic, CarsMadeTogetherEachDriveOrStandAsTheyWouldAlone) {
+  struct Case {
+    const char* what;
+    int code;
+    std::function<void(SceneObject&)> change;
+    Vec3 perFrame;
+  };
+  const float d = 15 * kDt;
+  const Case cases[] = {
+      {"driving", 3, [](SceneObject&) {}, {0, 0, d}},
+      {"disabled", 3, [](SceneObject& o) { o.getComponent<EnvCar>()->setEnabled(false); }, {}},
+      {"another axis", 1, [](SceneObject&) {}, {d, 0, 0}},
+      {"inactive", 3, [](SceneObject& o) { o.setActive(false); }, {}},
+      {"stopped", 5, [](SceneObject& o) { o.getComponent<EnvCar>()->isAct = false; }, {}},
+      {"being destroyed", 3, [](SceneObject& o) { o.scene().destroy(*o.getComponent<EnvCar>()); }, {}},
+      {"standing still", 0, [](SceneObject&) {}, {}},
+      {"driving last", 4, [](SceneObject&) {}, {0, 0, -d}},
+  };
+  std::vector<SceneObject*> cars;
+  for (const Case& c : cases) cars.push_back(&car(c.code, {10.0f * static_cast<float>(cars.size()), 0, 20}));
+  frame();  // first frames: every car takes part and drives once
+  for (size_t i = 0; i < cars.size(); ++i) cases[i].change(*cars[i]);
+  std::vector<Vec3> before;
+  for (SceneObject* o : cars) before.push_back(o->node().position());
+  frame();
+  for (size_t i = 0; i < cars.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const Vec3 moved = cars[i]->node().position() - before[i];
+    EXPECT_NEAR(moved.x, cases[i].perFrame.x, 1e-4);
+    EXPECT_NEAR(moved.y, cases[i].perFrame.y, 1e-4);
+    EXPECT_NEAR(moved.z, cases[i].perFrame.z, 1e-4);
   }
 }
 

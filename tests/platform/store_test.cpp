@@ -287,6 +287,51 @@ TEST_F(StoreFileTest, DeleteAllAndLaterWritesOfTheFrameCommitTogether) {
   EXPECT_TRUE(reopened.all().empty());
 }
 
+// Names reach the store as views (often of constants): a view must find the
+// key its characters spell, whatever follows them in memory and whether the
+// key was written by a view, a string or a Key, or loaded from the file.
+TEST_F(StoreFileTest, KeysNamedByViewsFindTheEntriesTheirCharactersSpell) {
+  const std::string buffer = "MoneyCurrentIncomeCustomerCapacity01Tail";
+  const std::string_view money(buffer.data(), 5);           // "Money", followed by more letters
+  const std::string_view income(buffer.data() + 5, 13);     // "CurrentIncome"
+  const std::string_view capacity(buffer.data() + 18, 18);  // longer than a short string's own buffer
+  {
+    Store store;
+    ASSERT_TRUE(store.open(file_).ok);
+    store.setInt(std::string("Money"), 5);
+    store.setInt(capacity, 3);
+    store.setFloat(Store::Key("CurrentIncome"), 1.5f);
+    ASSERT_TRUE(store.commit());
+  }
+  Store reopened;
+  ASSERT_TRUE(reopened.open(file_).ok);
+  for (int round = 0; round < 2; ++round) {
+    struct Case {
+      std::string_view name;
+      bool present;
+      float value;
+    };
+    const Case cases[] = {{money, true, round == 0 ? 5.0f : 6.0f},  // written below in round 0
+                          {income, true, 1.5f},
+                          {capacity, true, 3},
+                          {std::string_view(buffer.data(), 4), false, -1},   // "Mone"
+                          {std::string_view(buffer.data(), 6), false, -1}};  // "MoneyC"
+    for (const Case& c : cases) {
+      EXPECT_EQ(reopened.hasKey(c.name), c.present) << c.name << " round " << round;
+      EXPECT_FLOAT_EQ(reopened.getFloat(c.name, -1), c.value) << c.name << " round " << round;
+      EXPECT_EQ(reopened.get(c.name).has_value(), c.present) << c.name;
+    }
+    // A write by view lands on the loaded entry: one key, seen by every kind of name.
+    reopened.setInt(money, 6 + round);
+    EXPECT_EQ(reopened.getInt("Money"), 6 + round);
+    EXPECT_EQ(reopened.getInt(Store::Key("Money")), 6 + round);
+    EXPECT_EQ(reopened.all().count("Money"), 1u);
+    EXPECT_EQ(reopened.all().size(), 3u);
+  }
+  reopened.deleteKey(capacity);
+  EXPECT_FALSE(reopened.hasKey("CustomerCapacity01"));
+}
+
 // A Key caches where its value lives; every way the store can drop or
 // replace its entries must be seen by the next read through the Key.
 struct KeyCase {

@@ -6,6 +6,7 @@
 #include "core/sound_manager.h"
 #include "platform/audio/audio_system.h"
 #include "platform/path/road_path.h"
+#include "platform/physics/physics_wheel.h"
 #include "platform/render/mesh_renderer.h"
 #include "support/game_fixture.h"
 #include "truck/car_controller.h"
@@ -127,6 +128,51 @@ TEST_F(Throttle, OutsidePlayingNothingButSteeringActs) {
   player->playerstate = S::Playing;
   engine.frame(dt);
   EXPECT_FLOAT_EQ(follower->speed, std::min(kept, 5000.0f) / 200) << "speed comes back from the kept accumulator";
+}
+
+// A wheel's visible model takes the physics wheel's world pose: the very
+// values a world position then a world rotation would store, under a
+// turned, scaled parent or at the root; a model already in place is not
+// written again (its change stamp stays).
+TEST_F(Throttle, WheelModelsTakeTheWheelsWorldPoseAndStayUntouchedWhenInPlace) {
+  Scene& s = *engine.activeScene();
+  SceneObject& body = s.createObject("body");
+  body.node().setPosition({3, 1, -2});
+  body.node().setRotation(Quat::euler(5, 40, -10));
+  SceneObject& wheelObject = s.createObject("wheel");
+  wheelObject.node().setParent(&body.node(), false);
+  wheelObject.node().setLocalPosition({0.9f, -0.4f, 1.3f});
+  PhysicsWheel& wheel = wheelObject.addComponent<PhysicsWheel>();
+  wheel.steerAngle = 12;
+  SceneObject& frame = s.createObject("frame");
+  frame.node().setPosition({-1, 2, 7});
+  frame.node().setRotation(Quat::euler(0, -70, 20));
+  frame.node().setLocalScale({1.5f, 0.5f, 2});
+  for (Node* parent : {&frame.node(), static_cast<Node*>(nullptr)}) {
+    SCOPED_TRACE(parent ? "under a parent" : "at the root");
+    SceneObject& model = s.createObject("model");
+    SceneObject& twin = s.createObject("twin");
+    model.node().setParent(parent, false);
+    twin.node().setParent(parent, false);
+    copyWheelPose(&wheel, &model);
+    Vec3 p;
+    Quat r;
+    wheel.worldPose(p, r);
+    twin.node().setPosition(p);
+    twin.node().setRotation(r);
+    auto bits = [](const Node& n) {
+      const Vec3 lp = n.localPosition();
+      const Quat lr = n.localRotation();
+      return std::vector<float>{lp.x, lp.y, lp.z, lr.x, lr.y, lr.z, lr.w};
+    };
+    EXPECT_EQ(bits(model.node()), bits(twin.node()));
+    const uint64_t stamp = model.node().changeStamp();
+    copyWheelPose(&wheel, &model);
+    EXPECT_EQ(model.node().changeStamp(), stamp) << "nothing moved: no write";
+    wheel.steerAngle = -wheel.steerAngle;
+    copyWheelPose(&wheel, &model);
+    EXPECT_NE(model.node().changeStamp(), stamp) << "the wheel turned";
+  }
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ class Scene {
   T* findObjectOfType() const {
     for (Component* c : all_)
       if (c && !c->isPendingDestroy() && c->object().activeInHierarchy())
-        if (auto* t = dynamic_cast<T*>(c)) return t;
+        if (auto* t = ComponentCast<T>::of(c)) return t;
     return nullptr;
   }
   template <class T>
@@ -86,7 +86,7 @@ class Scene {
     std::vector<T*> out;
     for (Component* c : all_)
       if (c && !c->isPendingDestroy() && c->object().activeInHierarchy())
-        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        if (auto* t = ComponentCast<T>::of(c)) out.push_back(t);
     return out;
   }
   const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }

@@ -8,8 +8,10 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/object/component_cast.h"
 #include "platform/object/handle.h"
 #include "platform/object/node.h"
 
@@ -32,7 +34,9 @@ class SceneObject : public Object {
   void setName(std::string n) { name_ = std::move(n); }
   const std::string& tag() const { return tag_; }
   void setTag(const std::string& tag);
-  bool compareTag(const std::string& tag) const { return tag_ == tag; }
+  // Takes a view: the tags game code compares with are constants (keys.h),
+  // which would otherwise each make a temporary string.
+  bool compareTag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
   void setLayer(int layer) { layer_ = layer; }
   // The id the object had in its scene or prefab file ("" for clones).
@@ -58,7 +62,7 @@ class SceneObject : public Object {
   template <class T>
   T* getComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !isComponentDead(*c)) return t;
+      if (auto* t = ComponentCast<T>::of(c.get()); t && !isComponentDead(*c)) return t;
     return nullptr;
   }
   // This object first, then its descendants depth-first in child order.
@@ -87,7 +91,7 @@ class SceneObject : public Object {
   void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !isComponentDead(*c)) out.push_back(t);
+      if (auto* t = ComponentCast<T>::of(c.get()); t && !isComponentDead(*c)) out.push_back(t);
     for (Node* ch : node_.children()) ch->object().collectInChildren<T>(out, includeInactive);
   }
   static bool isComponentDead(const Component& c);

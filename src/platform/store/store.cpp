@@ -474,31 +474,31 @@ StoreOpenResult Store::openForReading(const std::string& path) {
   return result;
 }
 
-int32_t Store::getInt(const std::string& key, int32_t def) const {
+int32_t Store::getInt(std::string_view key, int32_t def) const {
   auto it = values_.find(key);
   if (it == values_.end() || !it->second.present) return def;
   const StoreValue& v = it->second.value;
   return v.kind == StoreValue::Kind::Int ? v.i : floatToInt(v.f);
 }
 
-float Store::getFloat(const std::string& key, float def) const {
+float Store::getFloat(std::string_view key, float def) const {
   auto it = values_.find(key);
   if (it == values_.end() || !it->second.present) return def;
   const StoreValue& v = it->second.value;
   return v.kind == StoreValue::Kind::Float ? v.f : static_cast<float>(v.i);
 }
 
-void Store::setInt(const std::string& key, int32_t value) {
+void Store::setInt(std::string_view key, int32_t value) {
   write(key, StoreValue{StoreValue::Kind::Int, value, 0.0f});
 }
 
-void Store::setFloat(const std::string& key, float value) {
+void Store::setFloat(std::string_view key, float value) {
   write(key, StoreValue{StoreValue::Kind::Float, 0, value});
 }
 
-void Store::write(const std::string& key, const StoreValue& value) {
+void Store::write(std::string_view key, const StoreValue& value) {
   auto it = values_.find(key);
-  if (it == values_.end()) it = values_.emplace(key, Slot{}).first;
+  if (it == values_.end()) it = values_.emplace(std::string(key), Slot{}).first;
   write(*it, value);
 }
 
@@ -548,18 +548,18 @@ void Store::markDirty(Entry& entry) {
   dirty_.push_back(&entry);
 }
 
-bool Store::hasKey(const std::string& key) const {
+bool Store::hasKey(std::string_view key) const {
   auto it = values_.find(key);
   return it != values_.end() && it->second.present;
 }
 
-std::optional<StoreValue> Store::get(const std::string& key) const {
+std::optional<StoreValue> Store::get(std::string_view key) const {
   auto it = values_.find(key);
   if (it == values_.end() || !it->second.present) return std::nullopt;
   return it->second.value;
 }
 
-void Store::deleteKey(const std::string& key) {
+void Store::deleteKey(std::string_view key) {
   auto it = values_.find(key);
   if (it == values_.end() || !it->second.present) return;
   it->second.present = false;

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -89,17 +90,19 @@ class Store {
   StoreOpenResult openForReading(const std::string& path);
   const std::string& path() const { return path_; }
 
-  int32_t getInt(const std::string& key, int32_t def = 0) const;
-  float getFloat(const std::string& key, float def = 0.0f) const;
-  void setInt(const std::string& key, int32_t value);
-  void setFloat(const std::string& key, float value);
+  // Names are taken as views: most callers name keys by constants (keys.h),
+  // and a lookup by view makes no temporary string.
+  int32_t getInt(std::string_view key, int32_t def = 0) const;
+  float getFloat(std::string_view key, float def = 0.0f) const;
+  void setInt(std::string_view key, int32_t value);
+  void setFloat(std::string_view key, float value);
   int32_t getInt(const Key& key, int32_t def = 0) const;
   float getFloat(const Key& key, float def = 0.0f) const;
   void setInt(const Key& key, int32_t value);
   void setFloat(const Key& key, float value);
-  bool hasKey(const std::string& key) const;
-  std::optional<StoreValue> get(const std::string& key) const;
-  void deleteKey(const std::string& key);
+  bool hasKey(std::string_view key) const;
+  std::optional<StoreValue> get(std::string_view key) const;
+  void deleteKey(std::string_view key);
   void deleteAll();
   // All keys, sorted.
   std::map<std::string, StoreValue> all() const;
@@ -130,7 +133,7 @@ class Store {
   };
   enum class Attach { Ok, Unreadable, Failed };
 
-  void write(const std::string& key, const StoreValue& value);
+  void write(std::string_view key, const StoreValue& value);
   void write(Entry& entry, const StoreValue& value);
   // The key's entry, made (not present) if missing; Key caches it.
   Entry& entryOf(const Key& key) const;
@@ -147,7 +150,12 @@ class Store {
   void noteSaveFailure(const std::string& path, const std::string& why);
 
   // mutable: a Key's first read may make the key's (not present) entry.
-  mutable std::unordered_map<std::string, Slot> values_;
+  // Hashed as views, so that a lookup by view finds the string key.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  mutable std::unordered_map<std::string, Slot, KeyHash, std::equal_to<>> values_;
   uint64_t generation_;        // unique among stores; renewed whenever values_ is cleared
   std::vector<Entry*> dirty_;  // entries of values_ (node pointers are stable)
   bool clearAll_ = false;

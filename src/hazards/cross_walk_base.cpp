@@ -38,7 +38,7 @@ Routine CrossWalkBase::startSlot(int slot) {
   SceneObject* person = Humans[static_cast<size_t>(slot)].get();
   if (!person) co_return;
   if (Animator* anim = person->getComponentInChildren<Animator>()) anim->setBool("isWalk", true);
-  const char* key = keys_[static_cast<size_t>(slot)];
+  const Store::Key& key = slotKeys_[static_cast<size_t>(slot)];
   if (store().getInt(key) == 0) {
     if (Human* h = person->getComponent<Human>()) h->isAction = true;
     store().setInt(key, 1);

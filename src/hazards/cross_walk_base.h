@@ -8,6 +8,7 @@
 
 #include "platform/object/component_type.h"
 #include "platform/routine/routine.h"
+#include "platform/store/store.h"
 
 namespace haul {
 
@@ -32,7 +33,8 @@ class CrossWalkBase : public Component {
   void update() override;
 
  protected:
-  explicit CrossWalkBase(const Keys& keys) : keys_(keys) {}
+  explicit CrossWalkBase(const Keys& keys)
+      : keys_(keys), slotKeys_{Store::Key(keys[0]), Store::Key(keys[1]), Store::Key(keys[2]), Store::Key(keys[3])} {}
 
   template <class T>
   static void describeCrossWalk(TypeBuilder<T>& t) {
@@ -46,6 +48,9 @@ class CrossWalkBase : public Component {
  private:
   Routine startSlot(int slot);
   Keys keys_;
+  // The same keys, found once in the store: an armed crosswalk reads a
+  // slot's flag on every frame (see Store::Key).
+  std::array<Store::Key, 4> slotKeys_;
 };
 
 }  // namespace haul

@@ -125,6 +125,33 @@ TEST_F(Customers, APendingOrderServesTheNextCustomerWhoPaysOnLeaving) {
   }
 }
 
+// Waiting on from one order point straight into the next: the stay reports
+// of the second point must read its own orders, not the first point's.
+TEST_F(Customers, ACustomerWaitingOnIntoTheNextOrderPointIsServedByThatPoint) {
+  struct Case {
+    int first, second;
+  };
+  float x = 0;
+  for (Case k : {Case{1, 2}, Case{3, 1}}) {
+    SCOPED_TRACE(std::to_string(k.first) + " then " + std::to_string(k.second));
+    x += 20;
+    OrderPoint& a = orderPoint(k.first, {x, 1, 0});
+    OrderPoint& b = orderPoint(k.second, {x, 1, 2.5f});
+    Customer& c = customer(k.second, {x, 1, -10});
+    frame();
+    moveTo(c, {x, 1, 0});
+    frames(3);  // waiting inside the first point, which has no orders
+    EXPECT_TRUE(c.isWait);
+    moveTo(c, {x, 1, 2.5f});
+    EXPECT_EQ(c.CustomerFullCount, 0) << "no order anywhere yet";
+    *b.orders(k.second) = 1;
+    frames(2);
+    EXPECT_EQ(c.CustomerFullCount, 1) << "the order of the point it stands in";
+    EXPECT_TRUE(c.CustomerFull);
+    EXPECT_EQ(*a.orders(k.first), 0);
+  }
+}
+
 TEST_F(Customers, TwoCustomersServedByOneOrderPayOnceAndBothRaiseTheLimit) {
   setLimit(1, 1);
   OrderPoint& p = orderPoint(1, {0, 1, 0});

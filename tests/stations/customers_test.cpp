@@ -210,6 +210,26 @@ TEST_F(Customers, ACustomerQueuesBehindAStandingOneUntilTheWayIsClear) {
   EXPECT_TRUE(walking(back));
 }
 
+// A customer drives the path follower and animation controller it has now:
+// ones replaced while it stood are the ones its next step sets.
+TEST_F(Customers, ACustomerWalksOnWithTheFollowerAndAnimatorItHasNow) {
+  Customer& front = customer(1);
+  Customer& back = customer(1, {0, 1, -20});
+  frame();
+  moveTo(front, {0, 1, 0});
+  moveTo(back, {0, 1, -1.2f});
+  ASSERT_FALSE(walking(back));
+  scene().destroy(*back.getComponent<Animator>());
+  scene().destroy(*back.getComponent<PathFollower>());
+  back.object().addComponent<Animator>();
+  back.object().addComponent<PathFollower>().speed = 0;
+  frame();
+  front.node().setPosition({0, 1, 10});
+  frames(2);
+  EXPECT_TRUE(walking(back));
+  EXPECT_FLOAT_EQ(speed(back), Customer::kWalkSpeed);
+}
+
 TEST_F(Customers, TheEndOfTheRoadRemovesACustomer) {
   trigger("end", tags::CustomerEnd, {0, 1, 0});
   Customer& c = customer(1);

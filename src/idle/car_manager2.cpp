@@ -14,6 +14,14 @@ namespace haul {
 
 using Stage = PlayerController::StageLevel;
 
+namespace {
+// The money gates' tag as a string made once (counted every frame).
+const std::string& incomeTag() {
+  static const std::string tag = tags::Income;
+  return tag;
+}
+}  // namespace
+
 HAUL_REGISTER_COMPONENT(CarManager2)
 void CarManager2::describe(TypeBuilder<CarManager2>& t) {
   describeShared(t);
@@ -104,7 +112,7 @@ void CarManager2::refreshShop(const std::array<int, 5>& k) {
 
   Stage s = stage();
   refreshAddCar(carCap(s));
-  int gates = scene().countWithTag(tags::Income);
+  int gates = scene().countWithTag(incomeTag());
   if (gates < gateCap(s)) {
     // The balance must cover what a press charges (the raised price).
     setOffer(menu(IncomeMenu), CurrentIncomeV.get(), m >= incomeCharge());
@@ -128,7 +136,7 @@ void CarManager2::update() {
   CurrentIncomeValue = store().getInt(hot_.CurrentIncome);
   switchMoneyPoints(CurrentIncomeValue);
   std::array<int, 5> k = countCars();
-  int gates = scene().countWithTag(tags::Income);
+  int gates = scene().countWithTag(incomeTag());
   for (int t = kCarTiers; t >= 1; --t)
     if (k[static_cast<size_t>(t - 1)] >= 1) {
       applyStage(t);
@@ -179,7 +187,7 @@ void CarManager2::mergeCars() {
 void CarManager2::addIncome() {
   playShopSound();
   int price = incomeCharge();
-  if (money() < price || scene().countWithTag(tags::Income) >= gateCap(stage())) return;
+  if (money() < price || scene().countWithTag(incomeTag()) >= gateCap(stage())) return;
   store().setInt(hot_.CurrentIncome, store().getInt(hot_.CurrentIncome) + 1);
   store().setInt(hot_.income, price);
   charge(price);

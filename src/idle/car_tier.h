@@ -16,8 +16,12 @@ inline int carTierOfTag(const std::string& tag) {
   return 0;
 }
 
-inline const char* carTag(int tier) {
-  return tags::CarTier[static_cast<size_t>(tier - 1)];
+// As a string made once: the managers look their cars up by tag several
+// times a frame, and a tag search takes a string.
+inline const std::string& carTag(int tier) {
+  static const std::string names[kCarTiers] = {tags::CarTier[0], tags::CarTier[1], tags::CarTier[2], tags::CarTier[3],
+                                               tags::CarTier[4]};
+  return names[static_cast<size_t>(tier - 1)];
 }
 inline const char* carKey(int tier) {
   return keys::Car[static_cast<size_t>(tier - 1)];

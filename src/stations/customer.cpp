@@ -37,6 +37,19 @@ void checkCustomer(const Customer& c, CheckContext& ctx) {
       if (!c.MoneyValue[i]) ctx.problem("MoneyValue/" + std::to_string(i), "the money popup is missing");
 }
 
+// The first live component of type T on the customer's object: kept in `h`
+// while it lives (components are only ever added after it, so none can come
+// before it), searched for again once it is gone.
+template <class T>
+T* kept(const Component& self, Handle<T>& h) {
+  T* t = h.get();
+  if (!t || t->isPendingDestroy()) {
+    t = self.getComponent<T>();
+    h = t;
+  }
+  return t;
+}
+
 }  // namespace
 
 HAUL_REGISTER_COMPONENT(Customer)
@@ -66,12 +79,31 @@ void Customer::start() {
   CustomerOrder = 1;
 }
 
+PathFollower* Customer::follower() {
+  return kept(*this, follower_);
+}
+Animator* Customer::animator() {
+  return kept(*this, animator_);
+}
+ColorLerp* Customer::colorLerp() {
+  return kept(*this, colorLerp_);
+}
+
+OrderPoint* Customer::orderPointOf(Shape& trigger) {
+  OrderPoint* p = point_.get();
+  if (pointShape_.get() == &trigger && p && !p->isPendingDestroy() && &p->object() == &trigger.object()) return p;
+  p = trigger.object().getComponent<OrderPoint>();
+  pointShape_ = &trigger;
+  point_ = p;
+  return p;
+}
+
 void Customer::walk(bool on) {
   Gait g = on ? Gait::Walking : Gait::Standing;
   if (g == gait_) return;
   gait_ = g;
-  if (PathFollower* f = getComponent<PathFollower>()) f->speed = on ? kWalkSpeed : 0;
-  if (Animator* a = getComponent<Animator>()) a->setBool("isWalk", on);
+  if (PathFollower* f = follower()) f->speed = on ? kWalkSpeed : 0;
+  if (Animator* a = animator()) a->setBool("isWalk", on);
 }
 
 void Customer::update() {
@@ -88,7 +120,7 @@ void Customer::update() {
     walk(true);
   if (CustomerFull) isWait = false;
   if (CustomerWaitCount >= kHeatSeconds)
-    if (ColorLerp* c = getComponent<ColorLerp>()) c->isHeat = true;
+    if (ColorLerp* c = colorLerp()) c->isHeat = true;
   if (CustomerWaitCount >= kGiveUpSeconds) CustomerFull = true;
 }
 
@@ -103,9 +135,8 @@ void Customer::onTriggerEnter(Shape& other) {
 }
 
 void Customer::onTriggerStay(Shape& other) {
-  SceneObject& o = other.object();
-  if (o.compareTag(tags::OrderPoint))
-    if (OrderPoint* p = o.getComponent<OrderPoint>()) waitInside(*p);
+  if (other.object().compareTag(tags::OrderPoint))
+    if (OrderPoint* p = orderPointOf(other)) waitInside(*p);
 }
 
 void Customer::waitInside(OrderPoint& point) {

@@ -12,7 +12,11 @@
 
 namespace haul {
 
+class Animator;
+class ColorLerp;
 class OrderPoint;
+class PathFollower;
+class Shape;
 
 class Customer : public Component {
   HAUL_COMPONENT(Customer)
@@ -55,6 +59,19 @@ class Customer : public Component {
   void walk(bool on);
   enum class Gait { Unset, Walking, Standing };
   Gait gait_ = Gait::Unset;
+  // The order point behind a trigger shape: the stay report comes every
+  // physics step while the customer waits, so the point of the last shape
+  // asked about is kept (looked up again for another shape or once it is gone).
+  OrderPoint* orderPointOf(Shape& trigger);
+  Handle<Shape> pointShape_;
+  Handle<OrderPoint> point_;
+  // The customer's own components, found once (again only once gone).
+  PathFollower* follower();
+  Animator* animator();
+  ColorLerp* colorLerp();
+  Handle<PathFollower> follower_;
+  Handle<Animator> animator_;
+  Handle<ColorLerp> colorLerp_;
   void waitInside(OrderPoint& point);
   void leave(OrderPoint& point);
   Routine removePopup(Handle<SceneObject> popup);

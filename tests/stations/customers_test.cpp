@@ -125,6 +125,33 @@ TEST_F(Customers, APendingOrderServesTheNextCustomerWhoPaysOnLeaving) {
   }
 }
 
+// Waiting on from one order point straight into the next: the stay reports
+// of the second point must read its own orders, not the first point's.
+TEST_F(Customers, ACustomerWaitingOnIntoTheNextOrderPointIsServedByThatPoint) {
+  struct Case {
+    int first, second;
+  };
+  float x = 0;
+  for (Case k : {Case{1, 2}, Case{3, 1}}) {
+    SCOPED_TRACE(std::to_string(k.first) + " then " + std::to_string(k.second));
+    x += 20;
+    OrderPoint& a = orderPoint(k.first, {x, 1, 0});
+    OrderPoint& b = orderPoint(k.second, {x, 1, 2.5f});
+    Customer& c = customer(k.second, {x, 1, -10});
+    frame();
+    moveTo(c, {x, 1, 0});
+    frames(3);  // waiting inside the first point, which has no orders
+    EXPECT_TRUE(c.isWait);
+    moveTo(c, {x, 1, 2.5f});
+    EXPECT_EQ(c.CustomerFullCount, 0) << "no order anywhere yet";
+    *b.orders(k.second) = 1;
+    frames(2);
+    EXPECT_EQ(c.CustomerFullCount, 1) << "the order of the point it stands in";
+    EXPECT_TRUE(c.CustomerFull);
+    EXPECT_EQ(*a.orders(k.first), 0);
+  }
+}
+
 TEST_F(Customers, TwoCustomersServedByOneOrderPayOnceAndBothRaiseTheLimit) {
   setLimit(1, 1);
   OrderPoint& p = orderPoint(1, {0, 1, 0});
@@ -181,6 +208,26 @@ TEST_F(Customers, ACustomerQueuesBehindAStandingOneUntilTheWayIsClear) {
   EXPECT_FALSE(back.isTouch);
   EXPECT_FLOAT_EQ(speed(back), Customer::kWalkSpeed);
   EXPECT_TRUE(walking(back));
+}
+
+// A customer drives the path follower and animation controller it has now:
+// ones replaced while it stood are the ones its next step sets.
+TEST_F(Customers, ACustomerWalksOnWithTheFollowerAndAnimatorItHasNow) {
+  Customer& front = customer(1);
+  Customer& back = customer(1, {0, 1, -20});
+  frame();
+  moveTo(front, {0, 1, 0});
+  moveTo(back, {0, 1, -1.2f});
+  ASSERT_FALSE(walking(back));
+  scene().destroy(*back.getComponent<Animator>());
+  scene().destroy(*back.getComponent<PathFollower>());
+  back.object().addComponent<Animator>();
+  back.object().addComponent<PathFollower>().speed = 0;
+  frame();
+  front.node().setPosition({0, 1, 10});
+  frames(2);
+  EXPECT_TRUE(walking(back));
+  EXPECT_FLOAT_EQ(speed(back), Customer::kWalkSpeed);
 }
 
 TEST_F(Customers, TheEndOfTheRoadRemovesACustomer) {

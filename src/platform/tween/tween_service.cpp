@@ -1,6 +1,7 @@
 // Tween records, their pool and the per-frame advance.
 #include "platform/tween/tween_service.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -14,6 +15,8 @@ namespace {
 // Live tweens from which the update asks for memory ahead, and how far.
 constexpr size_t kPrefetchFrom = 2048;
 constexpr size_t kNodeAhead = 12;
+// Ended records looked over to let a new single-axis move join the run before them.
+constexpr size_t kRunGap = 8;
 
 // Penner's in-out quad, both halves worked out and one picked by a mask: a
 // branch on which half would be a coin toss for tweens at every stage.
@@ -114,7 +117,32 @@ TweenRef TweenService::add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 
   details_[id] = {&target, from, to, 0.0f, 1, doneAt};
   ++live_;
   ++target.node().tweenCount_;
+  joinRun(doneAt);
   return TweenRef(this, id, gen);
+}
+
+// The record just made joins the last run, or starts one with the record
+// before it, where it moves the same node and axis and ends no earlier.
+void TweenService::joinRun(double doneAt) {
+  const size_t at = records_.size() - 1;
+  const Record& r = records_[at];
+  if (!isAxis(r.kind) || at == 0) return;
+  if (!runs_.empty()) {
+    Run& run = runs_.back();
+    if (run.node == r.node && run.kind == r.kind && run.doneAt <= doneAt && at - run.last <= kRunGap) {
+      size_t j = run.last + 1;
+      while (j < at && !records_[j].id) ++j;
+      if (j == at) {
+        run.last = static_cast<uint32_t>(at);
+        run.doneAt = doneAt;
+        return;
+      }
+    }
+    if (run.last + 1 == at) return;  // the record before is in that run
+  }
+  const Record& before = records_[at - 1];
+  if (before.id && before.node == r.node && before.kind == r.kind && details_[before.id].doneAt <= doneAt)
+    runs_.push_back({static_cast<uint32_t>(at - 1), static_cast<uint32_t>(at), r.node, r.kind, doneAt});
 }
 
 TweenRef TweenService::jump(SceneObject& target, Vec3 endWorld, float jumpPower, int numJumps, float duration,
@@ -307,6 +335,45 @@ inline bool TweenService::endsAt(const Record& r, double elapsed) const {
   return true;
 }
 
+// Records from..to-1 one by one. Only many tweens outgrow the nearer
+// caches; fewer do without the extra work. Records come in order (the
+// hardware fetches them ahead), their nodes from anywhere: ask for the node
+// of a record a few ahead (its parent, stamp and position share a line).
+void TweenService::walk(size_t from, size_t to, size_t end, bool& check, uint64_t goneAtStart) {
+  const size_t fetchedUpTo = end >= kPrefetchFrom ? std::min(to, end - kNodeAhead) : 0;
+  size_t i = from;
+  for (; i < fetchedUpTo; ++i) {
+    if (const Node* ahead = records_[i + kNodeAhead].node) __builtin_prefetch(ahead);
+    advance(i, end, check, goneAtStart);
+  }
+  for (; i < to; ++i) advance(i, end, check, goneAtStart);
+}
+
+// A run's records this frame, the same as one by one: the ones that end,
+// oldest first; then of the ones going on only the newest, whose value
+// stays (the others' would each be overwritten by the next with nothing in
+// between). Returns the last record it stands for.
+size_t TweenService::advanceRun(size_t run, size_t end, bool& check, uint64_t goneAtStart) {
+  const size_t last = std::min<size_t>(runs_[run].last, end - 1);
+  size_t i = runs_[run].first;
+  for (; i <= last; ++i) {
+    if (check) {  // targets may be gone: each alone
+      for (; i <= last; ++i) advance(i, end, check, goneAtStart);
+      return last;
+    }
+    Record& r = records_[i];
+    if (!r.id) continue;
+    if (!endsAt(r, clock_ - r.start)) break;
+    finishOrDrop(r, check, goneAtStart);  // may add runs: runs_ is indexed afresh
+  }
+  if (i > last) return last;
+  runs_[run].first = static_cast<uint32_t>(i);  // the ended ones before it are out of it
+  size_t newest = last;
+  while (!records_[newest].id) --newest;  // stops at i, which goes on
+  advance(newest, end, check, goneAtStart);
+  return last;
+}
+
 void TweenService::update(float dt) {
   updating_ = true;
   // Tweens made from here on (in completion actions) start from the advanced
@@ -317,17 +384,16 @@ void TweenService::update(float dt) {
   // A tweened node was destroyed since every node was last known live:
   // resolve the handles this frame (and drop the tweens whose target is gone).
   bool check = goneAtStart != seenGone_;
-  // Only many tweens outgrow the nearer caches; fewer do without the extra
-  // work. Records come in order (the hardware fetches them ahead), their
-  // nodes from anywhere: ask for the node of a record a few ahead (its
-  // parent, stamp and position share a line).
-  const size_t fetchedUpTo = n >= kPrefetchFrom ? n - kNodeAhead : 0;
   size_t i = 0;
-  for (; i < fetchedUpTo; ++i) {
-    if (const Node* ahead = records_[i + kNodeAhead].node) __builtin_prefetch(ahead);
-    advance(i, n, check, goneAtStart);
+  for (size_t run = 0; i < n; ++run) {
+    // Runs made in completion actions start at n - 1 or later: past the walk.
+    const size_t runAt = run < runs_.size() ? runs_[run].first : n;
+    if (runAt < i) continue;
+    const size_t to = std::min(runAt, n);
+    walk(i, to, n, check, goneAtStart);
+    i = to;
+    if (i < n) i = advanceRun(run, n, check, goneAtStart) + 1;
   }
-  for (; i < n; ++i) advance(i, n, check, goneAtStart);
   updating_ = false;
   // Every record's node was live at the start (or checked); still so if no
   // tweened node went since.
@@ -348,6 +414,27 @@ void TweenService::compact() {
   }
   records_.resize(w);
   ended_ = 0;
+  rebuildRuns();
+}
+
+// All records are live after compaction: neighbours of one node and axis
+// whose ends do not fall make the runs.
+void TweenService::rebuildRuns() {
+  runs_.clear();
+  double doneBefore = 0;
+  for (size_t w = 1; w < records_.size(); ++w) {
+    const Record& r = records_[w];
+    const Record& before = records_[w - 1];
+    if (!isAxis(r.kind) || before.node != r.node || before.kind != r.kind) continue;
+    if (runs_.empty() || runs_.back().last != w - 1) doneBefore = details_[before.id].doneAt;
+    const double doneAt = details_[r.id].doneAt;
+    if (doneAt < doneBefore) continue;
+    if (!runs_.empty() && runs_.back().last == w - 1)
+      runs_.back() = {runs_.back().first, static_cast<uint32_t>(w), r.node, r.kind, doneAt};
+    else
+      runs_.push_back({static_cast<uint32_t>(w - 1), static_cast<uint32_t>(w), r.node, r.kind, doneAt});
+    doneBefore = doneAt;
+  }
 }
 
 int TweenService::kill(const SceneObject& target) {

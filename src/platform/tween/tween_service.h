@@ -20,7 +20,9 @@
 //   once warm; completion actions are stored in place (48 bytes).
 // - Of several single-axis moves of one node and axis that follow each
 //   other in the creation order (the train's), only the newest value is
-//   written in a frame: nothing can see the others between them.
+//   written in a frame: nothing can see the others between them. Where
+//   their ends come in the creation order too, the frame's walk looks at
+//   the ones that end and at the newest only (see Run).
 // - TweenRef stays valid to configure the tween in the statement that made
 //   it; afterwards it may refer to nothing (tweens are recycled).
 #pragma once
@@ -122,6 +124,19 @@ class TweenService {
     uint16_t numJumps = 1;
     double doneAt = 0;  // elapsed from which the tween is complete
   };
+  // A stretch of records (first..last) whose live ones are single-axis moves
+  // of one node and axis, each ending no earlier than the one before (ends
+  // in double: elapsed times fall along the stretch, so once one is short
+  // of its end, all after it are). In a frame the ones that end come first
+  // and run as any; of the rest each is overwritten by the next and only
+  // the newest is worked out. The walk looks at each record alone wherever
+  // that is not known (targets may be gone): runs only skip work.
+  struct Run {
+    uint32_t first = 0, last = 0;
+    Node* node = nullptr;
+    TweenKind kind = TweenKind::MoveX;
+    double doneAt = 0;  // the last one's
+  };
   // Where a tween's record stands now (records move when compacted).
   struct IdSlot {
     uint32_t at = 0;
@@ -134,6 +149,10 @@ class TweenService {
   static void writeAxisAt(const Record& r, Node& n, float t);
   bool supersededByNext(const Record& r, size_t i, size_t end) const;
   void advance(size_t i, size_t end, bool& check, uint64_t goneAtStart);
+  void walk(size_t from, size_t to, size_t end, bool& check, uint64_t goneAtStart);
+  size_t advanceRun(size_t run, size_t end, bool& check, uint64_t goneAtStart);
+  void joinRun(double doneAt);
+  void rebuildRuns();
   bool endsAt(const Record& r, double elapsed) const;
   bool finishOrDrop(Record& r, bool& check, uint64_t goneAtStart);
   void release(Record& r);
@@ -145,6 +164,7 @@ class TweenService {
   Log* log_;
   TweenSettings settings_;
   std::vector<Record> records_;  // creation order (ended ones until compaction)
+  std::vector<Run> runs_;        // by first record, none overlapping
   std::vector<IdSlot> ids_;      // by id; id 0 unused
   std::vector<uint32_t> freeIds_;
   std::vector<TweenAction> actions_;  // completion actions by id

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <type_traits>
 
 #include "platform/object/scene_object.h"
 #include "platform/util/log.h"
@@ -27,21 +29,36 @@ inline float inOutQuad(float t) {
   return std::bit_cast<float>((first & pickFirst) | (second & ~pickFirst));
 }
 
-// The eased fraction: the common eases inline, the others through the table
-// of curves (the same formulas).
-inline float eased(Ease ease, float t) {
-  if (t >= 1) return 1;
+// The eased fraction short of the end: the common eases inline, the others
+// through the table of curves (the same formulas).
+inline float easedShortOfEnd(Ease ease, float t) {
   if (ease == Ease::OutQuad) return t * (2 - t);
   if (ease == Ease::Linear) return t;
   if (ease == Ease::InOutQuad) return inOutQuad(t);
   return evaluateEase(ease, t);
 }
+inline float eased(Ease ease, float t) {
+  return t >= 1 ? 1 : easedShortOfEnd(ease, t);
+}
 float floatAtOrBelow(double v) {
   const float f = static_cast<float>(v);
   return static_cast<double>(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
 }
-bool isAxis(TweenKind k) {
-  return k == TweenKind::MoveX || k == TweenKind::MoveY || k == TweenKind::MoveZ;
+// The single-axis kinds follow each other: one comparison tells them, and
+// their distance from MoveX picks the coordinate.
+static_assert(static_cast<int>(TweenKind::MoveY) == static_cast<int>(TweenKind::MoveX) + 1 &&
+              static_cast<int>(TweenKind::MoveZ) == static_cast<int>(TweenKind::MoveX) + 2);
+inline unsigned axisOf(TweenKind k) {
+  return static_cast<unsigned>(k) - static_cast<unsigned>(TweenKind::MoveX);
+}
+inline bool isAxis(TweenKind k) {
+  return axisOf(k) < 3;
+}
+// A coordinate of a vector by axis, without a branch per axis.
+inline float& coordinate(Vec3& v, unsigned axis) {
+  static_assert(std::is_standard_layout_v<Vec3> && offsetof(Vec3, y) == sizeof(float) &&
+                offsetof(Vec3, z) == 2 * sizeof(float));
+  return *reinterpret_cast<float*>(reinterpret_cast<char*>(&v) + axis * sizeof(float));
 }
 }  // namespace
 
@@ -201,27 +218,27 @@ void TweenService::writeAxisUnderParent(Node& n, TweenKind kind, float v) {
   if (n.pos_ != before) n.touch();
 }
 
-// A single-axis move's value at t; a root node's coordinate in place (the
-// common case, kept inline in the frame's loop).
-inline void TweenService::writeAxisAt(const Record& r, Node& n, float t) {
-  float v = lerp(r.from, r.to, eased(r.ease, t));
+// A single-axis move's value for the eased fraction e; a root node's
+// coordinate in place (the common case, kept inline in the frame's loop).
+[[gnu::always_inline]] inline void TweenService::writeAxis(const Record& r, Node& n, float e) {
+  float v = lerp(r.from, r.to, e);
   if (r.snapping) v = std::round(v);
-  if (n.parent_) {
+  if (n.parent_) [[unlikely]] {
     writeAxisUnderParent(n, r.kind, v);
     return;
   }
-  float& c = r.kind == TweenKind::MoveX ? n.pos_.x : r.kind == TweenKind::MoveY ? n.pos_.y : n.pos_.z;
+  float& c = coordinate(n.pos_, axisOf(r.kind));
   if (c == v) return;
   c = v;
   n.touch();
 }
 
 void TweenService::apply(const Record& r, Node& n, float t) {
+  const float e = eased(r.ease, t);
   if (isAxis(r.kind)) {
-    writeAxisAt(r, n, t);
+    writeAxis(r, n, e);
     return;
   }
-  const float e = eased(r.ease, t);
   const Detail& d = details_[r.id];
   auto snap = [&](Vec3 v) { return r.snapping ? Vec3{std::round(v.x), std::round(v.y), std::round(v.z)} : v; };
   auto setWorld = [&](Vec3 p) {
@@ -299,21 +316,33 @@ inline bool TweenService::endsAt(const Record& r, double elapsed) const {
   return elapsed >= static_cast<double>(r.doneBy) && elapsed >= details_[r.id].doneAt;
 }
 
-// One record of the frame's walk, inline in both of its loops; what is
-// rare (a target gone, a tween ending) out of line.
-[[gnu::always_inline]] inline void TweenService::advance(size_t i, size_t end, bool& check, uint64_t goneAtStart) {
+// One record of the frame's walk, inline in the walk's loops; what is rare
+// (a target gone, a tween ending) out of line. Checking: targets may be gone,
+// each record's is looked at. True when a completion has just made targets
+// go (the rest of the walk checks).
+template <bool kChecking>
+[[gnu::always_inline]] inline bool TweenService::advance(size_t i, size_t end, bool& check, uint64_t goneAtStart) {
   Record& r = records_[i];
-  if (!r.id) return;
+  if (!r.id) return false;
   const double elapsed = clock_ - r.start;
   // doneAt lies a millionth below the duration, far more than the float
   // rounding of the fraction: short of it, the fraction is short of 1.
-  if (elapsed >= static_cast<double>(r.doneBy) || check) [[unlikely]]
-    if (finishOrDrop(r, check, goneAtStart)) return;
+  if (kChecking || elapsed >= static_cast<double>(r.doneBy)) [[unlikely]]
+    if (finishOrDrop(r, check, goneAtStart)) return !kChecking && check;
+  const float t = static_cast<float>(elapsed) * r.invDuration;
   if (isAxis(r.kind)) {
-    if (!supersededByNext(r, i, end)) writeAxisAt(r, *r.node, static_cast<float>(elapsed) * r.invDuration);
-    return;
+    if (!supersededByNext(r, i, end)) writeAxis(r, *r.node, easedShortOfEnd(r.ease, t));
+    return false;
   }
-  apply(r, *r.node, static_cast<float>(elapsed) * r.invDuration);
+  apply(r, *r.node, t);
+  return false;
+}
+
+inline void TweenService::advanceOne(size_t i, size_t end, bool& check, uint64_t goneAtStart) {
+  if (check)
+    advance<true>(i, end, check, goneAtStart);
+  else
+    advance<false>(i, end, check, goneAtStart);
 }
 
 // A record that ends in this frame, or any while targets may be gone: false
@@ -339,14 +368,20 @@ inline bool TweenService::endsAt(const Record& r, double elapsed) const {
 // caches; fewer do without the extra work. Records come in order (the
 // hardware fetches them ahead), their nodes from anywhere: ask for the node
 // of a record a few ahead (its parent, stamp and position share a line).
+template <bool kChecking>
 void TweenService::walk(size_t from, size_t to, size_t end, bool& check, uint64_t goneAtStart) {
   const size_t fetchedUpTo = end >= kPrefetchFrom ? std::min(to, end - kNodeAhead) : 0;
   size_t i = from;
   for (; i < fetchedUpTo; ++i) {
     if (const Node* ahead = records_[i + kNodeAhead].node) __builtin_prefetch(ahead);
-    advance(i, end, check, goneAtStart);
+    if (advance<kChecking>(i, end, check, goneAtStart)) {
+      if constexpr (!kChecking) return walk<true>(i + 1, to, end, check, goneAtStart);
+    }
   }
-  for (; i < to; ++i) advance(i, end, check, goneAtStart);
+  for (; i < to; ++i)
+    if (advance<kChecking>(i, end, check, goneAtStart)) {
+      if constexpr (!kChecking) return walk<true>(i + 1, to, end, check, goneAtStart);
+    }
 }
 
 // A run's records this frame, the same as one by one: the ones that end,
@@ -358,7 +393,7 @@ size_t TweenService::advanceRun(size_t run, size_t end, bool& check, uint64_t go
   size_t i = runs_[run].first;
   for (; i <= last; ++i) {
     if (check) {  // targets may be gone: each alone
-      for (; i <= last; ++i) advance(i, end, check, goneAtStart);
+      for (; i <= last; ++i) advance<true>(i, end, check, goneAtStart);
       return last;
     }
     Record& r = records_[i];
@@ -370,7 +405,7 @@ size_t TweenService::advanceRun(size_t run, size_t end, bool& check, uint64_t go
   runs_[run].first = static_cast<uint32_t>(i);  // the ended ones before it are out of it
   size_t newest = last;
   while (!records_[newest].id) --newest;  // stops at i, which goes on
-  advance(newest, end, check, goneAtStart);
+  advanceOne(newest, end, check, goneAtStart);
   return last;
 }
 
@@ -390,7 +425,10 @@ void TweenService::update(float dt) {
     const size_t runAt = run < runs_.size() ? runs_[run].first : n;
     if (runAt < i) continue;
     const size_t to = std::min(runAt, n);
-    walk(i, to, n, check, goneAtStart);
+    if (check)
+      walk<true>(i, to, n, check, goneAtStart);
+    else
+      walk<false>(i, to, n, check, goneAtStart);
     i = to;
     if (i < n) i = advanceRun(run, n, check, goneAtStart) + 1;
   }

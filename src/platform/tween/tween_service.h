@@ -146,9 +146,12 @@ class TweenService {
   Record* resolve(uint32_t id, uint32_t gen);
   void apply(const Record& r, Node& n, float t);
   static void writeAxisUnderParent(Node& n, TweenKind kind, float v);
-  static void writeAxisAt(const Record& r, Node& n, float t);
+  static void writeAxis(const Record& r, Node& n, float e);
   bool supersededByNext(const Record& r, size_t i, size_t end) const;
-  void advance(size_t i, size_t end, bool& check, uint64_t goneAtStart);
+  template <bool kChecking>
+  bool advance(size_t i, size_t end, bool& check, uint64_t goneAtStart);
+  void advanceOne(size_t i, size_t end, bool& check, uint64_t goneAtStart);
+  template <bool kChecking>
   void walk(size_t from, size_t to, size_t end, bool& check, uint64_t goneAtStart);
   size_t advanceRun(size_t run, size_t end, bool& check, uint64_t goneAtStart);
   void joinRun(double doneAt);

@@ -95,10 +95,10 @@ class TweenService {
 
  private:
   friend class TweenRef;
-  // Walked every frame, in creation order, 40 bytes each: the common
-  // single-axis moves find all they need here; the other kinds' end points,
-  // the target's handle, the jump shape, the exact end time and the
-  // completion action are kept by id apart.
+  // Walked every frame, in creation order, 32 bytes each (two to a cache
+  // line): the common single-axis moves find all they need here; the other
+  // kinds' end points, the target's handle, the jump shape, the exact end
+  // time and the completion action are kept by id apart.
   struct Record {
     // The target's node, resolved once: checked again through the handle
     // only after a node that tweens targeted was destroyed.
@@ -107,22 +107,33 @@ class TweenService {
     // since (a double sum: float sums of 1/60 end a frame late).
     double start = 0;
     float from = 0, to = 0;  // a single-axis move's coordinate
-    float invDuration = 0;   // 1 / duration (0 for none)
-    // The end time (Detail::doneAt) rounded down to a float: an elapsed time
-    // short of it is short of the end; from it on the exact one decides.
-    float doneBy = 0;
-    uint32_t id = 0;  // 0: ended (the slot waits for compaction)
-    TweenKind kind = TweenKind::Move;
-    Ease ease = Ease::OutQuad;
-    bool snapping = false;
+    // 1 / duration; infinite for the very shortest (their end is looked at
+    // every frame).
+    float invDuration = 0;
+    // The id (0: ended, the slot waits for compaction), snapping, ease and kind.
+    uint32_t tag = 0;
+
+    static uint32_t pack(uint32_t id, TweenKind kind, Ease ease, bool snapping) {
+      return id << 8 | (snapping ? 0x80u : 0u) | static_cast<uint32_t>(ease) << 3 | static_cast<uint32_t>(kind);
+    }
+    uint32_t id() const { return tag >> 8; }
+    TweenKind kind() const { return static_cast<TweenKind>(tag & 7u); }
+    Ease ease() const { return static_cast<Ease>(tag >> 3 & 15u); }
+    bool snapping() const { return (tag & 0x80u) != 0; }
+    void setEase(Ease e) { tag = (tag & ~(15u << 3)) | static_cast<uint32_t>(e) << 3; }
+    void setSnapping(bool snap) { tag = snap ? tag | 0x80u : tag & ~0x80u; }
   };
+  static_assert(static_cast<int>(TweenKind::Scale) < 8 && static_cast<int>(Ease::OutBack) < 16);
+  // Ids fit in the tag's 24 bits.
+  static constexpr uint32_t kMaxId = (1u << 24) - 1;
   // A tween's data apart from its record, by id.
   struct Detail {
     Handle<SceneObject> target;
     Vec3 from, to;  // kinds other than single-axis moves
     float jumpPower = 0;
     uint16_t numJumps = 1;
-    double doneAt = 0;  // elapsed from which the tween is complete
+    float invDuration = 0;  // 1 / duration (0 for none)
+    double doneAt = 0;      // elapsed from which the tween is complete
   };
   // A stretch of records (first..last) whose live ones are single-axis moves
   // of one node and axis, each ending no earlier than the one before (ends
@@ -147,9 +158,9 @@ class TweenService {
   void apply(const Record& r, Node& n, float t);
   static void writeAxisUnderParent(Node& n, TweenKind kind, float v);
   static void writeAxis(const Record& r, Node& n, float e);
-  bool supersededByNext(const Record& r, size_t i, size_t end) const;
+  bool supersededByNext(const Record* recs, const Record& r, size_t i, size_t end, double clock) const;
   template <bool kChecking>
-  bool advance(size_t i, size_t end, bool& check, uint64_t goneAtStart);
+  bool advance(Record*& recs, size_t i, size_t end, double clock, bool& check, uint64_t goneAtStart);
   void advanceOne(size_t i, size_t end, bool& check, uint64_t goneAtStart);
   template <bool kChecking>
   void walk(size_t from, size_t to, size_t end, bool& check, uint64_t goneAtStart);

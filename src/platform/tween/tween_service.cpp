@@ -47,12 +47,12 @@ inline float easedShortOfEnd(Ease ease, float t) {
 inline float eased(Ease ease, float t) {
   return t >= 1 ? 1 : easedShortOfEnd(ease, t);
 }
-// The single-axis kinds follow each other: one comparison tells them, and
-// their distance from MoveX picks the coordinate.
-static_assert(static_cast<int>(TweenKind::MoveY) == static_cast<int>(TweenKind::MoveX) + 1 &&
-              static_cast<int>(TweenKind::MoveZ) == static_cast<int>(TweenKind::MoveX) + 2);
+// The single-axis kinds come first: one comparison tells them, and the
+// kind is the coordinate.
+static_assert(static_cast<int>(TweenKind::MoveX) == 0 && static_cast<int>(TweenKind::MoveY) == 1 &&
+              static_cast<int>(TweenKind::MoveZ) == 2);
 inline unsigned axisOf(TweenKind k) {
-  return static_cast<unsigned>(k) - static_cast<unsigned>(TweenKind::MoveX);
+  return static_cast<unsigned>(k);
 }
 inline bool isAxis(TweenKind k) {
   return axisOf(k) < 3;

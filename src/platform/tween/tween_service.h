@@ -42,7 +42,8 @@ class SceneObject;
 class Log;
 using TweenAction = InplaceAction<48>;
 
-enum class TweenKind : uint8_t { Jump, Move, MoveX, MoveY, MoveZ, LocalMove, Scale };
+// The single-axis moves first: the frame's walk tells them by one comparison.
+enum class TweenKind : uint8_t { MoveX, MoveY, MoveZ, Jump, Move, LocalMove, Scale };
 
 class TweenService;
 

@@ -141,14 +141,16 @@ TweenRef TweenService::add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 
 }
 
 // The record just made joins the last run, or starts one with the record
-// before it, where it moves the same node and axis and ends no earlier.
+// before it, where it moves the same node and axis, started no earlier (the
+// clock goes back only by a frame time below 0) and ends no earlier.
 void TweenService::joinRun(double doneAt) {
   const size_t at = records_.size() - 1;
   const Record& r = records_[at];
   if (!isAxis(r.kind()) || at == 0) return;
   if (!runs_.empty()) {
     Run& run = runs_.back();
-    if (run.node == r.node && run.kind == r.kind() && run.doneAt <= doneAt && at - run.last <= kRunGap) {
+    if (run.node == r.node && run.kind == r.kind() && run.doneAt <= doneAt && at - run.last <= kRunGap &&
+        records_[run.last].start <= r.start) {
       size_t j = run.last + 1;
       while (j < at && !records_[j].id()) ++j;
       if (j == at) {
@@ -160,7 +162,8 @@ void TweenService::joinRun(double doneAt) {
     if (run.last + 1 == at) return;  // the record before is in that run
   }
   const Record& before = records_[at - 1];
-  if (before.id() && before.node == r.node && before.kind() == r.kind() && details_[before.id()].doneAt <= doneAt)
+  if (before.id() && before.node == r.node && before.kind() == r.kind() && before.start <= r.start &&
+      details_[before.id()].doneAt <= doneAt)
     runs_.push_back({static_cast<uint32_t>(at - 1), static_cast<uint32_t>(at), r.node, r.kind(), doneAt});
 }
 
@@ -469,7 +472,7 @@ void TweenService::rebuildRuns() {
   for (size_t w = 1; w < records_.size(); ++w) {
     const Record& r = records_[w];
     const Record& before = records_[w - 1];
-    if (!isAxis(r.kind()) || before.node != r.node || before.kind() != r.kind()) continue;
+    if (!isAxis(r.kind()) || before.node != r.node || before.kind() != r.kind() || before.start > r.start) continue;
     if (runs_.empty() || runs_.back().last != w - 1) doneBefore = details_[before.id()].doneAt;
     const double doneAt = details_[r.id()].doneAt;
     if (doneAt < doneBefore) continue;

@@ -201,5 +201,25 @@ TEST_F(TrainStop, ADestroyedTrainsMovesAreDropped) {
   }
 }
 
+// A frame time below 0 sets the clock back: moves made after it started
+// "earlier" and end first, even between older and newer ones of one train.
+TEST_F(TrainStop, MovesMadeAfterTheClockWentBackEndOnTime) {
+  SceneObject& o = object("train");
+  TweenService& tw = engine->tweens();
+  std::vector<int> ends(3, -1);
+  int frame = 0;
+  auto made = [&](size_t k, float to) {
+    tw.moveAxis(o, 0, to, 10 * kDt).setEase(Ease::Linear).onComplete([&ends, &frame, k] { ends[k] = frame; });
+  };
+  made(0, 10);
+  tw.update(-5 * kDt);
+  made(1, 20);
+  made(2, 30);
+  for (frame = 1; frame <= 20; ++frame) tw.update(kDt);
+  EXPECT_EQ(ends[0], 15);
+  EXPECT_EQ(ends[1], 10);
+  EXPECT_EQ(ends[2], 10);
+}
+
 }  // namespace
 }  // namespace haul::coretest::tween_overlap

@@ -1,9 +1,13 @@
 // Tween records, their pool and the per-frame advance.
 #include "platform/tween/tween_service.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <stdexcept>
+#include <type_traits>
 
 #include "platform/object/scene_object.h"
 #include "platform/util/log.h"
@@ -14,6 +18,14 @@ namespace {
 // Live tweens from which the update asks for memory ahead, and how far.
 constexpr size_t kPrefetchFrom = 2048;
 constexpr size_t kNodeAhead = 12;
+// Ended records looked over to let a new single-axis move join the run before them.
+constexpr size_t kRunGap = 8;
+// A fraction short of this is short of the end for every duration from
+// kShortest on (the end lies a millionth and 1e-7 s below the duration,
+// more than the fraction's float rounding); shorter tweens look at their
+// end every frame.
+constexpr float kNearEnd = 0.998f;
+constexpr float kShortest = 1e-4f;
 
 // Penner's in-out quad, both halves worked out and one picked by a mask: a
 // branch on which half would be a coin toss for tweens at every stage.
@@ -24,32 +36,43 @@ inline float inOutQuad(float t) {
   return std::bit_cast<float>((first & pickFirst) | (second & ~pickFirst));
 }
 
-// The eased fraction: the common eases inline, the others through the table
-// of curves (the same formulas).
-inline float eased(Ease ease, float t) {
-  if (t >= 1) return 1;
+// The eased fraction short of the end: the common eases inline, the others
+// through the table of curves (the same formulas).
+inline float easedShortOfEnd(Ease ease, float t) {
   if (ease == Ease::OutQuad) return t * (2 - t);
   if (ease == Ease::Linear) return t;
   if (ease == Ease::InOutQuad) return inOutQuad(t);
   return evaluateEase(ease, t);
 }
-float floatAtOrBelow(double v) {
-  const float f = static_cast<float>(v);
-  return static_cast<double>(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+inline float eased(Ease ease, float t) {
+  return t >= 1 ? 1 : easedShortOfEnd(ease, t);
 }
-bool isAxis(TweenKind k) {
-  return k == TweenKind::MoveX || k == TweenKind::MoveY || k == TweenKind::MoveZ;
+// The single-axis kinds come first: one comparison tells them, and the
+// kind is the coordinate.
+static_assert(static_cast<int>(TweenKind::MoveX) == 0 && static_cast<int>(TweenKind::MoveY) == 1 &&
+              static_cast<int>(TweenKind::MoveZ) == 2);
+inline unsigned axisOf(TweenKind k) {
+  return static_cast<unsigned>(k);
+}
+inline bool isAxis(TweenKind k) {
+  return axisOf(k) < 3;
+}
+// A coordinate of a vector by axis, without a branch per axis.
+inline float& coordinate(Vec3& v, unsigned axis) {
+  static_assert(std::is_standard_layout_v<Vec3> && offsetof(Vec3, y) == sizeof(float) &&
+                offsetof(Vec3, z) == 2 * sizeof(float));
+  return *reinterpret_cast<float*>(reinterpret_cast<char*>(&v) + axis * sizeof(float));
 }
 }  // namespace
 
 TweenRef& TweenRef::setEase(Ease e) {
   if (s_)
-    if (auto* r = s_->resolve(index_, gen_)) r->ease = e;
+    if (auto* r = s_->resolve(index_, gen_)) r->setEase(e);
   return *this;
 }
 TweenRef& TweenRef::setSnapping(bool snap) {
   if (s_)
-    if (auto* r = s_->resolve(index_, gen_)) r->snapping = snap;
+    if (auto* r = s_->resolve(index_, gen_)) r->setSnapping(snap);
   return *this;
 }
 TweenRef& TweenRef::onComplete(TweenAction action) {
@@ -78,7 +101,7 @@ TweenService::Record* TweenService::resolve(uint32_t id, uint32_t gen) {
 }
 
 TweenRef TweenService::add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 to, float duration, bool snapping) {
-  static_assert(sizeof(Record) == 40, "the frame's walk is bound by memory: keep its records small");
+  static_assert(sizeof(Record) == 32, "the frame's walk is bound by memory: keep its records small");
   if (ids_.empty()) {  // id 0 means "ended"
     ids_.emplace_back();
     actions_.emplace_back();
@@ -89,6 +112,8 @@ TweenRef TweenService::add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 
     id = freeIds_.back();
     freeIds_.pop_back();
   } else {
+    // 16 million live tweens: far past any scene (and the memory they take).
+    if (ids_.size() > kMaxId) throw std::length_error("too many live tweens");
     id = static_cast<uint32_t>(ids_.size());
     ids_.emplace_back();
     actions_.emplace_back();
@@ -98,29 +123,54 @@ TweenRef TweenService::add(SceneObject& target, TweenKind kind, Vec3 from, Vec3 
   ids_[id] = {static_cast<uint32_t>(records_.size()), gen};
   Record& r = records_.emplace_back();
   r.node = &target.node();
-  r.id = id;
-  r.kind = kind;
-  r.ease = Ease::OutQuad;
-  r.snapping = snapping;
+  r.tag = Record::pack(id, kind, Ease::OutQuad, snapping);
   // Done once the summed frame times are within a hair of the duration
   // (frame times like 0.02 are not exact in float).
-  r.invDuration = duration > 0 ? 1.0f / duration : 0.0f;
+  const float invDuration = duration > 0 ? 1.0f / duration : 0.0f;
+  r.invDuration = duration >= kShortest ? invDuration : std::numeric_limits<float>::infinity();
   const double doneAt = duration > 0 ? duration - (1e-7 + 1e-6 * duration) : 0.0;
-  r.doneBy = floatAtOrBelow(doneAt);
   r.start = clock_;
   r.from = from.x;
   r.to = to.x;
   actions_[id].reset();
-  details_[id] = {&target, from, to, 0.0f, 1, doneAt};
+  details_[id] = {&target, from, to, 0.0f, 1, invDuration, doneAt};
   ++live_;
   ++target.node().tweenCount_;
+  joinRun(doneAt);
   return TweenRef(this, id, gen);
+}
+
+// The record just made joins the last run, or starts one with the record
+// before it, where it moves the same node and axis, started no earlier (the
+// clock goes back only by a frame time below 0) and ends no earlier.
+void TweenService::joinRun(double doneAt) {
+  const size_t at = records_.size() - 1;
+  const Record& r = records_[at];
+  if (!isAxis(r.kind()) || at == 0) return;
+  if (!runs_.empty()) {
+    Run& run = runs_.back();
+    if (run.node == r.node && run.kind == r.kind() && run.doneAt <= doneAt && at - run.last <= kRunGap &&
+        records_[run.last].start <= r.start) {
+      size_t j = run.last + 1;
+      while (j < at && !records_[j].id()) ++j;
+      if (j == at) {
+        run.last = static_cast<uint32_t>(at);
+        run.doneAt = doneAt;
+        return;
+      }
+    }
+    if (run.last + 1 == at) return;  // the record before is in that run
+  }
+  const Record& before = records_[at - 1];
+  if (before.id() && before.node == r.node && before.kind() == r.kind() && before.start <= r.start &&
+      details_[before.id()].doneAt <= doneAt)
+    runs_.push_back({static_cast<uint32_t>(at - 1), static_cast<uint32_t>(at), r.node, r.kind(), doneAt});
 }
 
 TweenRef TweenService::jump(SceneObject& target, Vec3 endWorld, float jumpPower, int numJumps, float duration,
                             bool snapping) {
   TweenRef ref = add(target, TweenKind::Jump, target.node().position(), endWorld, duration, snapping);
-  Detail& d = details_[records_.back().id];
+  Detail& d = details_[records_.back().id()];
   d.jumpPower = jumpPower;
   d.numJumps = static_cast<uint16_t>(numJumps < 1 ? 1 : numJumps > 1000 ? 1000 : numJumps);
   return ref;
@@ -146,14 +196,14 @@ TweenRef TweenService::scale(SceneObject& target, Vec3 endScale, float duration)
 }
 
 void TweenService::release(Record& r) {
-  if (!r.id) return;
-  Detail& d = details_[r.id];
+  if (!r.id()) return;
+  Detail& d = details_[r.id()];
   if (SceneObject* t = d.target.get()) --t->node().tweenCount_;
   d.target.reset();
-  ids_[r.id].gen = 0;
-  actions_[r.id].reset();
-  freeIds_.push_back(r.id);
-  r.id = 0;
+  ids_[r.id()].gen = 0;
+  actions_[r.id()].reset();
+  freeIds_.push_back(r.id());
+  r.tag = 0;
   r.node = nullptr;
   --live_;
   ++ended_;
@@ -173,29 +223,29 @@ void TweenService::writeAxisUnderParent(Node& n, TweenKind kind, float v) {
   if (n.pos_ != before) n.touch();
 }
 
-// A single-axis move's value at t; a root node's coordinate in place (the
-// common case, kept inline in the frame's loop).
-inline void TweenService::writeAxisAt(const Record& r, Node& n, float t) {
-  float v = lerp(r.from, r.to, eased(r.ease, t));
-  if (r.snapping) v = std::round(v);
-  if (n.parent_) {
-    writeAxisUnderParent(n, r.kind, v);
+// A single-axis move's value for the eased fraction e; a root node's
+// coordinate in place (the common case, kept inline in the frame's loop).
+[[gnu::always_inline]] inline void TweenService::writeAxis(const Record& r, Node& n, float e) {
+  float v = lerp(r.from, r.to, e);
+  if (r.snapping()) v = std::round(v);
+  if (n.parent_) [[unlikely]] {
+    writeAxisUnderParent(n, r.kind(), v);
     return;
   }
-  float& c = r.kind == TweenKind::MoveX ? n.pos_.x : r.kind == TweenKind::MoveY ? n.pos_.y : n.pos_.z;
+  float& c = coordinate(n.pos_, axisOf(r.kind()));
   if (c == v) return;
   c = v;
   n.touch();
 }
 
 void TweenService::apply(const Record& r, Node& n, float t) {
-  if (isAxis(r.kind)) {
-    writeAxisAt(r, n, t);
+  const float e = eased(r.ease(), t);
+  if (isAxis(r.kind())) {
+    writeAxis(r, n, e);
     return;
   }
-  const float e = eased(r.ease, t);
-  const Detail& d = details_[r.id];
-  auto snap = [&](Vec3 v) { return r.snapping ? Vec3{std::round(v.x), std::round(v.y), std::round(v.z)} : v; };
+  const Detail& d = details_[r.id()];
+  auto snap = [&](Vec3 v) { return r.snapping() ? Vec3{std::round(v.x), std::round(v.y), std::round(v.z)} : v; };
   auto setWorld = [&](Vec3 p) {
     if (!n.parent_) {
       if (n.pos_ == p) return;
@@ -207,7 +257,7 @@ void TweenService::apply(const Record& r, Node& n, float t) {
     }
     n.touch();
   };
-  switch (r.kind) {
+  switch (r.kind()) {
     case TweenKind::Jump: {
       Vec3 p = lerp(d.from, d.to, e);
       if (t < 1) {
@@ -251,60 +301,121 @@ void TweenService::dropDead(Record& r) {
 // after this one with nothing in between, is the one that stays. (Of two
 // records with one node both target the same object: no object takes the
 // place of a live one.)
-inline bool TweenService::supersededByNext(const Record& r, size_t i, size_t end) const {
+inline bool TweenService::supersededByNext(const Record* recs, const Record& r, size_t i, size_t end,
+                                           double clock) const {
   size_t j = i + 1;
   if (j == end) return false;
   // Mostly the next record is live and moves another node (an ended one has
   // no node): one comparison tells.
-  if (records_[j].node != r.node) {
-    if (records_[j].node) return false;
-    while (j < end && !records_[j].id) ++j;
-    if (j == end || records_[j].node != r.node) return false;
+  if (recs[j].node != r.node) {
+    if (recs[j].node) return false;
+    while (j < end && !recs[j].tag) ++j;
+    if (j == end || recs[j].node != r.node) return false;
   }
-  const Record& q = records_[j];
-  return q.kind == r.kind && !endsAt(q, clock_ - q.start);
+  const Record& q = recs[j];
+  return q.kind() == r.kind() && !endsAt(q, clock - q.start);
 }
 
-// Whether a record's tween is complete after `elapsed` (its end is read
-// apart only from the float just below it on).
+// Whether a record's tween is complete after `elapsed`: a fraction short of
+// kNearEnd tells it is not; from there on its exact end decides.
 inline bool TweenService::endsAt(const Record& r, double elapsed) const {
-  return elapsed >= static_cast<double>(r.doneBy) && elapsed >= details_[r.id].doneAt;
+  if (static_cast<float>(elapsed) * r.invDuration < kNearEnd) return false;
+  return elapsed >= details_[r.id()].doneAt;
 }
 
-// One record of the frame's walk, inline in both of its loops; what is
-// rare (a target gone, a tween ending) out of line.
-[[gnu::always_inline]] inline void TweenService::advance(size_t i, size_t end, bool& check, uint64_t goneAtStart) {
-  Record& r = records_[i];
-  if (!r.id) return;
-  const double elapsed = clock_ - r.start;
-  // doneAt lies a millionth below the duration, far more than the float
-  // rounding of the fraction: short of it, the fraction is short of 1.
-  if (elapsed >= static_cast<double>(r.doneBy) || check) [[unlikely]]
-    if (finishOrDrop(r, check, goneAtStart)) return;
-  if (isAxis(r.kind)) {
-    if (!supersededByNext(r, i, end)) writeAxisAt(r, *r.node, static_cast<float>(elapsed) * r.invDuration);
-    return;
+// One record of the frame's walk, inline in the walk's loops; what is rare
+// (a target gone, a tween ending) out of line. Checking: targets may be gone,
+// each record's is looked at. True when a completion has just made targets
+// go (the rest of the walk checks).
+template <bool kChecking>
+[[gnu::always_inline]] inline bool TweenService::advance(Record*& recs, size_t i, size_t end, double clock, bool& check,
+                                                         uint64_t goneAtStart) {
+  Record& r = recs[i];
+  if (!r.tag) return false;
+  const double elapsed = clock - r.start;
+  float t = static_cast<float>(elapsed) * r.invDuration;
+  if (kChecking || !(t < kNearEnd)) [[unlikely]] {
+    const bool handled = finishOrDrop(r, check, goneAtStart);
+    recs = records_.data();  // a completion may have made tweens (and moved the records)
+    if (handled) return !kChecking && check;
+    t = static_cast<float>(elapsed) * details_[r.id()].invDuration;  // the very shortest keep no fraction here
   }
-  apply(r, *r.node, static_cast<float>(elapsed) * r.invDuration);
+  if (isAxis(r.kind())) {
+    if (!supersededByNext(recs, r, i, end, clock)) writeAxis(r, *r.node, easedShortOfEnd(r.ease(), t));
+    return false;
+  }
+  apply(r, *r.node, t);
+  return false;
+}
+
+inline void TweenService::advanceOne(size_t i, size_t end, bool& check, uint64_t goneAtStart) {
+  Record* recs = records_.data();
+  if (check)
+    advance<true>(recs, i, end, clock_, check, goneAtStart);
+  else
+    advance<false>(recs, i, end, clock_, check, goneAtStart);
 }
 
 // A record that ends in this frame, or any while targets may be gone: false
 // for a live one that goes on (records_ may grow and move in a completion
 // action: nothing of it is held across one).
 [[gnu::noinline]] bool TweenService::finishOrDrop(Record& r, bool& check, uint64_t goneAtStart) {
-  if (check && !details_[r.id].target.get()) {
+  if (check && !details_[r.id()].target.get()) {
     dropDead(r);
     return true;
   }
-  if (!endsAt(r, clock_ - r.start)) return false;
+  if (clock_ - r.start < details_[r.id()].doneAt) return false;
   apply(r, *r.node, 1);
-  TweenAction done = std::move(actions_[r.id]);
+  TweenAction done = std::move(actions_[r.id()]);
   release(r);
   if (done) {
     done();  // may add, kill or complete tweens (records_ may grow) and destroy objects
     if (Node::tweenedNodesGone() != goneAtStart) check = true;
   }
   return true;
+}
+
+template <bool kChecking>
+void TweenService::walk(size_t from, size_t to, size_t end, bool& check, uint64_t goneAtStart) {
+  const size_t fetchedUpTo = end >= kPrefetchFrom ? std::min(to, end - kNodeAhead) : 0;
+  const double clock = clock_;
+  Record* recs = records_.data();
+  size_t i = from;
+  for (; i < fetchedUpTo; ++i) {
+    if (const Node* ahead = recs[i + kNodeAhead].node) __builtin_prefetch(ahead);
+    if (advance<kChecking>(recs, i, end, clock, check, goneAtStart)) {
+      if constexpr (!kChecking) return walk<true>(i + 1, to, end, check, goneAtStart);
+    }
+  }
+  for (; i < to; ++i)
+    if (advance<kChecking>(recs, i, end, clock, check, goneAtStart)) {
+      if constexpr (!kChecking) return walk<true>(i + 1, to, end, check, goneAtStart);
+    }
+}
+
+// A run's records this frame, the same as one by one: the ones that end,
+// oldest first; then of the ones going on only the newest, whose value
+// stays (the others' would each be overwritten by the next with nothing in
+// between). Returns the last record it stands for.
+size_t TweenService::advanceRun(size_t run, size_t end, bool& check, uint64_t goneAtStart) {
+  const size_t last = std::min<size_t>(runs_[run].last, end - 1);
+  size_t i = runs_[run].first;
+  for (; i <= last; ++i) {
+    if (check) {  // targets may be gone: each alone
+      for (; i <= last; ++i) advanceOne(i, end, check, goneAtStart);
+      return last;
+    }
+    Record& r = records_[i];
+    if (!r.id()) continue;
+    if (!endsAt(r, clock_ - r.start)) break;
+    finishOrDrop(r, check, goneAtStart);  // may add runs: runs_ is indexed afresh
+  }
+  if (i > last) return last;
+  runs_[run].first = static_cast<uint32_t>(i);  // the ended ones before it are out of it
+  size_t newest = last;
+  while (!records_[newest].id()) --newest;  // stops at i, which goes on
+  advanceOne(newest, end, check, goneAtStart);
+  return last;
 }
 
 void TweenService::update(float dt) {
@@ -317,17 +428,19 @@ void TweenService::update(float dt) {
   // A tweened node was destroyed since every node was last known live:
   // resolve the handles this frame (and drop the tweens whose target is gone).
   bool check = goneAtStart != seenGone_;
-  // Only many tweens outgrow the nearer caches; fewer do without the extra
-  // work. Records come in order (the hardware fetches them ahead), their
-  // nodes from anywhere: ask for the node of a record a few ahead (its
-  // parent, stamp and position share a line).
-  const size_t fetchedUpTo = n >= kPrefetchFrom ? n - kNodeAhead : 0;
   size_t i = 0;
-  for (; i < fetchedUpTo; ++i) {
-    if (const Node* ahead = records_[i + kNodeAhead].node) __builtin_prefetch(ahead);
-    advance(i, n, check, goneAtStart);
+  for (size_t run = 0; i < n; ++run) {
+    // Runs made in completion actions start at n - 1 or later: past the walk.
+    const size_t runAt = run < runs_.size() ? runs_[run].first : n;
+    if (runAt < i) continue;
+    const size_t to = std::min(runAt, n);
+    if (check)
+      walk<true>(i, to, n, check, goneAtStart);
+    else
+      walk<false>(i, to, n, check, goneAtStart);
+    i = to;
+    if (i < n) i = advanceRun(run, n, check, goneAtStart) + 1;
   }
-  for (; i < n; ++i) advance(i, n, check, goneAtStart);
   updating_ = false;
   // Every record's node was live at the start (or checked); still so if no
   // tweened node went since.
@@ -339,15 +452,36 @@ void TweenService::compact() {
   if (ended_ == 0 || (live_ > 0 && ended_ * 8 < records_.size())) return;
   size_t w = 0;
   for (size_t i = 0; i < records_.size(); ++i) {
-    if (!records_[i].id) continue;
+    if (!records_[i].id()) continue;
     if (w != i) {
       records_[w] = records_[i];
-      ids_[records_[w].id].at = static_cast<uint32_t>(w);
+      ids_[records_[w].id()].at = static_cast<uint32_t>(w);
     }
     ++w;
   }
   records_.resize(w);
   ended_ = 0;
+  rebuildRuns();
+}
+
+// All records are live after compaction: neighbours of one node and axis
+// whose ends do not fall make the runs.
+void TweenService::rebuildRuns() {
+  runs_.clear();
+  double doneBefore = 0;
+  for (size_t w = 1; w < records_.size(); ++w) {
+    const Record& r = records_[w];
+    const Record& before = records_[w - 1];
+    if (!isAxis(r.kind()) || before.node != r.node || before.kind() != r.kind() || before.start > r.start) continue;
+    if (runs_.empty() || runs_.back().last != w - 1) doneBefore = details_[before.id()].doneAt;
+    const double doneAt = details_[r.id()].doneAt;
+    if (doneAt < doneBefore) continue;
+    if (!runs_.empty() && runs_.back().last == w - 1)
+      runs_.back() = {runs_.back().first, static_cast<uint32_t>(w), r.node, r.kind(), doneAt};
+    else
+      runs_.push_back({static_cast<uint32_t>(w - 1), static_cast<uint32_t>(w), r.node, r.kind(), doneAt});
+    doneBefore = doneAt;
+  }
 }
 
 int TweenService::kill(const SceneObject& target) {
@@ -358,7 +492,7 @@ int TweenService::kill(const SceneObject& target) {
   const Handle<SceneObject> h = const_cast<SceneObject*>(&target);
   int count = 0;
   for (Record& r : records_) {
-    if (r.id && details_[r.id].target == h) {
+    if (r.id() && details_[r.id()].target == h) {
       release(r);
       ++count;
       if (--left == 0) break;
@@ -376,7 +510,7 @@ int TweenService::complete(const SceneObject& target) {
   // walk the tweens that exist now, each known by id and generation.
   std::vector<std::pair<uint32_t, uint32_t>> mine;
   for (const Record& r : records_)
-    if (r.id && details_[r.id].target == h) mine.push_back({r.id, ids_[r.id].gen});
+    if (r.id() && details_[r.id()].target == h) mine.push_back({r.id(), ids_[r.id()].gen});
   for (auto [id, gen] : mine) {
     Record* r = resolve(id, gen);
     if (!r) continue;
@@ -394,7 +528,7 @@ int TweenService::complete(const SceneObject& target) {
 int TweenService::killAll() {
   int count = 0;
   for (Record& r : records_)
-    if (r.id) {
+    if (r.id()) {
       release(r);
       ++count;
     }
@@ -407,7 +541,7 @@ int TweenService::countFor(const SceneObject& target) const {
   const Handle<SceneObject> h = const_cast<SceneObject*>(&target);
   int c = 0;
   for (const Record& r : records_)
-    if (r.id && details_[r.id].target == h) ++c;
+    if (r.id() && details_[r.id()].target == h) ++c;
   return c;
 }
 

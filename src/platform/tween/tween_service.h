@@ -20,7 +20,9 @@
 //   once warm; completion actions are stored in place (48 bytes).
 // - Of several single-axis moves of one node and axis that follow each
 //   other in the creation order (the train's), only the newest value is
-//   written in a frame: nothing can see the others between them.
+//   written in a frame: nothing can see the others between them. Where
+//   their ends come in the creation order too, the frame's walk looks at
+//   the ones that end and at the newest only (see Run).
 // - TweenRef stays valid to configure the tween in the statement that made
 //   it; afterwards it may refer to nothing (tweens are recycled).
 #pragma once
@@ -40,7 +42,8 @@ class SceneObject;
 class Log;
 using TweenAction = InplaceAction<48>;
 
-enum class TweenKind : uint8_t { Jump, Move, MoveX, MoveY, MoveZ, LocalMove, Scale };
+// The single-axis moves first: the frame's walk tells them by one comparison.
+enum class TweenKind : uint8_t { MoveX, MoveY, MoveZ, Jump, Move, LocalMove, Scale };
 
 class TweenService;
 
@@ -93,10 +96,10 @@ class TweenService {
 
  private:
   friend class TweenRef;
-  // Walked every frame, in creation order, 40 bytes each: the common
-  // single-axis moves find all they need here; the other kinds' end points,
-  // the target's handle, the jump shape, the exact end time and the
-  // completion action are kept by id apart.
+  // Walked every frame, in creation order, 32 bytes each (two to a cache
+  // line): the common single-axis moves find all they need here; the other
+  // kinds' end points, the target's handle, the jump shape, the exact end
+  // time and the completion action are kept by id apart.
   struct Record {
     // The target's node, resolved once: checked again through the handle
     // only after a node that tweens targeted was destroyed.
@@ -105,22 +108,46 @@ class TweenService {
     // since (a double sum: float sums of 1/60 end a frame late).
     double start = 0;
     float from = 0, to = 0;  // a single-axis move's coordinate
-    float invDuration = 0;   // 1 / duration (0 for none)
-    // The end time (Detail::doneAt) rounded down to a float: an elapsed time
-    // short of it is short of the end; from it on the exact one decides.
-    float doneBy = 0;
-    uint32_t id = 0;  // 0: ended (the slot waits for compaction)
-    TweenKind kind = TweenKind::Move;
-    Ease ease = Ease::OutQuad;
-    bool snapping = false;
+    // 1 / duration; infinite for the very shortest (their end is looked at
+    // every frame).
+    float invDuration = 0;
+    // The id (0: ended, the slot waits for compaction), snapping, ease and kind.
+    uint32_t tag = 0;
+
+    static uint32_t pack(uint32_t id, TweenKind kind, Ease ease, bool snapping) {
+      return id << 8 | (snapping ? 0x80u : 0u) | static_cast<uint32_t>(ease) << 3 | static_cast<uint32_t>(kind);
+    }
+    uint32_t id() const { return tag >> 8; }
+    TweenKind kind() const { return static_cast<TweenKind>(tag & 7u); }
+    Ease ease() const { return static_cast<Ease>(tag >> 3 & 15u); }
+    bool snapping() const { return (tag & 0x80u) != 0; }
+    void setEase(Ease e) { tag = (tag & ~(15u << 3)) | static_cast<uint32_t>(e) << 3; }
+    void setSnapping(bool snap) { tag = snap ? tag | 0x80u : tag & ~0x80u; }
   };
+  static_assert(static_cast<int>(TweenKind::Scale) < 8 && static_cast<int>(Ease::OutBack) < 16);
+  // Ids fit in the tag's 24 bits.
+  static constexpr uint32_t kMaxId = (1u << 24) - 1;
   // A tween's data apart from its record, by id.
   struct Detail {
     Handle<SceneObject> target;
     Vec3 from, to;  // kinds other than single-axis moves
     float jumpPower = 0;
     uint16_t numJumps = 1;
-    double doneAt = 0;  // elapsed from which the tween is complete
+    float invDuration = 0;  // 1 / duration (0 for none)
+    double doneAt = 0;      // elapsed from which the tween is complete
+  };
+  // A stretch of records (first..last) whose live ones are single-axis moves
+  // of one node and axis, each ending no earlier than the one before (ends
+  // in double: elapsed times fall along the stretch, so once one is short
+  // of its end, all after it are). In a frame the ones that end come first
+  // and run as any; of the rest each is overwritten by the next and only
+  // the newest is worked out. The walk looks at each record alone wherever
+  // that is not known (targets may be gone): runs only skip work.
+  struct Run {
+    uint32_t first = 0, last = 0;
+    Node* node = nullptr;
+    TweenKind kind = TweenKind::MoveX;
+    double doneAt = 0;  // the last one's
   };
   // Where a tween's record stands now (records move when compacted).
   struct IdSlot {
@@ -131,9 +158,16 @@ class TweenService {
   Record* resolve(uint32_t id, uint32_t gen);
   void apply(const Record& r, Node& n, float t);
   static void writeAxisUnderParent(Node& n, TweenKind kind, float v);
-  static void writeAxisAt(const Record& r, Node& n, float t);
-  bool supersededByNext(const Record& r, size_t i, size_t end) const;
-  void advance(size_t i, size_t end, bool& check, uint64_t goneAtStart);
+  static void writeAxis(const Record& r, Node& n, float e);
+  bool supersededByNext(const Record* recs, const Record& r, size_t i, size_t end, double clock) const;
+  template <bool kChecking>
+  bool advance(Record*& recs, size_t i, size_t end, double clock, bool& check, uint64_t goneAtStart);
+  void advanceOne(size_t i, size_t end, bool& check, uint64_t goneAtStart);
+  template <bool kChecking>
+  void walk(size_t from, size_t to, size_t end, bool& check, uint64_t goneAtStart);
+  size_t advanceRun(size_t run, size_t end, bool& check, uint64_t goneAtStart);
+  void joinRun(double doneAt);
+  void rebuildRuns();
   bool endsAt(const Record& r, double elapsed) const;
   bool finishOrDrop(Record& r, bool& check, uint64_t goneAtStart);
   void release(Record& r);
@@ -145,6 +179,7 @@ class TweenService {
   Log* log_;
   TweenSettings settings_;
   std::vector<Record> records_;  // creation order (ended ones until compaction)
+  std::vector<Run> runs_;        // by first record, none overlapping
   std::vector<IdSlot> ids_;      // by id; id 0 unused
   std::vector<uint32_t> freeIds_;
   std::vector<TweenAction> actions_;  // completion actions by id

@@ -684,5 +684,28 @@ TEST_P(ExactEnd, CompletesAtItsExactEndTimeNotAFloatNearIt) {
 
 INSTANTIATE_TEST_SUITE_P(Durations, ExactEnd, ::testing::Values(1.0f, 0.05f, 0.5f, 20.0f, 1.0f / 3));
 
+// The very shortest tweens: a frame of no time leaves them at their start
+// (or ends them, for none at all); a frame just past their end ends them,
+// also where that lies in the last thousandth of the duration.
+TEST_F(TweenTest, TheShortestTweensEndOnTime) {
+  struct ShortCase {
+    float duration;
+    bool endsWithNoTime;
+    float step;  // as a share of the duration: just past its end
+  };
+  for (ShortCase c : {ShortCase{0, true, 1}, ShortCase{1e-6f, false, 1}, ShortCase{5e-5f, false, 0.9979995f},
+                      ShortCase{1e-4f, false, 0.9989995f}, ShortCase{2e-4f, false, 0.9994999f}}) {
+    SceneObject& o = target();
+    int done = 0;
+    tw().moveAxis(o, 0, 100, c.duration).setEase(Ease::Linear).onComplete([&] { ++done; });
+    tw().update(0);
+    EXPECT_EQ(done, c.endsWithNoTime ? 1 : 0) << c.duration;
+    EXPECT_EQ(o.node().position().x, c.endsWithNoTime ? 100.0f : 0.0f) << c.duration;
+    tw().update(c.duration * c.step);
+    EXPECT_EQ(done, 1) << c.duration;
+    EXPECT_EQ(o.node().position().x, 100.0f) << c.duration;
+  }
+}
+
 }  // namespace
 }  // namespace haul::coretest

@@ -70,7 +70,7 @@ void Customer::walk(bool on) {
   Gait g = on ? Gait::Walking : Gait::Standing;
   if (g == gait_) return;
   gait_ = g;
-  if (PathFollower* f = getComponent<PathFollower>()) f->speed = on ? kWalkSpeed : 0;
+  if (PathFollower* f = getComponent<PathFollower>()) f->setSpeed(on ? kWalkSpeed : 0);
   if (Animator* a = getComponent<Animator>()) a->setBool("isWalk", on);
 }
 

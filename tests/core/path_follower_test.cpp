@@ -27,7 +27,7 @@ class Following : public ::testing::Test {
   F& follower(const std::string& name, RoadPath& r, float speed) {
     F& f = scene().createObject(name).addComponent<F>();
     f.roadPath = &r;
-    f.speed = speed;
+    f.setSpeed(speed);
     f.endOfPathInstruction = EndOfPathInstruction::Stop;
     return f;
   }
@@ -53,10 +53,10 @@ TEST_F(Following, FollowBoxTakesTheLeadersSpeedEveryFrameOnItsOwnRoad) {
   };
   float expectedZ = 12;
   for (Step s : {Step{25, 1.0}, Step{0, 0.5}, Step{10, 2.0}}) {
-    truck.speed = s.leader;
+    truck.setSpeed(s.leader);
     run(s.seconds);
     expectedZ += s.leader * static_cast<float>(s.seconds);
-    EXPECT_FLOAT_EQ(look.speed, s.leader);
+    EXPECT_FLOAT_EQ(look.speed(), s.leader);
     // The box's own road, at the leader's pace (the first frame of a change runs at the old speed).
     EXPECT_NEAR(look.node().position().z, expectedZ, 0.6f);
     EXPECT_NEAR(look.node().position().x, 10, 1e-4);
@@ -72,7 +72,7 @@ TEST_F(Following, AnEditedRoadKeepsItsFollowersWhereTheyAre) {
 
   // The road now begins 30 m further back: the same place is 30 m further along it.
   r.setAnchors({{0, 0, -30}, {0, 0, 200}});
-  EXPECT_NEAR(f.distanceTravelled, before.z + 30, 0.05f);
+  EXPECT_NEAR(f.distanceTravelled(), before.z + 30, 0.05f);
   engine.frame(1.0f / 60);
   EXPECT_NEAR(f.node().position().z, before.z + 10.0f / 60, 0.05f) << "no jump back along the new road";
 }
@@ -80,13 +80,13 @@ TEST_F(Following, AnEditedRoadKeepsItsFollowersWhereTheyAre) {
 TEST_F(Following, AFollowerGivenItsRoadAfterItsFirstFrameIgnoresEdits) {
   RoadPath& r = road("road", {{0, 0, 0}, {0, 0, 200}});
   PathFollower& f = scene().createObject("late").addComponent<PathFollower>();
-  f.speed = 10;
+  f.setSpeed(10);
   engine.frame(1.0f / 60);
   f.roadPath = &r;
   run(1.0);
-  float d = f.distanceTravelled;
+  float d = f.distanceTravelled();
   r.setAnchors({{0, 0, -30}, {0, 0, 200}});
-  EXPECT_FLOAT_EQ(f.distanceTravelled, d);
+  EXPECT_FLOAT_EQ(f.distanceTravelled(), d);
 }
 
 // A follower of a type of its own: the update pass calls it alone, as any
@@ -126,7 +126,7 @@ TEST_F(Following, FollowersUpdatedTogetherMoveAsOneUpdatedAlone) {
     SceneObject& o = scene().createObject("alone");
     alone.push_back(&o.addComponent<LoneFollower>());
     alone.back()->roadPath = &r;
-    alone.back()->speed = c.speed;
+    alone.back()->setSpeed(c.speed);
     alone.back()->endOfPathInstruction = c.mode;
   }
   run(0.5);
@@ -136,13 +136,13 @@ TEST_F(Following, FollowersUpdatedTogetherMoveAsOneUpdatedAlone) {
   run(20.0);  // laps and turnarounds
   for (size_t i = 0; i < alone.size(); ++i) {
     EXPECT_EQ(static_cast<uint64_t>(alone[i]->updates), engine.frameCount()) << i;
-    EXPECT_EQ(together[i]->distanceTravelled, alone[i]->distanceTravelled) << i;
+    EXPECT_EQ(together[i]->distanceTravelled(), alone[i]->distanceTravelled()) << i;
     EXPECT_EQ(together[i]->node().position(), alone[i]->node().position()) << i;
     EXPECT_EQ(together[i]->node().rotation(), alone[i]->node().rotation()) << i;
   }
   EXPECT_EQ(disabled.node().position(), parkedAt);
   EXPECT_EQ(inactive.node().position(), sleptAt);
-  EXPECT_NEAR(disabled.distanceTravelled, 5.0f, 0.2f);
+  EXPECT_NEAR(disabled.distanceTravelled(), 5.0f, 0.2f);
 }
 
 // Many followers updated together on two roads, against twins updated one by one: random
@@ -185,8 +185,8 @@ TEST_F(Following, ManyFollowersUpdatedTogetherMatchTwinsUpdatedAloneBitForBit) {
     for (PathFollower* f : {static_cast<PathFollower*>(together[static_cast<size_t>(i)]),
                             static_cast<PathFollower*>(alone[static_cast<size_t>(i)])}) {
       f->endOfPathInstruction = mode;
-      f->speed = speed;
-      f->distanceTravelled = start;
+      f->setSpeed(speed);
+      f->setDistanceTravelled(start);
     }
   }
   auto both = [&](int i, auto&& change) {
@@ -199,13 +199,13 @@ TEST_F(Following, ManyFollowersUpdatedTogetherMatchTwinsUpdatedAloneBitForBit) {
     for (int i = 0; i < kPairs; ++i) {
       const PathFollower& a = *together[static_cast<size_t>(i)];
       const LoneFollower& b = *alone[static_cast<size_t>(i)];
-      ASSERT_EQ(a.distanceTravelled, b.distanceTravelled) << "pair " << i << " frame " << frame;
+      ASSERT_EQ(a.distanceTravelled(), b.distanceTravelled()) << "pair " << i << " frame " << frame;
       ASSERT_EQ(a.node().position(), b.node().position()) << "pair " << i << " frame " << frame;
       ASSERT_EQ(a.node().rotation(), b.node().rotation()) << "pair " << i << " frame " << frame;
     }
     if (frame % 7 == 0) {
       const float speed = randomSpeed();
-      both(anyPair(rng), [&](PathFollower& f) { f.speed = speed; });
+      both(anyPair(rng), [&](PathFollower& f) { f.setSpeed(speed); });
     }
     if (frame % 53 == 0) {
       const int i = anyPair(rng);
@@ -219,7 +219,7 @@ TEST_F(Following, ManyFollowersUpdatedTogetherMatchTwinsUpdatedAloneBitForBit) {
     }
     if (frame % 17 == 0) {  // a game puts a follower elsewhere along its road, backwards too
       const float to = 400.0f * unit(rng) - 100.0f;
-      both(anyPair(rng), [&](PathFollower& f) { f.distanceTravelled = to; });
+      both(anyPair(rng), [&](PathFollower& f) { f.setDistanceTravelled(to); });
     }
     if (frame % 29 == 0) {  // and changes what happens past the ends
       const auto mode = static_cast<EndOfPathInstruction>(frame % 3);

@@ -2,6 +2,7 @@
 // and an edited road does not make its followers jump.
 #include "core/path_follower.h"
 
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -87,6 +88,98 @@ TEST_F(Following, AFollowerGivenItsRoadAfterItsFirstFrameIgnoresEdits) {
   float d = f.distanceTravelled();
   r.setAnchors({{0, 0, -30}, {0, 0, 200}});
   EXPECT_FLOAT_EQ(f.distanceTravelled(), d);
+}
+
+// Past the end of its road a follower wraps, turns or rests by its end-of-path mode, while its
+// distance travelled keeps growing.
+TEST_F(Following, PastTheEndAFollowerWrapsTurnsOrRestsByItsMode) {
+  RoadPath& r = road("road", {{0, 0, 0}, {0, 0, 100}});
+  struct Case {
+    EndOfPathInstruction mode;
+    float z;  // where 120 units of travel leave it on a road of 100
+  } cases[] = {
+      {EndOfPathInstruction::Loop, 20}, {EndOfPathInstruction::Reverse, 80}, {EndOfPathInstruction::Stop, 100}};
+  std::vector<PathFollower*> followers;
+  for (const Case& c : cases) {
+    followers.push_back(&follower<PathFollower>("car", r, 30));
+    followers.back()->endOfPathInstruction = c.mode;
+  }
+  run(4.0);
+  for (size_t i = 0; i < followers.size(); ++i) {
+    SCOPED_TRACE(static_cast<int>(cases[i].mode));
+    EXPECT_NEAR(followers[i]->distanceTravelled(), 120, 1e-3f);
+    EXPECT_NEAR(followers[i]->node().position().z, cases[i].z, 1e-3f);
+  }
+}
+
+// A game component that acts on the road's followers in the middle of a frame.
+class RunEditor : public Component {
+  HAUL_COMPONENT(RunEditor)
+ public:
+  std::function<void()> onUpdate;
+  void update() override {
+    if (onUpdate) onUpdate();
+  }
+};
+HAUL_REGISTER_COMPONENT(RunEditor)
+void RunEditor::describe(TypeBuilder<RunEditor>&) {}
+
+// Followers updated together while a game, in the same frame, destroys some of them (object or
+// component), switches one off, spawns a new one and changes speeds: a game component ahead of
+// the followers in the frame changes this frame's step, one behind them the next frame's; the
+// ones taken out stay where they were, and their neighbours keep going.
+TEST_F(Following, AGameEditingTheRunMidFrameActsInFrameOrder) {
+  RunEditor& before = scene().createObject("before").addComponent<RunEditor>();
+  RoadPath& r = road("road", {{0, 0, 0}, {0, 0, 1000}});
+  std::vector<PathFollower*> f;
+  for (int i = 0; i < 10; ++i) {
+    f.push_back(&follower<PathFollower>("car", r, 10));
+    f.back()->endOfPathInstruction = EndOfPathInstruction::Loop;
+  }
+  RunEditor& after = scene().createObject("after").addComponent<RunEditor>();
+  constexpr float kDt = 1.0f / 60;
+  constexpr int kFrames = 30;
+  for (int i = 0; i < kFrames; ++i) engine.frame(kDt);
+  const float travelled = f[0]->distanceTravelled();
+  ASSERT_NEAR(travelled, 10 * kDt * kFrames, 1e-3f);
+  const Vec3 objectGoneAt = f[2]->node().position(), componentGoneAt = f[5]->node().position(),
+             offAt = f[7]->node().position();
+
+  PathFollower* spawned = nullptr;
+  before.onUpdate = [&] {
+    scene().destroy(f[2]->object());
+    scene().destroy(*f[5]);
+    f[7]->setEnabled(false);
+    f[3]->setSpeed(40);
+    spawned = &follower<PathFollower>("spawned", r, 20);
+    before.onUpdate = nullptr;
+  };
+  after.onUpdate = [&] {
+    f[4]->setSpeed(40);
+    after.onUpdate = nullptr;
+  };
+  engine.frame(kDt);
+  EXPECT_EQ(f[2]->node().position(), objectGoneAt) << "an object being destroyed is left alone";
+  EXPECT_EQ(f[5]->node().position(), componentGoneAt) << "a follower being destroyed is left alone";
+  EXPECT_EQ(f[7]->node().position(), offAt);
+  EXPECT_FLOAT_EQ(f[7]->distanceTravelled(), travelled);
+  EXPECT_NEAR(f[3]->distanceTravelled(), travelled + 40 * kDt, 1e-3f) << "written ahead of the run: this frame";
+  EXPECT_NEAR(f[4]->distanceTravelled(), travelled + 10 * kDt, 1e-3f) << "written behind the run: next frame";
+  for (int i : {0, 1, 6, 8, 9})
+    EXPECT_NEAR(f[static_cast<size_t>(i)]->distanceTravelled(), travelled + 10 * kDt, 1e-3f) << i;
+
+  engine.frame(kDt);  // the destroyed are gone; the spawned follower takes its first step
+  ASSERT_NE(spawned, nullptr);
+  EXPECT_NEAR(spawned->distanceTravelled(), 20 * kDt, 1e-4f);
+  EXPECT_NEAR(spawned->node().position().z, 20 * kDt, 1e-4f);
+  EXPECT_NEAR(f[3]->distanceTravelled(), travelled + 80 * kDt, 1e-3f);
+  EXPECT_NEAR(f[4]->distanceTravelled(), travelled + 50 * kDt, 1e-3f);
+  EXPECT_EQ(f[7]->node().position(), offAt);
+  for (int i : {0, 1, 6, 8, 9}) {
+    const PathFollower& n = *f[static_cast<size_t>(i)];
+    EXPECT_NEAR(n.distanceTravelled(), travelled + 20 * kDt, 1e-3f) << i;
+    EXPECT_NEAR(n.node().position().z, n.distanceTravelled(), 1e-3f) << i;
+  }
 }
 
 // A follower of a type of its own: the update pass calls it alone, as any

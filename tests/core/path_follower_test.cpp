@@ -154,13 +154,17 @@ TEST_F(Following, AGameEditingTheRunMidFrameActsInFrameOrder) {
     spawned = &follower<PathFollower>("spawned", r, 20);
     before.onUpdate = nullptr;
   };
+  // Behind the run in the same frame, before the end of the frame deletes what was destroyed.
+  Vec3 objectGoneNow, componentGoneNow;
   after.onUpdate = [&] {
     f[4]->setSpeed(40);
+    objectGoneNow = f[2]->node().position();
+    componentGoneNow = f[5]->node().position();
     after.onUpdate = nullptr;
   };
   engine.frame(kDt);
-  EXPECT_EQ(f[2]->node().position(), objectGoneAt) << "an object being destroyed is left alone";
-  EXPECT_EQ(f[5]->node().position(), componentGoneAt) << "a follower being destroyed is left alone";
+  EXPECT_EQ(objectGoneNow, objectGoneAt) << "an object being destroyed is left alone";
+  EXPECT_EQ(componentGoneNow, componentGoneAt) << "a follower being destroyed is left alone";
   EXPECT_EQ(f[7]->node().position(), offAt);
   EXPECT_FLOAT_EQ(f[7]->distanceTravelled(), travelled);
   EXPECT_NEAR(f[3]->distanceTravelled(), travelled + 40 * kDt, 1e-3f) << "written ahead of the run: this frame";

@@ -113,8 +113,8 @@ void runFollowers1000(benchmark::State& state, bool drawData) {
     SceneObject& o = w.scene().createObject("follower");
     auto& f = o.addComponent<PathFollower>();
     f.roadPath = &path;
-    f.speed = 3.0f + static_cast<float>(i % 23);
-    f.distanceTravelled = 0.2f * static_cast<float>(i);
+    f.setSpeed(3.0f + static_cast<float>(i % 23));
+    f.setDistanceTravelled(0.2f * static_cast<float>(i));
     f.endOfPathInstruction = EndOfPathInstruction::Loop;
   }
   state.counters["path_length"] = path.path().length();

@@ -101,7 +101,7 @@ Routine UnLoadingArea::wait01(Handle<SceneObject> truck) {
   SceneObject* t = truck.get();
   if (!t) co_return;
   if (auto* p = t->getComponent<PlayerController>()) p->playerstate = PlayerController::PlayerState::Prepare;
-  if (auto* f = t->getComponent<PathFollower>()) f->speed = 0;
+  if (auto* f = t->getComponent<PathFollower>()) f->setSpeed(0);
 }
 
 Routine UnLoadingArea::wait() {

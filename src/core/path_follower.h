@@ -18,8 +18,14 @@ class PathFollowerBase : public Component {
  public:
   Handle<RoadPath> roadPath;
   EndOfPathInstruction endOfPathInstruction = EndOfPathInstruction::Loop;
-  float speed = 5;
-  float distanceTravelled = 0;
+
+  // Travel speed in units per second; its owners (throttle, road managers, carriers, customers,
+  // the look-ahead box) write it.
+  float speed() const { return speed_; }
+  void setSpeed(float s) { speed_ = s; }
+  // Distance along the road so far; it keeps growing past the end whatever the end-of-path mode.
+  float distanceTravelled() const { return distanceTravelled_; }
+  void setDistanceTravelled(float d) { distanceTravelled_ = d; }
 
   void start() override {
     if (RoadPath* p = roadPath.get()) {
@@ -37,23 +43,23 @@ class PathFollowerBase : public Component {
     if (RoadPath* p = subscribed_.get()) p->changed().remove(handlerId_);
   }
   void OnPathChanged() {
-    if (RoadPath* p = roadPath.get()) distanceTravelled = p->path().closestDistanceAlongPath(node().position());
+    if (RoadPath* p = roadPath.get()) distanceTravelled_ = p->path().closestDistanceAlongPath(node().position());
   }
 
  protected:
   static void describeBase(TypeBuilder<Self>& t) {
     t.field("roadPath", &Self::roadPath)
         .enumField("endOfPathInstruction", &Self::endOfPathInstruction, {"Loop", "Reverse", "Stop"})
-        .field("speed", &Self::speed)
-        .field("distanceTravelled", &Self::distanceTravelled);
+        .field("speed", &Self::speed_)
+        .field("distanceTravelled", &Self::distanceTravelled_);
   }
 
  private:
   // One frame along `p`, this follower's road.
   void advance(RoadPath* p, float dt) {
     if (!p) return;
-    distanceTravelled += speed * dt;
-    PathPose pose = p->path().poseAtDistance(distanceTravelled, endOfPathInstruction, cursor_);
+    distanceTravelled_ += speed_ * dt;
+    PathPose pose = p->path().poseAtDistance(distanceTravelled_, endOfPathInstruction, cursor_);
     node().setWorldPose(pose.position, pose.rotation);
   }
   // Kept out of the run, so that its pose goes from registers straight into root nodes.
@@ -78,8 +84,8 @@ class PathFollowerBase : public Component {
       }
       if (!road) return;
       // What advance() does, with the road's data at hand.
-      f->distanceTravelled += f->speed * dt;
-      const PathPose pose = lookup.pose(f->distanceTravelled, f->endOfPathInstruction, f->cursor_);
+      f->distanceTravelled_ += f->speed_ * dt;
+      const PathPose pose = lookup.pose(f->distanceTravelled_, f->endOfPathInstruction, f->cursor_);
       Node& n = f->node();
       if (n.parent()) [[unlikely]] {
         placeUnderParent(n, pose);
@@ -90,6 +96,8 @@ class PathFollowerBase : public Component {
     for (std::size_t i = 0; i < count; ++i) step(followers[i].component);
   }
 
+  float speed_ = 5;
+  float distanceTravelled_ = 0;
   PathCursor cursor_;
   Handle<RoadPath> subscribed_;
   PathChangeNotifier::HandlerId handlerId_ = PathChangeNotifier::kNoHandler;
@@ -114,7 +122,7 @@ class FollowBox : public Component {
   void update() override {
     PathFollower* lead = pathFollower.get();
     PathFollower2* own = pathFollower2.get();
-    if (lead && own) own->speed = lead->speed;
+    if (lead && own) own->setSpeed(lead->speed());
   }
 };
 

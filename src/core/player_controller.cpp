@@ -87,7 +87,7 @@ void PlayerController::fixedUpdate() {
 
 void PlayerController::update() {
   // The speed reading follows the path speed: one unit is one metre.
-  if (PathFollower* f = pathFollower.get()) vMil = f->speed * kMphPerMetrePerSecond;
+  if (PathFollower* f = pathFollower.get()) vMil = f->speed() * kMphPerMetrePerSecond;
 
   if (playerstate == PlayerState::PreFinish && input().touchCount() > 0) {
     // Held inside the road (mostly where it already is: no write then).
@@ -105,7 +105,7 @@ void PlayerController::update() {
     if (GameManager* gm = GameManager::intance.get())
       if (SceneObject* song = gm->backSong.get()) song->setActive(false);
     if (PhysicsBody* body = rb.get()) body->setVelocity(Vec3::zero());
-    if (PathFollower* f = pathFollower.get()) f->speed = 0;
+    if (PathFollower* f = pathFollower.get()) f->setSpeed(0);
     if (!truckTweensKilled_) killTruckTweens();
     truckTweensKilled_ = true;
   } else {
@@ -127,7 +127,7 @@ void PlayerController::killTruckTweens() {
 void PlayerController::onTriggerEnter(Shape& other) {
   SceneObject& o = other.object();
   if (o.compareTag(tags::FinishAreaEnter)) {
-    if (PathFollower* f = scene().findObjectOfType<PathFollower>()) f->speed = 30;
+    if (PathFollower* f = scene().findObjectOfType<PathFollower>()) f->setSpeed(30);
     playerstate = PlayerState::PreFinish;
     store().setInt(keys::LevelScore, store().getInt(keys::VaccineCount));
   } else if (o.compareTag(tags::MoneyBale)) {

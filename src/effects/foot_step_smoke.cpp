@@ -25,7 +25,7 @@ void FootStepSmoke::update() {
   ParticleEmitter* ps = partSys.get();
   const PathFollower* f = pathFollower.get();
   if (!ps || !f) return;
-  if (f->speed > kMovingSpeed) {
+  if (f->speed() > kMovingSpeed) {
     ps->startLifetime = 0.6f;
     ps->startSpeed = 0.25f;
   } else {

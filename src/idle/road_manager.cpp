@@ -241,7 +241,7 @@ void RoadManager::applySpeed(float fast, float slow, const char* carTypeBusyFiel
         e.carType = carTypeType().on(*car);
       }
       if (busy.readBool(e.carType.get())) continue;
-      if (PathFollower* f = e.follower.get()) f->speed = sped ? fast : slow;
+      if (PathFollower* f = e.follower.get()) f->setSpeed(sped ? fast : slow);
       if (setAnimation)
         if (Animator* a = e.anim.get()) a->speed = sped ? 1.2f : 1.0f;
     }

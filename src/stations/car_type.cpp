@@ -72,7 +72,7 @@ void CarType::start() {
 
 void CarType::update() {
   if (isTouch)
-    if (PathFollower* f = getComponent<PathFollower>()) f->speed = kCrawlSpeed;
+    if (PathFollower* f = getComponent<PathFollower>()) f->setSpeed(kCrawlSpeed);
   if (const SceneObject* probe = pointCheck.get())
     isTouch =
         engine().physics().checkSphere(probe->node().position(), checkDistance, static_cast<uint32_t>(whatIsEmployee));

@@ -102,7 +102,7 @@ void Customer::walk(bool on) {
   Gait g = on ? Gait::Walking : Gait::Standing;
   if (g == gait_) return;
   gait_ = g;
-  if (PathFollower* f = follower()) f->speed = on ? kWalkSpeed : 0;
+  if (PathFollower* f = follower()) f->setSpeed(on ? kWalkSpeed : 0);
   if (Animator* a = animator()) a->setBool("isWalk", on);
 }
 

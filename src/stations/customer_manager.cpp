@@ -101,7 +101,7 @@ void CustomerManager::spawn() {
   c.node().setParent(&node(), true);
   if (PathFollower* f = c.getComponent<PathFollower>()) {
     f->roadPath = road;
-    f->distanceTravelled = 0;
+    f->setDistanceTravelled(0);
   }
   if (Animator* a = c.getComponent<Animator>()) a->setBool("isWalk", true);
   c.setTag(tags::Customer[static_cast<size_t>(orderPointType - 1)]);

@@ -43,7 +43,7 @@ void FootstepTrail::update() {
   float dist = length(step);
   float dt = deltaTime();
   groundSpeed = dt > 0 ? dist / dt : 0;
-  if (PathFollower* g = speedGauge.get()) g->speed = groundSpeed;
+  if (PathFollower* g = speedGauge.get()) g->setSpeed(groundSpeed);
   if (stride <= 0 || dist <= 0) return;
   walked_ += dist;
   if (walked_ < stride) return;

@@ -110,7 +110,7 @@ void CarController::update() {
     breakForce = kMaxBreakForce;
   else if (breakForce < 0)
     breakForce = 0;
-  if (PathFollower* f = pathFollower.get()) f->speed = breakForce / kBreakForcePerSpeed;
+  if (PathFollower* f = pathFollower.get()) f->setSpeed(breakForce / kBreakForcePerSpeed);
   if (GameManager* gm = GameManager::intance.get()) gm->LevelSliderFill(st.getFloat(fill_));
 
   Input& in = input();

@@ -2,6 +2,7 @@
 // and an edited road does not make its followers jump.
 #include "core/path_follower.h"
 
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -27,7 +28,7 @@ class Following : public ::testing::Test {
   F& follower(const std::string& name, RoadPath& r, float speed) {
     F& f = scene().createObject(name).addComponent<F>();
     f.roadPath = &r;
-    f.speed = speed;
+    f.setSpeed(speed);
     f.endOfPathInstruction = EndOfPathInstruction::Stop;
     return f;
   }
@@ -53,10 +54,10 @@ TEST_F(Following, FollowBoxTakesTheLeadersSpeedEveryFrameOnItsOwnRoad) {
   };
   float expectedZ = 12;
   for (Step s : {Step{25, 1.0}, Step{0, 0.5}, Step{10, 2.0}}) {
-    truck.speed = s.leader;
+    truck.setSpeed(s.leader);
     run(s.seconds);
     expectedZ += s.leader * static_cast<float>(s.seconds);
-    EXPECT_FLOAT_EQ(look.speed, s.leader);
+    EXPECT_FLOAT_EQ(look.speed(), s.leader);
     // The box's own road, at the leader's pace (the first frame of a change runs at the old speed).
     EXPECT_NEAR(look.node().position().z, expectedZ, 0.6f);
     EXPECT_NEAR(look.node().position().x, 10, 1e-4);
@@ -72,7 +73,7 @@ TEST_F(Following, AnEditedRoadKeepsItsFollowersWhereTheyAre) {
 
   // The road now begins 30 m further back: the same place is 30 m further along it.
   r.setAnchors({{0, 0, -30}, {0, 0, 200}});
-  EXPECT_NEAR(f.distanceTravelled, before.z + 30, 0.05f);
+  EXPECT_NEAR(f.distanceTravelled(), before.z + 30, 0.05f);
   engine.frame(1.0f / 60);
   EXPECT_NEAR(f.node().position().z, before.z + 10.0f / 60, 0.05f) << "no jump back along the new road";
 }
@@ -80,13 +81,109 @@ TEST_F(Following, AnEditedRoadKeepsItsFollowersWhereTheyAre) {
 TEST_F(Following, AFollowerGivenItsRoadAfterItsFirstFrameIgnoresEdits) {
   RoadPath& r = road("road", {{0, 0, 0}, {0, 0, 200}});
   PathFollower& f = scene().createObject("late").addComponent<PathFollower>();
-  f.speed = 10;
+  f.setSpeed(10);
   engine.frame(1.0f / 60);
   f.roadPath = &r;
   run(1.0);
-  float d = f.distanceTravelled;
+  float d = f.distanceTravelled();
   r.setAnchors({{0, 0, -30}, {0, 0, 200}});
-  EXPECT_FLOAT_EQ(f.distanceTravelled, d);
+  EXPECT_FLOAT_EQ(f.distanceTravelled(), d);
+}
+
+// Past the end of its road a follower wraps, turns or rests by its end-of-path mode, while its
+// distance travelled keeps growing.
+TEST_F(Following, PastTheEndAFollowerWrapsTurnsOrRestsByItsMode) {
+  RoadPath& r = road("road", {{0, 0, 0}, {0, 0, 100}});
+  struct Case {
+    EndOfPathInstruction mode;
+    float z;  // where 120 units of travel leave it on a road of 100
+  } cases[] = {
+      {EndOfPathInstruction::Loop, 20}, {EndOfPathInstruction::Reverse, 80}, {EndOfPathInstruction::Stop, 100}};
+  std::vector<PathFollower*> followers;
+  for (const Case& c : cases) {
+    followers.push_back(&follower<PathFollower>("car", r, 30));
+    followers.back()->endOfPathInstruction = c.mode;
+  }
+  run(4.0);
+  for (size_t i = 0; i < followers.size(); ++i) {
+    SCOPED_TRACE(static_cast<int>(cases[i].mode));
+    EXPECT_NEAR(followers[i]->distanceTravelled(), 120, 1e-3f);
+    EXPECT_NEAR(followers[i]->node().position().z, cases[i].z, 1e-3f);
+  }
+}
+
+// A game component that acts on the road's followers in the middle of a frame.
+class RunEditor : public Component {
+  HAUL_COMPONENT(RunEditor)
+ public:
+  std::function<void()> onUpdate;
+  void update() override {
+    if (onUpdate) onUpdate();
+  }
+};
+HAUL_REGISTER_COMPONENT(RunEditor)
+void RunEditor::describe(TypeBuilder<RunEditor>&) {}
+
+// Followers updated together while a game, in the same frame, destroys some of them (object or
+// component), switches one off, spawns a new one and changes speeds: a game component ahead of
+// the followers in the frame changes this frame's step, one behind them the next frame's; the
+// ones taken out stay where they were, and their neighbours keep going.
+TEST_F(Following, AGameEditingTheRunMidFrameActsInFrameOrder) {
+  RunEditor& before = scene().createObject("before").addComponent<RunEditor>();
+  RoadPath& r = road("road", {{0, 0, 0}, {0, 0, 1000}});
+  std::vector<PathFollower*> f;
+  for (int i = 0; i < 10; ++i) {
+    f.push_back(&follower<PathFollower>("car", r, 10));
+    f.back()->endOfPathInstruction = EndOfPathInstruction::Loop;
+  }
+  RunEditor& after = scene().createObject("after").addComponent<RunEditor>();
+  constexpr float kDt = 1.0f / 60;
+  constexpr int kFrames = 30;
+  for (int i = 0; i < kFrames; ++i) engine.frame(kDt);
+  const float travelled = f[0]->distanceTravelled();
+  ASSERT_NEAR(travelled, 10 * kDt * kFrames, 1e-3f);
+  const Vec3 objectGoneAt = f[2]->node().position(), componentGoneAt = f[5]->node().position(),
+             offAt = f[7]->node().position();
+
+  PathFollower* spawned = nullptr;
+  before.onUpdate = [&] {
+    scene().destroy(f[2]->object());
+    scene().destroy(*f[5]);
+    f[7]->setEnabled(false);
+    f[3]->setSpeed(40);
+    spawned = &follower<PathFollower>("spawned", r, 20);
+    before.onUpdate = nullptr;
+  };
+  // Behind the run in the same frame, before the end of the frame deletes what was destroyed.
+  Vec3 objectGoneNow, componentGoneNow;
+  after.onUpdate = [&] {
+    f[4]->setSpeed(40);
+    objectGoneNow = f[2]->node().position();
+    componentGoneNow = f[5]->node().position();
+    after.onUpdate = nullptr;
+  };
+  engine.frame(kDt);
+  EXPECT_EQ(objectGoneNow, objectGoneAt) << "an object being destroyed is left alone";
+  EXPECT_EQ(componentGoneNow, componentGoneAt) << "a follower being destroyed is left alone";
+  EXPECT_EQ(f[7]->node().position(), offAt);
+  EXPECT_FLOAT_EQ(f[7]->distanceTravelled(), travelled);
+  EXPECT_NEAR(f[3]->distanceTravelled(), travelled + 40 * kDt, 1e-3f) << "written ahead of the run: this frame";
+  EXPECT_NEAR(f[4]->distanceTravelled(), travelled + 10 * kDt, 1e-3f) << "written behind the run: next frame";
+  for (int i : {0, 1, 6, 8, 9})
+    EXPECT_NEAR(f[static_cast<size_t>(i)]->distanceTravelled(), travelled + 10 * kDt, 1e-3f) << i;
+
+  engine.frame(kDt);  // the destroyed are gone; the spawned follower takes its first step
+  ASSERT_NE(spawned, nullptr);
+  EXPECT_NEAR(spawned->distanceTravelled(), 20 * kDt, 1e-4f);
+  EXPECT_NEAR(spawned->node().position().z, 20 * kDt, 1e-4f);
+  EXPECT_NEAR(f[3]->distanceTravelled(), travelled + 80 * kDt, 1e-3f);
+  EXPECT_NEAR(f[4]->distanceTravelled(), travelled + 50 * kDt, 1e-3f);
+  EXPECT_EQ(f[7]->node().position(), offAt);
+  for (int i : {0, 1, 6, 8, 9}) {
+    const PathFollower& n = *f[static_cast<size_t>(i)];
+    EXPECT_NEAR(n.distanceTravelled(), travelled + 20 * kDt, 1e-3f) << i;
+    EXPECT_NEAR(n.node().position().z, n.distanceTravelled(), 1e-3f) << i;
+  }
 }
 
 // A follower of a type of its own: the update pass calls it alone, as any
@@ -126,7 +223,7 @@ TEST_F(Following, FollowersUpdatedTogetherMoveAsOneUpdatedAlone) {
     SceneObject& o = scene().createObject("alone");
     alone.push_back(&o.addComponent<LoneFollower>());
     alone.back()->roadPath = &r;
-    alone.back()->speed = c.speed;
+    alone.back()->setSpeed(c.speed);
     alone.back()->endOfPathInstruction = c.mode;
   }
   run(0.5);
@@ -136,13 +233,13 @@ TEST_F(Following, FollowersUpdatedTogetherMoveAsOneUpdatedAlone) {
   run(20.0);  // laps and turnarounds
   for (size_t i = 0; i < alone.size(); ++i) {
     EXPECT_EQ(static_cast<uint64_t>(alone[i]->updates), engine.frameCount()) << i;
-    EXPECT_EQ(together[i]->distanceTravelled, alone[i]->distanceTravelled) << i;
+    EXPECT_EQ(together[i]->distanceTravelled(), alone[i]->distanceTravelled()) << i;
     EXPECT_EQ(together[i]->node().position(), alone[i]->node().position()) << i;
     EXPECT_EQ(together[i]->node().rotation(), alone[i]->node().rotation()) << i;
   }
   EXPECT_EQ(disabled.node().position(), parkedAt);
   EXPECT_EQ(inactive.node().position(), sleptAt);
-  EXPECT_NEAR(disabled.distanceTravelled, 5.0f, 0.2f);
+  EXPECT_NEAR(disabled.distanceTravelled(), 5.0f, 0.2f);
 }
 
 // Many followers updated together on two roads, against twins updated one by one: random
@@ -185,8 +282,8 @@ TEST_F(Following, ManyFollowersUpdatedTogetherMatchTwinsUpdatedAloneBitForBit) {
     for (PathFollower* f : {static_cast<PathFollower*>(together[static_cast<size_t>(i)]),
                             static_cast<PathFollower*>(alone[static_cast<size_t>(i)])}) {
       f->endOfPathInstruction = mode;
-      f->speed = speed;
-      f->distanceTravelled = start;
+      f->setSpeed(speed);
+      f->setDistanceTravelled(start);
     }
   }
   auto both = [&](int i, auto&& change) {
@@ -199,13 +296,13 @@ TEST_F(Following, ManyFollowersUpdatedTogetherMatchTwinsUpdatedAloneBitForBit) {
     for (int i = 0; i < kPairs; ++i) {
       const PathFollower& a = *together[static_cast<size_t>(i)];
       const LoneFollower& b = *alone[static_cast<size_t>(i)];
-      ASSERT_EQ(a.distanceTravelled, b.distanceTravelled) << "pair " << i << " frame " << frame;
+      ASSERT_EQ(a.distanceTravelled(), b.distanceTravelled()) << "pair " << i << " frame " << frame;
       ASSERT_EQ(a.node().position(), b.node().position()) << "pair " << i << " frame " << frame;
       ASSERT_EQ(a.node().rotation(), b.node().rotation()) << "pair " << i << " frame " << frame;
     }
     if (frame % 7 == 0) {
       const float speed = randomSpeed();
-      both(anyPair(rng), [&](PathFollower& f) { f.speed = speed; });
+      both(anyPair(rng), [&](PathFollower& f) { f.setSpeed(speed); });
     }
     if (frame % 53 == 0) {
       const int i = anyPair(rng);
@@ -219,7 +316,7 @@ TEST_F(Following, ManyFollowersUpdatedTogetherMatchTwinsUpdatedAloneBitForBit) {
     }
     if (frame % 17 == 0) {  // a game puts a follower elsewhere along its road, backwards too
       const float to = 400.0f * unit(rng) - 100.0f;
-      both(anyPair(rng), [&](PathFollower& f) { f.distanceTravelled = to; });
+      both(anyPair(rng), [&](PathFollower& f) { f.setDistanceTravelled(to); });
     }
     if (frame % 29 == 0) {  // and changes what happens past the ends
       const auto mode = static_cast<EndOfPathInstruction>(frame % 3);

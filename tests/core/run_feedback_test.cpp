@@ -66,7 +66,7 @@ TEST_F(RunFeedback, TheSpeedReadOutFollowsTheTruckWhenTheGameStopsIt) {
     ASSERT_GT(std::stoi(text("hud/speedText")), 40) << "driving at speed first";
     // What a hazard or the unloading area does to the truck.
     player().playerstate = c.state;
-    g.scene().findObjectOfType<PathFollower>()->speed = 0;
+    g.scene().findObjectOfType<PathFollower>()->setSpeed(0);
     lift();
     g.frames(10);
     EXPECT_EQ(text("hud/speedText"), "0");

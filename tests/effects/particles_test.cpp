@@ -135,7 +135,7 @@ TEST_F(Particles, FootStepSmokeTakesTheMovingSettingOnlyAboveSpeedOne) {
   } cases[] = {{0, 0.4f, 3}, {1, 0.4f, 3}, {1.01f, 0.6f, 0.25f}, {12, 0.6f, 0.25f}, {-5, 0.4f, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
-    f.speed = c.speed;
+    f.setSpeed(c.speed);
     frames(1);
     EXPECT_EQ(e.startLifetime, c.lifetime);
     EXPECT_EQ(e.startSpeed, c.startSpeed);

@@ -140,11 +140,11 @@ TEST(IdleMerge, SecondManagerMovesTheMergedCarToItsTiersPathAndRaisesTheStage) {
   m.runFor(3);
   ASSERT_EQ(m.carsOfTier(3), 3);
   SceneObject* first = m.g.scene().findWithTag("Car03")[0];
-  float travelled = first->getComponent<PathFollower>()->distanceTravelled;
+  float travelled = first->getComponent<PathFollower>()->distanceTravelled();
   m.g.press("mergeButton");
   EXPECT_EQ(first->tag(), "Car04");
   EXPECT_EQ(pathOf(first), pathNamed(m, "path3"));
-  EXPECT_NEAR(first->getComponent<PathFollower>()->distanceTravelled, travelled, 2.0f);
+  EXPECT_NEAR(first->getComponent<PathFollower>()->distanceTravelled(), travelled, 2.0f);
   m.g.frame();
   for (int i = 0; i < 5; ++i) EXPECT_EQ(m.g.find("roads" + std::to_string(i))->activeSelf(), i == 3) << i;
   for (const char* id : {"moneyGate07", "moneyGate08", "moneyGate09"}) EXPECT_TRUE(m.g.find(id)->activeSelf()) << id;
@@ -314,18 +314,18 @@ TEST(IdleSpeed, ATapSpeedsTheCarsUpButATapOnTheShopDoesNot) {
   m.runFor(1.5);
   SceneObject* car = m.g.scene().findWithTag("Car01")[0];
   auto* f = car->getComponent<PathFollower>();
-  EXPECT_FLOAT_EQ(f->speed, 3);
+  EXPECT_FLOAT_EQ(f->speed(), 3);
   EXPECT_TRUE(m.g.find("clickHand")->activeSelf());
   m.g.press("mergeButton");
   m.g.frame();
-  EXPECT_FLOAT_EQ(f->speed, 3);
+  EXPECT_FLOAT_EQ(f->speed(), 3);
   m.g.tap(540, 1000);
-  EXPECT_FLOAT_EQ(f->speed, 5);
+  EXPECT_FLOAT_EQ(f->speed(), 5);
   EXPECT_EQ(m.key(keys::ClickHand), 1);
   m.g.frame();
   EXPECT_FALSE(m.g.find("clickHand")->activeSelf());
   m.runFor(0.6);
-  EXPECT_FLOAT_EQ(f->speed, 3);
+  EXPECT_FLOAT_EQ(f->speed(), 3);
 }
 
 }  // namespace

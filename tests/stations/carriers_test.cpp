@@ -134,12 +134,12 @@ TEST_F(Carriers, ACarrierCrawlsWhileAnotherIsInsideItsProbe) {
   PathFollower* f = rear.getComponent<PathFollower>();
   frames(2);
   EXPECT_FALSE(rear.isTouch);
-  EXPECT_FLOAT_EQ(f->speed, 3);
+  EXPECT_FLOAT_EQ(f->speed(), 3);
   front.node().setPosition({0, 1, 3.4f});  // its box reaches back into the probe 2 ahead
   frames(2);
   EXPECT_TRUE(rear.isTouch);
   EXPECT_FALSE(front.isTouch) << "the front car's probe sees nothing";
-  EXPECT_FLOAT_EQ(f->speed, CarType::kCrawlSpeed);
+  EXPECT_FLOAT_EQ(f->speed(), CarType::kCrawlSpeed);
   front.node().setPosition({0, 1, 40});
   frames(2);
   EXPECT_FALSE(rear.isTouch);

@@ -104,7 +104,7 @@ class ChainScene : public ::testing::Test {
     o.setTag(tag.empty() ? tags::CarTier[static_cast<size_t>(tier - 1)] : tag);
     o.setLayer(kCarrierLayer);
     o.node().setPosition(at);
-    o.addComponent<PathFollower>().speed = 3;
+    o.addComponent<PathFollower>().setSpeed(3);
     o.addComponent<Animator>();
     o.addComponent<PhysicsBody>().setKinematic(true);
     o.getComponent<PhysicsBody>()->setUseGravity(false);

@@ -21,7 +21,7 @@ class Customers : public ChainScene {
     o.setTag(tags::Customer[static_cast<size_t>(type - 1)]);
     o.setLayer(kCustomerLayer);
     o.node().setPosition(at);
-    o.addComponent<PathFollower>().speed = 3;
+    o.addComponent<PathFollower>().setSpeed(3);
     o.addComponent<Animator>();
     o.addComponent<ColorLerp>();
     o.addComponent<PhysicsBody>().setKinematic(true);
@@ -40,7 +40,7 @@ class Customers : public ChainScene {
     for (int v : {10, 30, 90}) c.MoneyValue.push_back(prefab("money_popup_" + std::to_string(v)));
     return c;
   }
-  float speed(Customer& c) { return c.getComponent<PathFollower>()->speed; }
+  float speed(Customer& c) { return c.getComponent<PathFollower>()->speed(); }
   bool walking(Customer& c) { return c.getComponent<Animator>()->getBool("isWalk"); }
   int limit(int type) { return store.getInt(keys::CustomerCapacity[static_cast<size_t>(type - 1)]); }
   void setLimit(int type, int v) { store.setInt(keys::CustomerCapacity[static_cast<size_t>(type - 1)], v); }

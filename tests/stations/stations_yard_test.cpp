@@ -62,7 +62,7 @@ class YardRun : public YardTest, public ::testing::WithParamInterface<int> {
       for (SmokePuff* p : scene().findObjectsOfType<SmokePuff>()) s.puffs += puffs.insert(id(p)).second;
       for (Customer* c : scene().findObjectsOfType<Customer>()) {
         if (c->CustomerFullCount == 1) servedCustomers.insert(id(c));
-        if (c->isTouch && c->getComponent<PathFollower>()->speed == 0) queuedCustomers.insert(id(c));
+        if (c->isTouch && c->getComponent<PathFollower>()->speed() == 0) queuedCustomers.insert(id(c));
       }
       for (int t = 1; t <= 3; ++t)
         if (get<CarType>("car" + std::to_string(t))->itemHoldingNo > 0) loaded[t - 1] = 1;

@@ -85,7 +85,7 @@ class TruckSceneBuilder {
     if (t.road) {
       t.follower = &t.truck->addComponent<PathFollower>();
       t.follower->roadPath = t.road->getComponent<RoadPath>();
-      t.follower->speed = 0;
+      t.follower->setSpeed(0);
       t.follower->endOfPathInstruction = EndOfPathInstruction::Stop;
     }
     t.player = &t.truck->addComponent<PlayerController>();

@@ -28,7 +28,7 @@ class Throttle : public ::testing::Test {
     SceneObject& truck = s.createObject("truck");
     follower = &truck.addComponent<PathFollower>();
     follower->roadPath = road.getComponent<RoadPath>();
-    follower->speed = 0;
+    follower->setSpeed(0);
     player = &truck.addComponent<PlayerController>();
     car = &truck.addComponent<CarController>();
     SceneObject& lamp = s.createObject("lamp");
@@ -62,7 +62,7 @@ class Throttle : public ::testing::Test {
 TEST_F(Throttle, HoldingFromStandstillReachesTwentyFiveAboutPointEightSecondsLater) {
   int frames = 0;
   engine.input().setPointerDown(true);
-  while (follower->speed < 25 && frames < 120) {
+  while (follower->speed() < 25 && frames < 120) {
     engine.frame(dt);
     ++frames;
     if (frames == 11) {
@@ -71,7 +71,7 @@ TEST_F(Throttle, HoldingFromStandstillReachesTwentyFiveAboutPointEightSecondsLat
   }
   EXPECT_NEAR(static_cast<float>(frames) * dt, 0.8, 0.06);
   hold(120);
-  EXPECT_FLOAT_EQ(follower->speed, 25) << "the cap holds while the finger stays down";
+  EXPECT_FLOAT_EQ(follower->speed(), 25) << "the cap holds while the finger stays down";
   EXPECT_EQ(lampRenderer->color, Color::black());
 }
 
@@ -83,7 +83,7 @@ TEST_F(Throttle, LiftingPlaysTheBrakeOnceTurnsTheLampsRedAndStops) {
   EXPECT_EQ(store.getInt("breakeSound"), 1);
   lift(40);
   EXPECT_EQ(lampRenderer->color, Color::red());
-  EXPECT_FLOAT_EQ(follower->speed, 0);
+  EXPECT_FLOAT_EQ(follower->speed(), 0);
   EXPECT_EQ(brakeSounds(), 0);
 }
 
@@ -121,13 +121,13 @@ TEST_F(Throttle, OutsidePlayingNothingButSteeringActs) {
   hold(60);
   player->playerstate = S::Prepare;
   float kept = car->breakForce;
-  follower->speed = 0;
+  follower->setSpeed(0);
   lift(60);
   EXPECT_EQ(car->breakForce, kept);
-  EXPECT_EQ(follower->speed, 0);
+  EXPECT_EQ(follower->speed(), 0);
   player->playerstate = S::Playing;
   engine.frame(dt);
-  EXPECT_FLOAT_EQ(follower->speed, std::min(kept, 5000.0f) / 200) << "speed comes back from the kept accumulator";
+  EXPECT_FLOAT_EQ(follower->speed(), std::min(kept, 5000.0f) / 200) << "speed comes back from the kept accumulator";
 }
 
 // A wheel's visible model takes the physics wheel's world pose: the very

@@ -45,7 +45,7 @@ class TruckRoad : public ::testing::Test {
   void driveTo(float z, float speed, float seconds = 20) {
     double end = engine.time() + seconds;
     while (truck->node().position().z < z && engine.time() < end) {
-      follower->speed = speed;
+      follower->setSpeed(speed);
       engine.frame(1.0f / 60);
     }
   }
@@ -93,7 +93,7 @@ TEST_F(TruckRoad, RadarShowsMphAndEndsTheRunWhenOverTheLimit) {
   driveTo(5, 25);
   double at = -1;
   for (int i = 0; i < 120 && player->playerstate != S::Died; ++i) {
-    follower->speed = 25;
+    follower->setSpeed(25);
     engine.frame(1.0f / 60);
     if (at < 0 && text.text != "") at = engine.time();
   }
@@ -111,11 +111,11 @@ TEST_F(TruckRoad, FinishAreaSetsThirtyAndThenTheWallFinishes) {
   driveTo(5, 10);
   run(0.5);
   EXPECT_EQ(player->playerstate, S::PreFinish);
-  EXPECT_FLOAT_EQ(follower->speed, 30);
+  EXPECT_FLOAT_EQ(follower->speed(), 30);
   while (player->playerstate != S::Finish && engine.time() < 10) engine.frame(1.0f / 60);
   EXPECT_EQ(player->playerstate, S::Finish);
   engine.frame(1.0f / 60);
-  EXPECT_FLOAT_EQ(follower->speed, 0) << "the run's end stops the truck";
+  EXPECT_FLOAT_EQ(follower->speed(), 0) << "the run's end stops the truck";
   EXPECT_EQ(store.getInt("FinishScore"), 0) << "the wall alone stores no result";
 }
 
@@ -202,7 +202,7 @@ TEST_F(TruckRoad, FinishAreaSteeringSnapsIntoTheLaneAndFollowsTheSwipe) {
   follower->roadPath = side.getComponent<RoadPath>();
   engine.frame(1.0f / 60);
   player->playerstate = S::PreFinish;
-  follower->speed = 0;
+  follower->setSpeed(0);
   Input& in = engine.input();
   in.setPointerPosition({500, 900});
   in.setPointerDown(true);

@@ -222,7 +222,7 @@ TEST_F(Customers, ACustomerWalksOnWithTheFollowerAndAnimatorItHasNow) {
   scene().destroy(*back.getComponent<Animator>());
   scene().destroy(*back.getComponent<PathFollower>());
   back.object().addComponent<Animator>();
-  back.object().addComponent<PathFollower>().speed = 0;
+  back.object().addComponent<PathFollower>().setSpeed(0);
   frame();
   front.node().setPosition({0, 1, 10});
   frames(2);

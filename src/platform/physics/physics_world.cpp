@@ -438,6 +438,7 @@ void PhysicsWorld::Impl::addToWorld(ObjRec& o) {
   else
     world->addCollisionObject(o.co, -1, -1);
   o.inWorld = true;
+  layerIndexDirty_ = true;
 }
 
 void PhysicsWorld::Impl::placeSolids(BodyRec& b) {
@@ -455,6 +456,7 @@ void PhysicsWorld::Impl::removeFromWorld(ObjRec& o) {
   if (!o.inWorld) return;
   world->removeCollisionObject(o.co);
   o.inWorld = false;
+  layerIndexDirty_ = true;
 }
 
 void PhysicsWorld::Impl::markDirty(ObjRec& o) {
@@ -514,6 +516,7 @@ bool boxOrSphere(const btCollisionShape& c) {
 
 void PhysicsWorld::Impl::attach(ShapeRec& s, ObjRec& o) {
   s.obj = &o;
+  layerIndexDirty_ = true;
   s.index = -1;
   if (o.isCompound()) {
     // A box landing on a loaded stack: one child more in the built compound
@@ -533,6 +536,7 @@ void PhysicsWorld::Impl::attach(ShapeRec& s, ObjRec& o) {
 
 void PhysicsWorld::Impl::detach(ShapeRec& s) {
   if (!s.obj) return;
+  layerIndexDirty_ = true;
   ObjRec& o = *s.obj;
   if (o.isCompound()) {
     const size_t n = o.children.size();

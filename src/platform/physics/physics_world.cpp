@@ -1177,9 +1177,26 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
   const btTransform& sw = single.co->getWorldTransform();
   btVector3 lmin, lmax;
   box->getAabb(cw.inverseTimes(sw), lmin, lmax);  // the box's bounds in the compound's frame
+  const btDbvtVolume boxBounds = btDbvtVolume::FromMM(lmin, lmax);
+  if (n == 1) {
+    // A compound of one box (an idle car, a customer): its tree is one leaf,
+    // and the box placed in the world is kept for the pass (boxesOf), so
+    // the pair costs the tests of two boxes.
+    if (!Intersect(tree->m_root->volume, boxBounds)) return true;
+    const std::vector<TriggerBox>* placed = boxesOf(c, boxesA_);
+    if (placed && placed->size() == 1) {
+      const TriggerBox& x = placed->front();
+      btVector3 smin, smax;
+      box->getAabb(sw, smin, smax);
+      if (!TestAabbAgainstAabb2(x.min, x.max, smin, smax)) return true;
+      const Obb ox = obbOf(*x.box, x.world), os = obbOf(*box, sw);
+      if (compoundFirst ? obbOverlap(ox, os) : obbOverlap(os, ox)) triggerHits_.emplace_back(x.shape, single.single);
+      return true;
+    }
+  }
   treeHits_.clear();
   TreeHits hits(treeHits_);
-  tree->collideTVNoStackAlloc(tree->m_root, btDbvtVolume::FromMM(lmin, lmax), treeStack_, hits);
+  tree->collideTVNoStackAlloc(tree->m_root, boxBounds, treeStack_, hits);
   if (treeHits_.empty()) return true;
   std::sort(treeHits_.begin(), treeHits_.end());  // child order, as the placed-boxes test reports
   const Obb os = obbOf(*box, sw);

@@ -50,6 +50,85 @@ TEST_F(TriggerBoxesTest, TurnedBoxesMeetOnlyWhereTheyOverlap) {
   }
 }
 
+// A body of one box resting beside a body-less box trigger, apart, for some
+// steps: every change of what the two are made of (sizes, the box's place in
+// its body, the trigger's place, the body's place, either side's trigger
+// flag) is met at the next step, though nothing else moved.
+TEST_F(TriggerBoxesTest, ARestingPairMeetsAsSoonAsEitherSideChanges) {
+  struct Case {
+    const char* what;
+    void (*change)(SceneObject& carBox, SceneObject& car, SceneObject& zone);
+  };
+  const Case cases[] = {
+      {"the trigger grows into the body",
+       [](SceneObject&, SceneObject&, SceneObject& zone) {
+         zone.getComponent<BoxShape>()->size = {1.2f, 1, 1.2f};
+       }},
+      {"the body's box grows into the trigger",
+       [](SceneObject& carBox, SceneObject&, SceneObject&) {
+         carBox.getComponent<BoxShape>()->size = {1.2f, 1, 1.2f};
+       }},
+      {"the body's box moves within the body",
+       [](SceneObject& carBox, SceneObject&, SceneObject&) {
+         carBox.getComponent<BoxShape>()->centre = {0.1f, 0, 0.1f};
+       }},
+      {"the box's node moves under the body",
+       [](SceneObject& carBox, SceneObject&, SceneObject&) {
+         carBox.node().setLocalPosition({0.1f, 0, 0.1f});
+       }},
+      {"the body moves",
+       [](SceneObject&, SceneObject& car, SceneObject&) {
+         car.node().setPosition({0.1f, 0, 0.1f});
+       }},
+      {"the trigger moves",
+       [](SceneObject&, SceneObject&, SceneObject& zone) {
+         zone.node().setPosition({0.8f, 0, 0.8f});
+       }},
+      {"the trigger's centre moves",
+       [](SceneObject&, SceneObject&, SceneObject& zone) {
+         zone.getComponent<BoxShape>()->centre = {0, 0, -0.1f};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetScene();
+    // A unit box on a body and a unit trigger box turned 45 degrees about y
+    // at (0.9, 0, 0.9): their bounds overlap (the broadphase pairs them at
+    // every step), the boxes are 0.066 apart along the diagonal.
+    SceneObject& car = make("car", {0, 0, 0});
+    body(car, true, false);
+    SceneObject& carBox = make("carBox", {0, 0, 0}, &car);
+    box(carBox, {1, 1, 1});
+    auto carLog = log(carBox);
+    SceneObject& zone = make("zone", {0.9f, 0, 0.9f});
+    zone.node().setRotation(Quat::euler({0, 45, 0}));
+    box(zone, {1, 1, 1}, true);
+    frames(5);
+    ASSERT_TRUE(carLog->empty());
+    c.change(carBox, car, zone);
+    frames(1);
+    EXPECT_EQ(*carLog, (Lines{line(frameNo(), "enter", "zone")}));
+  }
+  // The trigger made solid, then a trigger again, around a resting overlap.
+  resetScene();
+  SceneObject& car = make("car", {0, 0, 0});
+  body(car, true, false);
+  box(car, {1, 1, 1});
+  auto carLog = log(car);
+  SceneObject& zone = make("zone", {0.6f, 0, 0});
+  BoxShape& zoneBox = box(zone, {0.4f, 1, 1}, true);
+  frames(3);
+  ASSERT_EQ(carLog->size(), 3u);  // enter, stay, stay
+  carLog->clear();
+  zoneBox.isTrigger = false;
+  frames(1);
+  EXPECT_EQ(*carLog, (Lines{line(frameNo(), "exit", "zone"), line(frameNo(), "hit", "zone")}));
+  carLog->clear();
+  zoneBox.isTrigger = true;
+  frames(1);
+  EXPECT_EQ(*carLog, (Lines{line(frameNo(), "enter", "zone")}));
+}
+
 TEST_F(TriggerBoxesTest, BoxesOfACompoundMeetOneByOneAndSpheresStillMeet) {
   // A kinematic body with three trigger boxes in a row, one sphere trigger
   // and a gate box that only the middle box reaches.

@@ -129,6 +129,49 @@ TEST_F(TriggerBoxesTest, ARestingPairMeetsAsSoonAsEitherSideChanges) {
   EXPECT_EQ(*carLog, (Lines{line(frameNo(), "enter", "zone")}));
 }
 
+// A rack of three boxes on a kinematic body slides past a body-less trigger
+// gate turned 45 degrees, 0.3 units per step: each box is inside exactly
+// while its faces reach into the gate's, though the bounds of the two meet
+// steps earlier and later; wherever the rack was at the pair's first test.
+TEST_F(TriggerBoxesTest, ASlidingRackMeetsAGateWhereItIsAtEachStep) {
+  for (bool triggerRack : {false, true}) {
+    SCOPED_TRACE(triggerRack ? "a rack of triggers" : "a rack of solid boxes");
+    resetScene();
+    SceneObject& gate = make("gate", {0, 0, 0});
+    gate.node().setRotation(Quat::euler({0, 45, 0}));
+    box(gate, {1, 1, 1}, true);
+    constexpr float kSide = 0.85f;  // the rack's line: its boxes span z 0.35..1.35
+    SceneObject& rack = make("rack", {-6.1f, 0, kSide});
+    body(rack, true, false);
+    std::shared_ptr<Lines> logs[3];
+    for (int k = 0; k < 3; ++k) {
+      SceneObject& slot = make("slot" + std::to_string(k), {2.0f * static_cast<float>(k), 0, 0}, &rack);
+      box(slot, {1, 1, 1}, triggerRack);
+      logs[k] = log(slot);
+    }
+    Lines want[3];
+    bool inside[3] = {false, false, false};
+    for (int step = 0; step <= 27; ++step) {
+      const float x = -6.1f + 0.3f * static_cast<float>(step);
+      rack.node().setPosition({x, 0, kSide});
+      frames(1);
+      for (int k = 0; k < 3; ++k) {
+        // The box's corner nearest the gate inside the gate's diamond |x| + |z| < 0.707.
+        const float d = std::fabs(x + 2.0f * static_cast<float>(k));
+        const bool now = std::max(d - 0.5f, 0.0f) + (kSide - 0.5f) < std::sqrt(0.5f);
+        if (now) want[k].push_back(line(frameNo(), inside[k] ? "stay" : "enter", "gate"));
+        if (!now && inside[k]) want[k].push_back(line(frameNo(), "exit", "gate"));
+        inside[k] = now;
+      }
+    }
+    for (int k = 0; k < 3; ++k) {
+      SCOPED_TRACE("slot " + std::to_string(k));
+      EXPECT_EQ(*logs[k], want[k]);
+      EXPECT_GE(want[k].size(), 6u);  // enter, stays, exit
+    }
+  }
+}
+
 TEST_F(TriggerBoxesTest, BoxesOfACompoundMeetOneByOneAndSpheresStillMeet) {
   // A kinematic body with three trigger boxes in a row, one sphere trigger
   // and a gate box that only the middle box reaches.

@@ -1199,7 +1199,6 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
   tree->collideTVNoStackAlloc(tree->m_root, boxBounds, treeStack_, hits);
   if (treeHits_.empty()) return true;
   std::sort(treeHits_.begin(), treeHits_.end());  // child order, as the placed-boxes test reports
-  ObjRec& placed = const_cast<ObjRec&>(c);        // its placed children (the compound does not move in a pass)
   const Obb os = obbOf(*box, sw);
   btVector3 smin, smax;
   box->getAabb(sw, smin, smax);
@@ -1217,16 +1216,8 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
       if ((local - nearest).length2() < r * r) triggerHits_.emplace_back(rec, single.single);
       continue;
     }
-    const size_t at = static_cast<size_t>(i);
-    if (placed.childBoxPass.size() != static_cast<size_t>(n)) {
-      placed.childBoxes.resize(static_cast<size_t>(n));
-      placed.childBoxPass.assign(static_cast<size_t>(n), 0);
-    }
-    TriggerBox& x = placed.childBoxes[at];
-    if (placed.childBoxPass[at] != collisionPass_) {
-      placed.childBoxPass[at] = collisionPass_;
-      x = placedBox(rec, static_cast<const btBoxShape*>(cs), cw * c.compound->getChildTransform(i));
-    }
+    const auto* child = static_cast<const btBoxShape*>(cs);
+    const TriggerBox x = placedBox(rec, child, cw * c.compound->getChildTransform(i));
     if (!TestAabbAgainstAabb2(x.min, x.max, smin, smax)) continue;
     const Obb ox = obbOf(*x.box, x.world);
     if (compoundFirst ? obbOverlap(ox, os) : obbOverlap(os, ox)) triggerHits_.emplace_back(x.shape, single.single);

@@ -119,12 +119,6 @@ struct ObjRec {
   uint64_t boxesPass = 0;
   bool boxesOk = false;          // `boxes` holds every child (all are boxes)
   bool boxesAndSpheres = false;  // compounds: every child is a box or a sphere (as of the last rebuild)
-  // Compounds: children placed in the world one by one as the pairs of one
-  // collision pass need them (childBoxPass[i] == the pass: childBoxes[i]
-  // holds child i), so a loaded stack among many road triggers places each
-  // box once per pass, not once per pair.
-  std::vector<TriggerBox> childBoxes;
-  std::vector<uint64_t> childBoxPass;
   // The probes' index (PhysicsWorld::Impl::layerObjs_): the layers this
   // object was listed under in the build numbered layerIndexBuild.
   uint32_t layerBits = 0;

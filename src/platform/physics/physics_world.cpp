@@ -1577,9 +1577,13 @@ void PhysicsWorld::Impl::sweepFastMovers() {
       for (ShapeRec* c : o->children) {
         if (!c || c->index < 0) continue;
         if (!turned && d <= c->minExtent + thin) continue;  // every child moved by d
+        // The child's origin at both ends first: those are the origins of
+        // the composed poses to the bit, and most children of a turning
+        // body move less than their thickness.
+        const btVector3 at = toBt(c->pos);
+        if ((to(at) - from(at)).length() <= c->minExtent + thin) continue;
         const btTransform rel = toBt(c->pos, c->rot);
         const btTransform a = from * rel, z = to * rel;
-        if ((z.getOrigin() - a.getOrigin()).length() <= c->minExtent + thin) continue;
         const btDbvtVolume bounds = sweepBounds(*c, a, z);
         if (sweepJobs_.empty())
           all = bounds;

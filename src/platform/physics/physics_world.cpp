@@ -1077,22 +1077,30 @@ Obb obbOf(const btBoxShape& box, const btTransform& t) {
 bool obbOverlap(const Obb& a, const Obb& b) {
   constexpr float kParallel = 1e-6f;
   const btMatrix3x3 r = a.axes.transposeTimes(b.axes);  // b's axes in a's frame
-  btMatrix3x3 absR;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) absR[i][j] = std::fabs(r[i][j]) + kParallel;
+  // Written out element by element (as the edge axes below): the loops'
+  // index arithmetic cost as much as the sums.
+  const btVector3& r0 = r[0];
+  const btVector3& r1 = r[1];
+  const btVector3& r2 = r[2];
+  const float absR[3][3] = {
+      {std::fabs(r0.x()) + kParallel, std::fabs(r0.y()) + kParallel, std::fabs(r0.z()) + kParallel},
+      {std::fabs(r1.x()) + kParallel, std::fabs(r1.y()) + kParallel, std::fabs(r1.z()) + kParallel},
+      {std::fabs(r2.x()) + kParallel, std::fabs(r2.y()) + kParallel, std::fabs(r2.z()) + kParallel}};
   const btVector3 t = a.axes.transpose() * (b.centre - a.centre);  // in a's frame
   const float ah[3] = {a.half.x(), a.half.y(), a.half.z()};
   const float bh[3] = {b.half.x(), b.half.y(), b.half.z()};
   const float tt[3] = {t.x(), t.y(), t.z()};
-  for (int i = 0; i < 3; ++i) {
+  const auto faceOfAKeepsApart = [&](int i) {
     const float rb = bh[0] * absR[i][0] + bh[1] * absR[i][1] + bh[2] * absR[i][2];
-    if (std::fabs(tt[i]) >= ah[i] + rb) return false;
-  }
-  for (int j = 0; j < 3; ++j) {
+    return std::fabs(tt[i]) >= ah[i] + rb;
+  };
+  if (faceOfAKeepsApart(0) || faceOfAKeepsApart(1) || faceOfAKeepsApart(2)) return false;
+  const auto faceOfBKeepsApart = [&](int j) {
     const float ra = ah[0] * absR[0][j] + ah[1] * absR[1][j] + ah[2] * absR[2][j];
     const float d = tt[0] * r[0][j] + tt[1] * r[1][j] + tt[2] * r[2][j];
-    if (std::fabs(d) >= ra + bh[j]) return false;
-  }
+    return std::fabs(d) >= ra + bh[j];
+  };
+  if (faceOfBKeepsApart(0) || faceOfBKeepsApart(1) || faceOfBKeepsApart(2)) return false;
   // The nine edge-by-edge axes, written out with their index triples (i,
   // i+1, i+2 mod 3 and the same for j): most boxes tested here overlap, so
   // every axis runs, and index arithmetic was a third of the work.

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "physics_fixture.h"
@@ -88,6 +89,80 @@ TEST_F(PhysicsQueries, SphereOverlapFindsShapesOnTheMaskedLayersOnly) {
   EXPECT_TRUE(physics().checkSphere({0, 0, 30}, 0.1f, 1u << 5));
   b.getComponent<Shape>()->setEnabled(false);  // gone from queries at once
   EXPECT_FALSE(physics().checkSphere({0, 0, 30}, 0.1f, 1u << 5));
+}
+
+// Probes look shapes up by layer: every change of what is where on which
+// layer must reach them before the next step (a layer set, a shape added,
+// disabled or moved into a body), whether few objects are on the asked
+// layers or more than a short list holds.
+TEST_F(PhysicsQueries, SphereProbesFollowLayerAndMembershipChangesAtOnce) {
+  constexpr int kLayer = 6;
+  constexpr uint32_t kMask = 1u << kLayer;
+  SceneObject& cart = make("Cart", {0, 0, 0});
+  body(cart, true, false);
+  SceneObject& crate = make("Crate", {0, 0, 0}, &cart);
+  box(crate, {1, 1, 1});
+  SceneObject& post = make("Post", {5, 0, 0});
+  box(post, {1, 1, 1}, true);
+  frames(1);
+  // Crowds other objects onto the layer, far from the probes (more than a
+  // short list of candidates).
+  const auto crowd = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      SceneObject& o = make("Far" + std::to_string(i), {100.0f + 3.0f * static_cast<float>(i), 0, 0});
+      o.setLayer(kLayer);
+      box(o, {1, 1, 1});
+    }
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> atCart, atPost;  // overlapSphere on the layer at the cart and at the post
+  };
+  const Case cases[] = {
+      {"the crate put on the layer", [&] { crate.setLayer(kLayer); }, {"Crate"}, {}},
+      {"the post put on it", [&] { post.setLayer(kLayer); }, {"Crate"}, {"Post"}},
+      {"the crate taken off it", [&] { crate.setLayer(0); }, {}, {"Post"}},
+      {"the crate back, the post disabled",
+       [&] {
+         crate.setLayer(kLayer);
+         post.getComponent<Shape>()->setEnabled(false);
+       },
+       {"Crate"},
+       {}},
+      {"a box on the layer added beside the cart",
+       [&] {
+         SceneObject& late = make("Late", {0.5f, 0, 0});
+         late.setLayer(kLayer);
+         box(late, {1, 1, 1});
+       },
+       {"Crate", "Late"},
+       {}},
+      {"the post enabled again", [&] { post.getComponent<Shape>()->setEnabled(true); }, {"Crate", "Late"}, {"Post"}},
+      {"the crate's shape disabled", [&] { crate.getComponent<Shape>()->setEnabled(false); }, {"Late"}, {"Post"}},
+      {"a crowd on the layer", [&] { crowd(60); }, {"Late"}, {"Post"}},
+      // Enabled again, the crate's shape registers after the late box.
+      {"the crate's shape back among the crowd",
+       [&] { crate.getComponent<Shape>()->setEnabled(true); },
+       {"Late", "Crate"},
+       {"Post"}},
+      {"the post taken off the layer among the crowd", [&] { post.setLayer(1); }, {"Late", "Crate"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    // Before the next step and after it.
+    for (int step = 0; step < 2; ++step) {
+      EXPECT_EQ(names(physics().overlapSphere({0, 0, 0}, 0.8f, kMask)), c.atCart);
+      EXPECT_EQ(names(physics().overlapSphere({5, 0, 0}, 0.8f, kMask)), c.atPost);
+      EXPECT_EQ(physics().checkSphere({0, 0, 0}, 0.8f, kMask), !c.atCart.empty());
+      EXPECT_EQ(physics().checkSphere({5, 0, 0}, 0.8f, kMask), !c.atPost.empty());
+      // Other layers asked alongside change nothing; none of these is on layer 2.
+      EXPECT_EQ(names(physics().overlapSphere({0, 0, 0}, 0.8f, kMask | (1u << 2))), c.atCart);
+      EXPECT_FALSE(physics().checkSphere({0, 0, 0}, 0.8f, 1u << 2));
+      frames(1);
+    }
+  }
 }
 
 // Bodiless shapes on children of parents placed apart: each sits under its

@@ -7,6 +7,7 @@
 #include <btBulletCollisionCommon.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -46,6 +47,128 @@ TEST_F(TriggerBoxesTest, TurnedBoxesMeetOnlyWhereTheyOverlap) {
       if (onBody) body(turned, true, false);
       frames(2);
       EXPECT_EQ(!fixedLog->empty(), c.overlaps);
+    }
+  }
+}
+
+// A body of one box resting beside a body-less box trigger, apart, for some
+// steps: every change of what the two are made of (sizes, the box's place in
+// its body, the trigger's place, the body's place, either side's trigger
+// flag) is met at the next step, though nothing else moved.
+TEST_F(TriggerBoxesTest, ARestingPairMeetsAsSoonAsEitherSideChanges) {
+  struct Case {
+    const char* what;
+    void (*change)(SceneObject& carBox, SceneObject& car, SceneObject& zone);
+  };
+  const Case cases[] = {
+      {"the trigger grows into the body",
+       [](SceneObject&, SceneObject&, SceneObject& zone) {
+         zone.getComponent<BoxShape>()->size = {1.2f, 1, 1.2f};
+       }},
+      {"the body's box grows into the trigger",
+       [](SceneObject& carBox, SceneObject&, SceneObject&) {
+         carBox.getComponent<BoxShape>()->size = {1.2f, 1, 1.2f};
+       }},
+      {"the body's box moves within the body",
+       [](SceneObject& carBox, SceneObject&, SceneObject&) {
+         carBox.getComponent<BoxShape>()->centre = {0.1f, 0, 0.1f};
+       }},
+      {"the box's node moves under the body",
+       [](SceneObject& carBox, SceneObject&, SceneObject&) {
+         carBox.node().setLocalPosition({0.1f, 0, 0.1f});
+       }},
+      {"the body moves",
+       [](SceneObject&, SceneObject& car, SceneObject&) {
+         car.node().setPosition({0.1f, 0, 0.1f});
+       }},
+      {"the trigger moves",
+       [](SceneObject&, SceneObject&, SceneObject& zone) {
+         zone.node().setPosition({0.8f, 0, 0.8f});
+       }},
+      {"the trigger's centre moves",
+       [](SceneObject&, SceneObject&, SceneObject& zone) {
+         zone.getComponent<BoxShape>()->centre = {0, 0, -0.1f};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetScene();
+    // A unit box on a body and a unit trigger box turned 45 degrees about y
+    // at (0.9, 0, 0.9): their bounds overlap (the broadphase pairs them at
+    // every step), the boxes are 0.066 apart along the diagonal.
+    SceneObject& car = make("car", {0, 0, 0});
+    body(car, true, false);
+    SceneObject& carBox = make("carBox", {0, 0, 0}, &car);
+    box(carBox, {1, 1, 1});
+    auto carLog = log(carBox);
+    SceneObject& zone = make("zone", {0.9f, 0, 0.9f});
+    zone.node().setRotation(Quat::euler({0, 45, 0}));
+    box(zone, {1, 1, 1}, true);
+    frames(5);
+    ASSERT_TRUE(carLog->empty());
+    c.change(carBox, car, zone);
+    frames(1);
+    EXPECT_EQ(*carLog, (Lines{line(frameNo(), "enter", "zone")}));
+  }
+  // The trigger made solid, then a trigger again, around a resting overlap.
+  resetScene();
+  SceneObject& car = make("car", {0, 0, 0});
+  body(car, true, false);
+  box(car, {1, 1, 1});
+  auto carLog = log(car);
+  SceneObject& zone = make("zone", {0.6f, 0, 0});
+  BoxShape& zoneBox = box(zone, {0.4f, 1, 1}, true);
+  frames(3);
+  ASSERT_EQ(carLog->size(), 3u);  // enter, stay, stay
+  carLog->clear();
+  zoneBox.isTrigger = false;
+  frames(1);
+  EXPECT_EQ(*carLog, (Lines{line(frameNo(), "exit", "zone"), line(frameNo(), "hit", "zone")}));
+  carLog->clear();
+  zoneBox.isTrigger = true;
+  frames(1);
+  EXPECT_EQ(*carLog, (Lines{line(frameNo(), "enter", "zone")}));
+}
+
+// A rack of three boxes on a kinematic body slides past a body-less trigger
+// gate turned 45 degrees, 0.3 units per step: each box is inside exactly
+// while its faces reach into the gate's, though the bounds of the two meet
+// steps earlier and later; wherever the rack was at the pair's first test.
+TEST_F(TriggerBoxesTest, ASlidingRackMeetsAGateWhereItIsAtEachStep) {
+  for (bool triggerRack : {false, true}) {
+    SCOPED_TRACE(triggerRack ? "a rack of triggers" : "a rack of solid boxes");
+    resetScene();
+    SceneObject& gate = make("gate", {0, 0, 0});
+    gate.node().setRotation(Quat::euler({0, 45, 0}));
+    box(gate, {1, 1, 1}, true);
+    constexpr float kSide = 0.85f;  // the rack's line: its boxes span z 0.35..1.35
+    SceneObject& rack = make("rack", {-6.1f, 0, kSide});
+    body(rack, true, false);
+    std::shared_ptr<Lines> logs[3];
+    for (int k = 0; k < 3; ++k) {
+      SceneObject& slot = make("slot" + std::to_string(k), {2.0f * static_cast<float>(k), 0, 0}, &rack);
+      box(slot, {1, 1, 1}, triggerRack);
+      logs[k] = log(slot);
+    }
+    Lines want[3];
+    bool inside[3] = {false, false, false};
+    for (int step = 0; step <= 27; ++step) {
+      const float x = -6.1f + 0.3f * static_cast<float>(step);
+      rack.node().setPosition({x, 0, kSide});
+      frames(1);
+      for (int k = 0; k < 3; ++k) {
+        // The box's corner nearest the gate inside the gate's diamond |x| + |z| < 0.707.
+        const float d = std::fabs(x + 2.0f * static_cast<float>(k));
+        const bool now = std::max(d - 0.5f, 0.0f) + (kSide - 0.5f) < std::sqrt(0.5f);
+        if (now) want[k].push_back(line(frameNo(), inside[k] ? "stay" : "enter", "gate"));
+        if (!now && inside[k]) want[k].push_back(line(frameNo(), "exit", "gate"));
+        inside[k] = now;
+      }
+    }
+    for (int k = 0; k < 3; ++k) {
+      SCOPED_TRACE("slot " + std::to_string(k));
+      EXPECT_EQ(*logs[k], want[k]);
+      EXPECT_GE(want[k].size(), 6u);  // enter, stays, exit
     }
   }
 }

@@ -6,6 +6,7 @@
 // (base classes match, so getComponent<Shape>() finds a box shape).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,7 +39,14 @@ class SceneObject : public Object {
   // which would otherwise each make a temporary string.
   bool compareTag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
-  void setLayer(int layer) { layer_ = layer; }
+  void setLayer(int layer) {
+    if (layer == layer_) return;
+    layer_ = layer;
+    ++layerChanges_;
+  }
+  // Rises with every layer change of any object: the physics world's index
+  // of shapes by layer is built anew when it moved.
+  static uint64_t layerChanges() { return layerChanges_; }
   // The id the object had in its scene or prefab file ("" for clones).
   const std::string& fileId() const { return fileId_; }
   void setFileId(std::string id) { fileId_ = std::move(id); }
@@ -104,6 +112,7 @@ class SceneObject : public Object {
   Node node_;
   Scene* scene_;
   int layer_ = 0;
+  inline static uint64_t layerChanges_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool pendingDestroy_ = false;

@@ -1,5 +1,6 @@
 // Physics queries: ray casts and sphere overlaps against layer masks.
 #include <algorithm>
+#include <bit>
 
 #include "platform/object/scene_object.h"
 #include "platform/physics/physics_world_impl.h"
@@ -180,18 +181,77 @@ void PhysicsWorld::Impl::probeWithBullet(const btCollisionObject* co, const btVe
   probeFound_.insert(probeFound_.end(), cb.found.begin(), cb.found.end());
 }
 
+void PhysicsWorld::Impl::buildLayerIndex() {
+  for (auto& list : layerObjs_) list.clear();
+  const uint64_t build = ++layerIndexBuild_;
+  for (const auto& sp : shapes_) {
+    if (!sp || !sp->obj || !sp->obj->inWorld) continue;
+    const int layer = sp->shape->object().layer();
+    if (layer < 0 || layer >= 32) continue;  // no mask holds it
+    ObjRec& o = *sp->obj;
+    if (o.layerIndexBuild != build) {
+      o.layerIndexBuild = build;
+      o.layerBits = 0;
+    }
+    const uint32_t bit = 1u << layer;
+    if ((o.layerBits & bit) != 0) continue;
+    o.layerBits |= bit;
+    layerObjs_[static_cast<size_t>(layer)].push_back(&o);
+  }
+  layerIndexDirty_ = false;
+  layerIndexLayers_ = SceneObject::layerChanges();
+}
+
+void PhysicsWorld::Impl::refreshLayerIndex() {
+  if (layerIndexDirty_ || layerIndexLayers_ != SceneObject::layerChanges()) buildLayerIndex();
+}
+
+namespace {
+// A probe whose layers list more objects than this searches the broadphase
+// instead, whose tree skips the far ones in bulk.
+constexpr size_t kIndexedProbeMost = 48;
+}  // namespace
+
 void PhysicsWorld::Impl::probeSphere(Vec3 centre, float radius, uint32_t layerMask, bool firstOnly) {
   prepareForQuery();
   probeFound_.clear();
   const btScalar r = std::max(radius, 1e-4f);
   const btVector3 c = toBt(centre), extent(r, r, r);
   SphereProbe probe(*this, c, r, layerMask, firstOnly);
+  const btDbvtVolume bounds = btDbvtVolume::FromMM(c - extent, c + extent);
+  // The objects on the mask's layers, each tested against its broadphase
+  // leaf's bounds as the tree search below tests it: the same objects
+  // reach the exact tests, in another order (sorted below; a first-only
+  // probe answers only whether there is one).
+  refreshLayerIndex();
+  size_t listed = 0;
+  for (uint32_t m = layerMask; m != 0; m &= m - 1)
+    listed += layerObjs_[static_cast<size_t>(std::countr_zero(m))].size();
+  if (listed <= kIndexedProbeMost) {
+    for (uint32_t m = layerMask; m != 0; m &= m - 1)
+      for (const ObjRec* o : layerObjs_[static_cast<size_t>(std::countr_zero(m))]) {
+        // An object listed under two of the mask's layers is tested twice;
+        // the sort below keeps each shape once.
+        const auto* proxy = static_cast<const btDbvtProxy*>(o->co->getBroadphaseHandle());
+        if (!proxy || !proxy->leaf || !Intersect(proxy->leaf->volume, bounds)) continue;
+        probe.process(proxy);
+        if (firstOnly && !probeFound_.empty()) return;
+      }
+  } else {
+    searchBroadphase(probe, bounds, firstOnly);
+  }
+  if (firstOnly) return;
+  // Registration order, each shape once.
+  std::sort(probeFound_.begin(), probeFound_.end(), [](const ShapeRec* a, const ShapeRec* b) { return a->id < b->id; });
+  probeFound_.erase(std::unique(probeFound_.begin(), probeFound_.end()), probeFound_.end());
+}
+
+void PhysicsWorld::Impl::searchBroadphase(SphereProbe& probe, const btDbvtVolume& bounds, bool firstOnly) {
   // The broadphase's two trees (moving and resting proxies), searched as its
   // own bounds test does, on a kept stack instead of one allocated per call.
   // A probe that wants only the first shape stops at it: most of the probes
   // that meet something meet a moving body, found before the resting tree,
   // the larger one, is searched at all.
-  const btDbvtVolume bounds = btDbvtVolume::FromMM(c - extent, c + extent);
   for (const btDbvt& set : broadphase->m_sets) {
     if (firstOnly && !probeFound_.empty()) return;
     if (!set.m_root) continue;
@@ -210,10 +270,6 @@ void PhysicsWorld::Impl::probeSphere(Vec3 centre, float radius, uint32_t layerMa
       }
     } while (probeStack_.size() > 0);
   }
-  if (firstOnly) return;
-  // Registration order, each shape once.
-  std::sort(probeFound_.begin(), probeFound_.end(), [](const ShapeRec* a, const ShapeRec* b) { return a->id < b->id; });
-  probeFound_.erase(std::unique(probeFound_.begin(), probeFound_.end()), probeFound_.end());
 }
 
 void PhysicsWorld::Impl::overlapSphere(Vec3 centre, float radius, uint32_t layerMask, std::vector<Shape*>& out) {

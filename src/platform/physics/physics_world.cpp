@@ -438,6 +438,7 @@ void PhysicsWorld::Impl::addToWorld(ObjRec& o) {
   else
     world->addCollisionObject(o.co, -1, -1);
   o.inWorld = true;
+  layerIndexDirty_ = true;
 }
 
 void PhysicsWorld::Impl::placeSolids(BodyRec& b) {
@@ -455,6 +456,7 @@ void PhysicsWorld::Impl::removeFromWorld(ObjRec& o) {
   if (!o.inWorld) return;
   world->removeCollisionObject(o.co);
   o.inWorld = false;
+  layerIndexDirty_ = true;
 }
 
 void PhysicsWorld::Impl::markDirty(ObjRec& o) {
@@ -514,6 +516,7 @@ bool boxOrSphere(const btCollisionShape& c) {
 
 void PhysicsWorld::Impl::attach(ShapeRec& s, ObjRec& o) {
   s.obj = &o;
+  layerIndexDirty_ = true;
   s.index = -1;
   if (o.isCompound()) {
     // A box landing on a loaded stack: one child more in the built compound
@@ -533,6 +536,7 @@ void PhysicsWorld::Impl::attach(ShapeRec& s, ObjRec& o) {
 
 void PhysicsWorld::Impl::detach(ShapeRec& s) {
   if (!s.obj) return;
+  layerIndexDirty_ = true;
   ObjRec& o = *s.obj;
   if (o.isCompound()) {
     const size_t n = o.children.size();
@@ -1073,22 +1077,30 @@ Obb obbOf(const btBoxShape& box, const btTransform& t) {
 bool obbOverlap(const Obb& a, const Obb& b) {
   constexpr float kParallel = 1e-6f;
   const btMatrix3x3 r = a.axes.transposeTimes(b.axes);  // b's axes in a's frame
-  btMatrix3x3 absR;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) absR[i][j] = std::fabs(r[i][j]) + kParallel;
+  // Written out element by element (as the edge axes below): the loops'
+  // index arithmetic cost as much as the sums.
+  const btVector3& r0 = r[0];
+  const btVector3& r1 = r[1];
+  const btVector3& r2 = r[2];
+  const float absR[3][3] = {
+      {std::fabs(r0.x()) + kParallel, std::fabs(r0.y()) + kParallel, std::fabs(r0.z()) + kParallel},
+      {std::fabs(r1.x()) + kParallel, std::fabs(r1.y()) + kParallel, std::fabs(r1.z()) + kParallel},
+      {std::fabs(r2.x()) + kParallel, std::fabs(r2.y()) + kParallel, std::fabs(r2.z()) + kParallel}};
   const btVector3 t = a.axes.transpose() * (b.centre - a.centre);  // in a's frame
   const float ah[3] = {a.half.x(), a.half.y(), a.half.z()};
   const float bh[3] = {b.half.x(), b.half.y(), b.half.z()};
   const float tt[3] = {t.x(), t.y(), t.z()};
-  for (int i = 0; i < 3; ++i) {
+  const auto faceOfAKeepsApart = [&](int i) {
     const float rb = bh[0] * absR[i][0] + bh[1] * absR[i][1] + bh[2] * absR[i][2];
-    if (std::fabs(tt[i]) >= ah[i] + rb) return false;
-  }
-  for (int j = 0; j < 3; ++j) {
+    return std::fabs(tt[i]) >= ah[i] + rb;
+  };
+  if (faceOfAKeepsApart(0) || faceOfAKeepsApart(1) || faceOfAKeepsApart(2)) return false;
+  const auto faceOfBKeepsApart = [&](int j) {
     const float ra = ah[0] * absR[0][j] + ah[1] * absR[1][j] + ah[2] * absR[2][j];
     const float d = tt[0] * r[0][j] + tt[1] * r[1][j] + tt[2] * r[2][j];
-    if (std::fabs(d) >= ra + bh[j]) return false;
-  }
+    return std::fabs(d) >= ra + bh[j];
+  };
+  if (faceOfBKeepsApart(0) || faceOfBKeepsApart(1) || faceOfBKeepsApart(2)) return false;
   // The nine edge-by-edge axes, written out with their index triples (i,
   // i+1, i+2 mod 3 and the same for j): most boxes tested here overlap, so
   // every axis runs, and index arithmetic was a third of the work.
@@ -1173,9 +1185,26 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
   const btTransform& sw = single.co->getWorldTransform();
   btVector3 lmin, lmax;
   box->getAabb(cw.inverseTimes(sw), lmin, lmax);  // the box's bounds in the compound's frame
+  const btDbvtVolume boxBounds = btDbvtVolume::FromMM(lmin, lmax);
+  if (n == 1) {
+    // A compound of one box (an idle car, a customer): its tree is one leaf,
+    // and the box placed in the world is kept for the pass (boxesOf), so
+    // the pair costs the tests of two boxes.
+    if (!Intersect(tree->m_root->volume, boxBounds)) return true;
+    const std::vector<TriggerBox>* placed = boxesOf(c, boxesA_);
+    if (placed && placed->size() == 1) {
+      const TriggerBox& x = placed->front();
+      btVector3 smin, smax;
+      box->getAabb(sw, smin, smax);
+      if (!TestAabbAgainstAabb2(x.min, x.max, smin, smax)) return true;
+      const Obb ox = obbOf(*x.box, x.world), os = obbOf(*box, sw);
+      if (compoundFirst ? obbOverlap(ox, os) : obbOverlap(os, ox)) triggerHits_.emplace_back(x.shape, single.single);
+      return true;
+    }
+  }
   treeHits_.clear();
   TreeHits hits(treeHits_);
-  tree->collideTVNoStackAlloc(tree->m_root, btDbvtVolume::FromMM(lmin, lmax), treeStack_, hits);
+  tree->collideTVNoStackAlloc(tree->m_root, boxBounds, treeStack_, hits);
   if (treeHits_.empty()) return true;
   std::sort(treeHits_.begin(), treeHits_.end());  // child order, as the placed-boxes test reports
   const Obb os = obbOf(*box, sw);
@@ -1556,9 +1585,13 @@ void PhysicsWorld::Impl::sweepFastMovers() {
       for (ShapeRec* c : o->children) {
         if (!c || c->index < 0) continue;
         if (!turned && d <= c->minExtent + thin) continue;  // every child moved by d
+        // The child's origin at both ends first: those are the origins of
+        // the composed poses to the bit, and most children of a turning
+        // body move less than their thickness.
+        const btVector3 at = toBt(c->pos);
+        if ((to(at) - from(at)).length() <= c->minExtent + thin) continue;
         const btTransform rel = toBt(c->pos, c->rot);
         const btTransform a = from * rel, z = to * rel;
-        if ((z.getOrigin() - a.getOrigin()).length() <= c->minExtent + thin) continue;
         const btDbvtVolume bounds = sweepBounds(*c, a, z);
         if (sweepJobs_.empty())
           all = bounds;

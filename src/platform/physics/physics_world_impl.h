@@ -15,6 +15,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -118,6 +119,10 @@ struct ObjRec {
   uint64_t boxesPass = 0;
   bool boxesOk = false;          // `boxes` holds every child (all are boxes)
   bool boxesAndSpheres = false;  // compounds: every child is a box or a sphere (as of the last rebuild)
+  // The probes' index (PhysicsWorld::Impl::layerObjs_): the layers this
+  // object was listed under in the build numbered layerIndexBuild.
+  uint32_t layerBits = 0;
+  uint64_t layerIndexBuild = 0;
 
   bool isCompound() const { return kind == Kind::BodySolids || kind == Kind::BodyTriggers; }
   // A body or a character mover: the side a report needs.
@@ -283,6 +288,8 @@ struct PhysicsWorld::Impl {
   // (shape kinds the exact probe tests do not know); appends to probeFound_.
   void probeWithBullet(const btCollisionObject* co, const btVector3& centre, btScalar radius, uint32_t layerMask);
   struct SphereProbe;
+  // Hands the probe every broadphase leaf whose bounds meet `bounds`.
+  void searchBroadphase(SphereProbe& probe, const btDbvtVolume& bounds, bool firstOnly);
   void moveCharacter(CharacterMover& m, Vec3 delta);
 
   // Whether two objects may form a pair at all (also Bullet's broadphase filter).
@@ -512,7 +519,20 @@ struct PhysicsWorld::Impl {
   std::vector<int> treeHits_;                                 // children a tree query found
   std::vector<ReportEvent> events_;
   bool dispatching_ = false;
-  std::vector<const ShapeRec*> probeFound_;    // result buffer of sphere probes
+  std::vector<const ShapeRec*> probeFound_;  // result buffer of sphere probes
+  // Per layer, the objects in the broadphase that hold a shape on it: a
+  // probe asking for a few layers with few shapes tests only those objects
+  // (the idle game's cars and customers probe for employees and customers
+  // every frame, among hundreds of road and station shapes). Built anew at
+  // the first probe after the world's objects, a compound's children or any
+  // object's layer changed.
+  std::array<std::vector<const ObjRec*>, 32> layerObjs_;
+  bool layerIndexDirty_ = true;
+  uint64_t layerIndexLayers_ = 0;  // SceneObject::layerChanges() when last built
+  uint64_t layerIndexBuild_ = 0;   // counts the builds
+  void buildLayerIndex();
+  // The index is current (built anew when needed).
+  void refreshLayerIndex();
   std::vector<int> probeChildren_;             // compound children near a probe
   btNodeStack probeStack_;                     // scratch of the probes' broadphase search
   std::vector<const btDbvtNode*> sweepFound_;  // scratch of the sweeps: the broadphase's candidates

@@ -8,7 +8,6 @@
 #include "platform/physics/physics_world.h"
 #include "platform/render/draw_registry.h"
 #include "platform/render/mesh_renderer.h"
-#include "platform/render/world_matrix_memo.h"
 #include "platform/routine/routine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scenefile/asset_library.h"
@@ -35,7 +34,6 @@ Engine::Engine(EngineConfig config, Store& store)
   ui_ = std::make_unique<UiSystem>(*this);
   scenes_ = std::make_unique<SceneManager>(*this);
   draw_ = std::make_unique<DrawRegistry>(renderList_.items);
-  parentWorlds_ = std::make_unique<WorldMatrixMemo>();
 }
 
 Engine::~Engine() {
@@ -118,63 +116,67 @@ void Engine::frame(float dt) {
     renderList_.particles.clear();
     renderList_.camera = cameras_->view();
     // The mesh items are kept from frame to frame beside their renderers
-    // (MeshDrawList): only a renderer whose chain of nodes or size changed
-    // gets a new matrix. Nothing moves while the list is built, so each
-    // parent's chain is checked, and each moved parent's world matrix
-    // computed, once for all its renderers.
+    // (MeshDrawList): only a renderer that changed, or whose node or a node
+    // above it moved, gets a new item. Nothing moves while the list is
+    // built, so a parent's kept world pose, checked and brought up to date
+    // by the first of its renderers, answers the others at once.
     MeshDrawList& meshes = draw_->meshes;
     std::vector<RenderItem>& items = meshes.beginBuild();
-    parentWorlds_->begin();
+    KeptDraw* const kept = meshes.kept();
+    const uint64_t now = Node::lastChangeStamp();
     // The parts of one object mostly come one after another.
     const Node* lastParent = nullptr;
-    uint64_t lastParentNewest = 0;
+    uint64_t lastParentMade = 0;
     const Node* lastWorldParent = nullptr;
     Mat4 lastParentWorld;
-    // Renderers and their nodes lie scattered in memory and most of them
-    // only need reading: asking for a few ahead overlaps the waits for
-    // memory (the node first, its parent once the node has arrived).
+    // Nodes lie scattered in memory and most of them only need reading:
+    // asking for a few ahead overlaps the waits for memory (the node first,
+    // its parent once the node has arrived).
     constexpr size_t kAhead = 8, kParentAhead = 4;
     for (size_t i = 0, n = meshes.size(); i < n; ++i) {
-      if (i + kAhead < n) {
-        const MeshRenderer& ahead = meshes.renderer(i + kAhead);
-        __builtin_prefetch(&ahead.size);
-        __builtin_prefetch(&ahead.color);
-        __builtin_prefetch(meshes.kept(i + kAhead).node().changeStampAddress());
-      }
+      if (i + kAhead < n) __builtin_prefetch(kept[i + kAhead].node->changeStampAddress());
       if (i + kParentAhead < n)
-        if (const Node* p = meshes.kept(i + kParentAhead).node().parent()) __builtin_prefetch(p->changeStampAddress());
-      MeshRenderer& m = meshes.renderer(i);
-      RenderItem& item = items[i];
-      KeptMatrix& kept = meshes.kept(i);
-      const Node& node = kept.node();
+        if (const Node* p = kept[i + kParentAhead].node->parent()) __builtin_prefetch(p->changeStampAddress());
+      KeptDraw& k = kept[i];
+      const Node& node = *k.node;
       const Node* parent = node.parent();
-      uint64_t newestAbove = 0;
-      if (parent) {
+      // Stamps start at 1, so a renderer with nothing kept always fails this.
+      const bool nodeCurrent = node.changeStamp() <= k.stamp;
+      if (nodeCurrent) {
+        if (!parent) continue;
         if (parent != lastParent) {
           lastParent = parent;
-          lastParentNewest = parentWorlds_->newestOnChain(*parent);
+          parent->keptWorldMatrix(lastParentMade);
         }
-        newestAbove = lastParentNewest;
+        if (lastParentMade <= k.stamp) continue;
       }
-      if (!kept.current(newestAbove, m.size, m.centre)) {
-        Mat4& local = meshes.local(i);
-        if (!kept.localCurrent()) local = Mat4::trs(node.localPosition(), node.localRotation(), node.localScale());
-        // Same association as MeshRenderer::worldMatrix: the node's world
-        // (parent's world, then the local), then the renderer's own size
-        // and centre.
-        if (parent) {
-          if (parent != lastWorldParent) {
-            lastWorldParent = parent;
-            lastParentWorld = parentWorlds_->worldOf(*parent);
-          }
-          item.world = (lastParentWorld * local).timesScaleThenMove(m.centre, m.size);
-        } else {
-          item.world = local.timesScaleThenMove(m.centre, m.size);
+      RenderItem& item = items[i];
+      KeptShape& shape = meshes.shape(i);
+      if (!nodeCurrent) {
+        shape.local = Mat4::trs(node.localPosition(), node.localRotation(), node.localScale());
+        if (k.stamp == 0) {
+          // The renderer's own values changed (or were never taken).
+          const MeshRenderer& m = meshes.renderer(i);
+          shape.size = m.size();
+          shape.centre = m.centre();
+          item.mesh = m.mesh();
+          item.color = m.color();
         }
-        kept.store(m.size, m.centre);
       }
-      item.mesh = m.mesh;
-      item.color = m.color;
+      // Same association as MeshRenderer::worldMatrix: the node's world
+      // (parent's world, then the local), then the renderer's own size and
+      // centre.
+      if (parent) {
+        if (parent != lastWorldParent) {
+          lastWorldParent = parent;
+          uint64_t made = 0;
+          lastParentWorld = parent->keptWorldMatrix(made);
+        }
+        item.world = (lastParentWorld * shape.local).timesScaleThenMove(shape.centre, shape.size);
+      } else {
+        item.world = shape.local.timesScaleThenMove(shape.centre, shape.size);
+      }
+      k.stamp = now;
     }
     draw_->particles.forEach([&](ParticleEmitter& p) { p.appendDrawData(renderList_); });
     // Labels are written over last frame's in place: most frames draw the

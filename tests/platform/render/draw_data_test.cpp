@@ -4,6 +4,7 @@
 // labels, and canvases found without searching the scene, in sort order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -143,6 +144,13 @@ TEST_F(DrawDataTest, RenderersFollowEveryChangeOfTheirNodesParentsAndSize) {
        [&] {
          box0.setCentre({0, 0.5f, 0});
        }},
+      {"the renderer's colour (found by its new colour)", [&] { box0.setColor(colourOf(drawn.size() + 10)); }},
+      {"the renderer's mesh", [&] { box0.setMesh(MeshKind::Sphere); }},
+      {"the same colour written again, then the parent moves",
+       [&] {
+         box0.setColor(box0.color());
+         stack.node().setLocalPosition({0, 2, -1});
+       }},
       {"re-parented, local values kept", [&] { boxes[0]->node().setParent(&other.node(), false); }},
       {"re-parented, world kept", [&] { lid.node().setParent(&truck.node(), true); }},
       {"back to the root", [&] { boxes[1]->node().setParent(nullptr, false); }},
@@ -176,6 +184,20 @@ TEST_F(DrawDataTest, RenderersFollowEveryChangeOfTheirNodesParentsAndSize) {
          engine.tweens().moveAxis(sign, 0, 20.0f, 1.0f);
          engine.frame(1.0f / 60);
        }},
+      {"a drawn object destroyed (gone once the frame that destroys it ends)",
+       [&] {
+         scene().destroy(lid);
+         engine.frame(1.0f / 60);
+         drawn.erase(std::find(drawn.begin(), drawn.end(), &lid));
+       }},
+      {"a renderer destroyed on its own object, another one's parent moves",
+       [&] {
+         SceneObject* last = drawn.back();
+         scene().destroy(*last->getComponent<MeshRenderer>());
+         engine.frame(1.0f / 60);
+         drawn.pop_back();
+         truck.node().setLocalPosition({0, 1, 0});
+       }},
       {"a parent moved while hidden",
        [&] {
          other.setActive(false);
@@ -197,6 +219,7 @@ TEST_F(DrawDataTest, RenderersFollowEveryChangeOfTheirNodesParentsAndSize) {
       for (const RenderItem& item : list.items) {
         if (!(item.color == m.color())) continue;
         ++found;
+        EXPECT_EQ(item.mesh, m.mesh());
         for (int k = 0; k < 16; ++k) EXPECT_NEAR(item.world.m[k], want.m[k], 1e-5f) << "element " << k;
       }
       EXPECT_EQ(found, 1);
@@ -380,9 +403,9 @@ TEST_F(DrawDataTest, KeptItemsMatchAFreshListAfterEveryKindOfChange) {
   EXPECT_GT(fullFrames, 250) << "the random changes left the scene nearly empty";
 }
 
-// More moving parents than the build's memo of parents holds, each with
-// renderers that do not move themselves, under grandparents that sometimes
-// move: parents the memo cannot keep are worked out again, never mixed up.
+// Many moving parents, each with renderers that do not move themselves,
+// under grandparents that sometimes move: every parent's renderers follow
+// it, never another's.
 TEST_F(DrawDataTest, ManyMovingParentsBeyondTheMemoStillDrawRight) {
   std::vector<SceneObject*> roots, parents;
   for (int r = 0; r < 8; ++r) roots.push_back(&make("root" + std::to_string(r), {static_cast<float>(r), 0, 0}));

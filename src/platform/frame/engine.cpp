@@ -115,69 +115,10 @@ void Engine::frame(float dt) {
   if (buildDrawData_) {
     renderList_.particles.clear();
     renderList_.camera = cameras_->view();
-    // The mesh items are kept from frame to frame beside their renderers
-    // (MeshDrawList): only a renderer that changed, or whose node or a node
-    // above it moved, gets a new item. Nothing moves while the list is
-    // built, so a parent's kept world pose, checked and brought up to date
-    // by the first of its renderers, answers the others at once.
-    MeshDrawList& meshes = draw_->meshes;
-    std::vector<RenderItem>& items = meshes.beginBuild();
-    KeptDraw* const kept = meshes.kept();
-    const uint64_t now = Node::lastChangeStamp();
-    // The parts of one object mostly come one after another.
-    const Node* lastParent = nullptr;
-    uint64_t lastParentMade = 0;
-    const Node* lastWorldParent = nullptr;
-    Mat4 lastParentWorld;
-    // Nodes lie scattered in memory and most of them only need reading:
-    // asking for a few ahead overlaps the waits for memory (the node first,
-    // its parent once the node has arrived).
-    constexpr size_t kAhead = 8, kParentAhead = 4;
-    for (size_t i = 0, n = meshes.size(); i < n; ++i) {
-      if (i + kAhead < n) __builtin_prefetch(kept[i + kAhead].node->changeStampAddress());
-      if (i + kParentAhead < n)
-        if (const Node* p = kept[i + kParentAhead].node->parent()) __builtin_prefetch(p->changeStampAddress());
-      KeptDraw& k = kept[i];
-      const Node& node = *k.node;
-      const Node* parent = node.parent();
-      // Stamps start at 1, so a renderer with nothing kept always fails this.
-      const bool nodeCurrent = node.changeStamp() <= k.stamp;
-      if (nodeCurrent) {
-        if (!parent) continue;
-        if (parent != lastParent) {
-          lastParent = parent;
-          parent->keptWorldMatrix(lastParentMade);
-        }
-        if (lastParentMade <= k.stamp) continue;
-      }
-      RenderItem& item = items[i];
-      KeptShape& shape = meshes.shape(i);
-      if (!nodeCurrent) {
-        shape.local = Mat4::trs(node.localPosition(), node.localRotation(), node.localScale());
-        if (k.stamp == 0) {
-          // The renderer's own values changed (or were never taken).
-          const MeshRenderer& m = meshes.renderer(i);
-          shape.size = m.size();
-          shape.centre = m.centre();
-          item.mesh = m.mesh();
-          item.color = m.color();
-        }
-      }
-      // Same association as MeshRenderer::worldMatrix: the node's world
-      // (parent's world, then the local), then the renderer's own size and
-      // centre.
-      if (parent) {
-        if (parent != lastWorldParent) {
-          lastWorldParent = parent;
-          uint64_t made = 0;
-          lastParentWorld = parent->keptWorldMatrix(made);
-        }
-        item.world = (lastParentWorld * shape.local).timesScaleThenMove(shape.centre, shape.size);
-      } else {
-        item.world = shape.local.timesScaleThenMove(shape.centre, shape.size);
-      }
-      k.stamp = now;
-    }
+    // The mesh items are kept from frame to frame beside their renderers:
+    // only those that changed, or whose node or a node above moved, are
+    // worked out again (MeshDrawList::build).
+    draw_->meshes.build();
     draw_->particles.forEach([&](ParticleEmitter& p) { p.appendDrawData(renderList_); });
     // Labels are written over last frame's in place: most frames draw the
     // same ones, so their strings keep their storage instead of being freed

@@ -107,6 +107,9 @@ class MeshDrawList {
     shapes_.pop_back();
     renderers_.remove(slot);
   }
+  // Brings every item up to date for this frame's drawing data (nothing may
+  // move while it runs) and publishes them.
+  void build();
   // The renderer at `slot` changed its mesh, size, centre or colour: its
   // item is worked out afresh by the next build (the list shown until then
   // stays as it was built).
@@ -117,10 +120,20 @@ class MeshDrawList {
   }
   size_t size() const { return renderers_.size(); }
   MeshRenderer& renderer(size_t i) const { return renderers_.at(i); }
-  KeptDraw* kept() { return kept_.data(); }
-  KeptShape& shape(size_t i) { return shapes_[i]; }
-  // Starts a build: the published items become the kept ones again, one per
-  // renderer in this list's order, ready to be brought up to date.
+
+ private:
+  // What the items of one build share: the last parent looked at, the stamp
+  // its kept world matrix was made at, and that matrix once one of its
+  // renderers needed it (the parts of one object mostly come together).
+  struct ParentSeen {
+    const Node* parent = nullptr;
+    uint64_t made = 0;
+    const Node* worldOf = nullptr;
+    Mat4 world;
+  };
+  void refresh(size_t i, std::vector<RenderItem>& items, ParentSeen& seen, uint64_t now);
+  // The published items become the kept ones again, one per renderer in
+  // this list's order, ready to be brought up to date.
   std::vector<RenderItem>& beginBuild() {
     if (detached_) {
       published_->swap(working_);
@@ -128,8 +141,6 @@ class MeshDrawList {
     }
     return *published_;
   }
-
- private:
   std::vector<RenderItem>& detached() {
     if (!detached_) {
       working_.assign(published_->begin(), published_->end());

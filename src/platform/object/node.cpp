@@ -86,7 +86,7 @@ const Node::WorldPose& Node::refreshPose() const {
     w.scale = scale_;
   }
   w.hasInverse = false;
-  w.stamp = w.made = lastStamp_;
+  w.stamp = lastStamp_;
   return w;
 }
 

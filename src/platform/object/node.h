@@ -36,7 +36,6 @@ class alignas(32) Node {
     Vec3 scale;               // lossy: the product of the local scales
     bool hasInverse = false;  // inverse belongs to this world matrix (cleared when it is remade)
     uint64_t stamp = 0;       // lastStamp_ when computed or last found current; 0: none
-    uint64_t made = 0;        // lastStamp_ when world was last computed
     Mat4 inverse;             // world to local (a zero scale maps to 0 on its axis)
   };
 
@@ -106,16 +105,10 @@ class alignas(32) Node {
   }
   Vec3 eulerAngles() const { return rotation().eulerAngles(); }
   Mat4 worldMatrix() const;
-  // The kept world matrix (worked out again first if a node on the chain
-  // changed) and, in madeAt, the change counter's value when it was worked
-  // out: a value derived from it stays right while madeAt is no newer than
-  // the counter was then. The reference lasts until the next pose of any
-  // node is made.
-  const Mat4& keptWorldMatrix(uint64_t& madeAt) const {
-    const WorldPose& w = worldPose();
-    madeAt = w.made;
-    return w.world;
-  }
+  // The same bits as worldMatrix(), from the kept world pose (worked out
+  // again first if a node on the chain changed). The reference lasts until
+  // the next pose of any node is made.
+  const Mat4& keptWorldMatrix() const { return worldPose().world; }
 
   Vec3 forward() const { return rotation().rotate(Vec3::forward()); }
   Vec3 up() const { return rotation().rotate(Vec3::up()); }

@@ -1,9 +1,21 @@
 // Bringing the kept mesh items up to date once per frame.
 #include "platform/render/draw_registry.h"
 
+#include <algorithm>
+
 #include "platform/render/mesh_renderer.h"
 
 namespace haul {
+
+namespace {
+// The newest change stamp of the node and every node above it: the stamps
+// sit beside the parent links, in lines the build has mostly fetched.
+uint64_t newestOnChain(const Node& node) {
+  uint64_t newest = node.changeStamp();
+  for (const Node* n = node.parent(); n; n = n->parent()) newest = std::max(newest, n->changeStamp());
+  return newest;
+}
+}  // namespace
 
 // One renderer's item. Stamps start at 1, so a renderer with nothing kept
 // (stamp 0) always counts as moved and takes its renderer's values afresh.
@@ -15,13 +27,13 @@ namespace haul {
   const bool nodeCurrent = node.changeStamp() <= k.stamp;
   if (nodeCurrent) {
     if (!parent) return;
-    // The first renderer under a parent brings its kept pose up to date;
-    // nothing moves during the build, so the others find it at once.
+    // The chain above is read once for a run of renderers under one
+    // parent: nothing moves during the build.
     if (parent != seen.parent) {
       seen.parent = parent;
-      parent->keptWorldMatrix(seen.made);
+      seen.newest = newestOnChain(*parent);
     }
-    if (seen.made <= k.stamp) return;
+    if (seen.newest <= k.stamp) return;
   }
   RenderItem& item = items[i];
   KeptShape& shape = shapes_[i];
@@ -41,8 +53,7 @@ namespace haul {
   if (parent) {
     if (parent != seen.worldOf) {
       seen.worldOf = parent;
-      uint64_t made = 0;
-      seen.world = parent->keptWorldMatrix(made);
+      seen.world = parent->keptWorldMatrix();
     }
     item.world = (seen.world * shape.local).timesScaleThenMove(shape.centre, shape.size);
   } else {

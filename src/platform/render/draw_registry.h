@@ -53,11 +53,11 @@ class DrawList {
 // What a renderer's kept drawing item was worked out from: its node and the
 // change counter's value at that moment (0: nothing kept, or the renderer's
 // own mesh, size, centre or colour changed since). The item is still right
-// while the node's own stamp and the stamp its parent's kept world matrix
-// was made at are not newer. A change of parent raises the node's own stamp,
-// so while the node is unchanged its live parent is the one the item was
-// worked out under. Sixteen bytes, side by side: a renderer that did not
-// move costs one look at its node (and its parent's kept pose, once per
+// while no node on the chain, the node's own included, has a newer stamp. A
+// change of parent raises the node's own stamp, so while the node is
+// unchanged its live parent is the one the item was worked out under.
+// Sixteen bytes, side by side: a renderer that did not move costs one look
+// at its node (and at the chain above, once per run of renderers under one
 // parent) and nothing else.
 struct KeptDraw {
   const Node* node = nullptr;
@@ -122,12 +122,12 @@ class MeshDrawList {
   MeshRenderer& renderer(size_t i) const { return renderers_.at(i); }
 
  private:
-  // What the items of one build share: the last parent looked at, the stamp
-  // its kept world matrix was made at, and that matrix once one of its
+  // What the items of one build share: the last parent looked at, the
+  // newest stamp on its chain, and its world matrix once one of its
   // renderers needed it (the parts of one object mostly come together).
   struct ParentSeen {
     const Node* parent = nullptr;
-    uint64_t made = 0;
+    uint64_t newest = 0;
     const Node* worldOf = nullptr;
     Mat4 world;
   };

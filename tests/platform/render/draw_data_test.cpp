@@ -406,7 +406,7 @@ TEST_F(DrawDataTest, KeptItemsMatchAFreshListAfterEveryKindOfChange) {
 // Many moving parents, each with renderers that do not move themselves,
 // under grandparents that sometimes move: every parent's renderers follow
 // it, never another's.
-TEST_F(DrawDataTest, ManyMovingParentsBeyondTheMemoStillDrawRight) {
+TEST_F(DrawDataTest, ManyMovingParentsUnderMovingGrandparentsDrawRight) {
   std::vector<SceneObject*> roots, parents;
   for (int r = 0; r < 8; ++r) roots.push_back(&make("root" + std::to_string(r), {static_cast<float>(r), 0, 0}));
   for (size_t i = 0; i < 600; ++i) {

@@ -62,7 +62,9 @@ uint64_t newestOnChain(const Node& node) {
   k.stamp = now;
 }
 
-void MeshDrawList::build() {
+// Flattened: the products of moved renderers inline into the loop (same
+// operations in the same order, so the same bits).
+[[gnu::flatten]] void MeshDrawList::build() {
   std::vector<RenderItem>& items = beginBuild();
   const uint64_t now = Node::lastChangeStamp();
   ParentSeen seen;

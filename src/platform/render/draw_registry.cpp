@@ -69,9 +69,11 @@ uint64_t newestOnChain(const Node& node) {
   const uint64_t now = Node::lastChangeStamp();
   ParentSeen seen;
   // Nodes lie scattered in memory and most of them only need reading:
-  // asking for a few ahead overlaps the waits for memory (the node first,
-  // its parent once the node has arrived). The last few need no asking.
-  constexpr size_t kAhead = 8, kParentAhead = 4;
+  // asking for some ahead overlaps the waits for memory (the node first,
+  // its parent once the node has arrived). An unchanged renderer takes only
+  // a few instructions, so the distance covers a memory wait at that pace.
+  // The last few need no asking.
+  constexpr size_t kAhead = 16, kParentAhead = 8;
   const size_t n = kept_.size();
   size_t i = 0;
   for (; i + kAhead < n; ++i) {

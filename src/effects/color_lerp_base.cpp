@@ -22,7 +22,7 @@ bool ColorLerpBase::step(float r) {
   // An index outside the list (set by the scene) aims at the nearest end.
   const int last = static_cast<int>(_colors.size()) - 1;
   const Color& target = _colors[static_cast<size_t>(std::clamp(_index, 0, last))];
-  if (MeshRenderer* mr = _meshRenderer.get()) mr->color = lerp(mr->color, target, f);
+  if (MeshRenderer* mr = _meshRenderer.get()) mr->setColor(lerp(mr->color(), target, f));
   _changer = lerp(_changer, 1.0f, f);
   return _changer > 0.9f;
 }

@@ -88,7 +88,7 @@ void CarController::fixedUpdate() {
 
 void CarController::setLamps(Color c) {
   for (SceneObject* lamp : scene().findWithTag(tags::breakeLamp))
-    if (MeshRenderer* m = lamp->getComponent<MeshRenderer>()) m->color = c;
+    if (MeshRenderer* m = lamp->getComponent<MeshRenderer>()) m->setColor(c);
 }
 
 void CarController::copyWheelPoses() {

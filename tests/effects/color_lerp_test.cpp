@@ -48,7 +48,7 @@ class EffectColorLerp : public ::testing::Test {
   ColorLerpBase& cycler(const ComponentType& kind, const std::string& name, float heat, float cool) {
     SceneObject& o = scene().createObject(name);
     renderer = &o.addComponent<MeshRenderer>();
-    renderer->color = Color::white();
+    renderer->setColor(Color::white());
     auto& c = static_cast<ColorLerpBase&>(o.addComponent(kind));
     if (&kind == &ColorLerp::staticType()) set(c, "_meshRenderer", name);
     set(c, "_colors", colours({kCold, kWarm, kHot}));
@@ -93,7 +93,7 @@ TEST_F(EffectColorLerp, HeatingStepsUpToTheLastColourAndCoolingBackToTheFirst) {
     engine.frame(kDt);
     ASSERT_EQ(c._index, 2) << "stays on the last colour";
   }
-  expectColour(renderer->color, kHot, 1e-4f);
+  expectColour(renderer->color(), kHot, 1e-4f);
 
   c.isHeat = false;
   c.isCool = true;
@@ -109,7 +109,7 @@ TEST_F(EffectColorLerp, HeatingStepsUpToTheLastColourAndCoolingBackToTheFirst) {
     engine.frame(kDt);
     ASSERT_EQ(c._index, 0) << "stays on the first colour";
   }
-  expectColour(renderer->color, kCold, 1e-4f);
+  expectColour(renderer->color(), kCold, 1e-4f);
 }
 
 TEST_F(EffectColorLerp, ARateTimesFrameOfOneOrMoreJumpsAndStepsInThatFrame) {
@@ -138,7 +138,7 @@ TEST_F(EffectColorLerp, ARateTimesFrameOfOneOrMoreJumpsAndStepsInThatFrame) {
     engine.frame(kDt);
     EXPECT_EQ(c._index, k.index);
     EXPECT_FLOAT_EQ(c.changer(), 0);
-    expectColour(renderer->color, k.colour, 0);
+    expectColour(renderer->color(), k.colour, 0);
   }
 }
 
@@ -174,7 +174,7 @@ TEST_F(EffectColorLerp, TheTrailerFindsItsRendererBelowItOnTheFirstFrame) {
   EXPECT_EQ(c.meshRenderer(), nullptr);
   engine.frame(kDt);
   EXPECT_EQ(c.meshRenderer(), &mr);
-  expectColour(mr.color, kHot, 0);
+  expectColour(mr.color(), kHot, 0);
 
   // ColorLerp does not look: without a renderer from the scene it colours nothing.
   SceneObject& other = scene().createObject("other");
@@ -185,7 +185,7 @@ TEST_F(EffectColorLerp, TheTrailerFindsItsRendererBelowItOnTheFirstFrame) {
   plain.isHeat = true;
   engine.frame(kDt);
   EXPECT_EQ(plain.meshRenderer(), nullptr);
-  expectColour(untouched.color, Color::white(), 0);
+  expectColour(untouched.color(), Color::white(), 0);
   EXPECT_EQ(plain._index, 1) << "the steps still run";
 }
 
@@ -198,10 +198,10 @@ TEST_F(EffectColorLerp, AnEmptyListChangesNothingAndAnIndexPastTheEndAimsAtTheLa
   past._index = 7;
   past.isHeat = true;
   engine.frame(kDt);
-  expectColour(emptyRenderer->color, Color::white(), 0);
+  expectColour(emptyRenderer->color(), Color::white(), 0);
   EXPECT_EQ(empty._index, 0);
   EXPECT_FLOAT_EQ(empty.changer(), 0);
-  expectColour(renderer->color, kHot, 0);
+  expectColour(renderer->color(), kHot, 0);
   EXPECT_EQ(past._index, 2);
 }
 

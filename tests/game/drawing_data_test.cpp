@@ -23,7 +23,7 @@ class DrawProbe : public Component {
   void lateUpdate() override {
     expected.clear();
     engine().drawRegistry().meshes.forEach([&](MeshRenderer& m) {
-      expected.push_back({m.mesh, m.worldMatrix(), m.color});
+      expected.push_back({m.mesh(), m.worldMatrix(), m.color()});
     });
     frame = engine().frameCount();
   }

@@ -72,7 +72,7 @@ TEST_F(Throttle, HoldingFromStandstillReachesTwentyFiveAboutPointEightSecondsLat
   EXPECT_NEAR(static_cast<float>(frames) * dt, 0.8, 0.06);
   hold(120);
   EXPECT_FLOAT_EQ(follower->speed(), 25) << "the cap holds while the finger stays down";
-  EXPECT_EQ(lampRenderer->color, Color::black());
+  EXPECT_EQ(lampRenderer->color(), Color::black());
 }
 
 TEST_F(Throttle, LiftingPlaysTheBrakeOnceTurnsTheLampsRedAndStops) {
@@ -82,7 +82,7 @@ TEST_F(Throttle, LiftingPlaysTheBrakeOnceTurnsTheLampsRedAndStops) {
   EXPECT_EQ(brakeSounds(), 1);
   EXPECT_EQ(store.getInt("breakeSound"), 1);
   lift(40);
-  EXPECT_EQ(lampRenderer->color, Color::red());
+  EXPECT_EQ(lampRenderer->color(), Color::red());
   EXPECT_FLOAT_EQ(follower->speed(), 0);
   EXPECT_EQ(brakeSounds(), 0);
 }

@@ -8,7 +8,6 @@
 #include "platform/physics/physics_world.h"
 #include "platform/render/draw_registry.h"
 #include "platform/render/mesh_renderer.h"
-#include "platform/render/world_matrix_memo.h"
 #include "platform/routine/routine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scenefile/asset_library.h"
@@ -35,7 +34,6 @@ Engine::Engine(EngineConfig config, Store& store)
   ui_ = std::make_unique<UiSystem>(*this);
   scenes_ = std::make_unique<SceneManager>(*this);
   draw_ = std::make_unique<DrawRegistry>(renderList_.items);
-  parentWorlds_ = std::make_unique<WorldMatrixMemo>();
 }
 
 Engine::~Engine() {
@@ -117,65 +115,10 @@ void Engine::frame(float dt) {
   if (buildDrawData_) {
     renderList_.particles.clear();
     renderList_.camera = cameras_->view();
-    // The mesh items are kept from frame to frame beside their renderers
-    // (MeshDrawList): only a renderer whose chain of nodes or size changed
-    // gets a new matrix. Nothing moves while the list is built, so each
-    // parent's chain is checked, and each moved parent's world matrix
-    // computed, once for all its renderers.
-    MeshDrawList& meshes = draw_->meshes;
-    std::vector<RenderItem>& items = meshes.beginBuild();
-    parentWorlds_->begin();
-    // The parts of one object mostly come one after another.
-    const Node* lastParent = nullptr;
-    uint64_t lastParentNewest = 0;
-    const Node* lastWorldParent = nullptr;
-    Mat4 lastParentWorld;
-    // Renderers and their nodes lie scattered in memory and most of them
-    // only need reading: asking for a few ahead overlaps the waits for
-    // memory (the node first, its parent once the node has arrived).
-    constexpr size_t kAhead = 8, kParentAhead = 4;
-    for (size_t i = 0, n = meshes.size(); i < n; ++i) {
-      if (i + kAhead < n) {
-        const MeshRenderer& ahead = meshes.renderer(i + kAhead);
-        __builtin_prefetch(&ahead.size);
-        __builtin_prefetch(&ahead.color);
-        __builtin_prefetch(meshes.kept(i + kAhead).node().changeStampAddress());
-      }
-      if (i + kParentAhead < n)
-        if (const Node* p = meshes.kept(i + kParentAhead).node().parent()) __builtin_prefetch(p->changeStampAddress());
-      MeshRenderer& m = meshes.renderer(i);
-      RenderItem& item = items[i];
-      KeptMatrix& kept = meshes.kept(i);
-      const Node& node = kept.node();
-      const Node* parent = node.parent();
-      uint64_t newestAbove = 0;
-      if (parent) {
-        if (parent != lastParent) {
-          lastParent = parent;
-          lastParentNewest = parentWorlds_->newestOnChain(*parent);
-        }
-        newestAbove = lastParentNewest;
-      }
-      if (!kept.current(newestAbove, m.size, m.centre)) {
-        Mat4& local = meshes.local(i);
-        if (!kept.localCurrent()) local = Mat4::trs(node.localPosition(), node.localRotation(), node.localScale());
-        // Same association as MeshRenderer::worldMatrix: the node's world
-        // (parent's world, then the local), then the renderer's own size
-        // and centre.
-        if (parent) {
-          if (parent != lastWorldParent) {
-            lastWorldParent = parent;
-            lastParentWorld = parentWorlds_->worldOf(*parent);
-          }
-          item.world = (lastParentWorld * local).timesScaleThenMove(m.centre, m.size);
-        } else {
-          item.world = local.timesScaleThenMove(m.centre, m.size);
-        }
-        kept.store(m.size, m.centre);
-      }
-      item.mesh = m.mesh;
-      item.color = m.color;
-    }
+    // The mesh items are kept from frame to frame beside their renderers:
+    // only those that changed, or whose node or a node above moved, are
+    // worked out again (MeshDrawList::build).
+    draw_->meshes.build();
     draw_->particles.forEach([&](ParticleEmitter& p) { p.appendDrawData(renderList_); });
     // Labels are written over last frame's in place: most frames draw the
     // same ones, so their strings keep their storage instead of being freed

@@ -43,7 +43,6 @@ class Log;
 class Random;
 class AssetLibrary;
 struct DrawRegistry;
-class WorldMatrixMemo;
 
 struct EngineConfig {
   std::string game = "delivery";
@@ -125,7 +124,6 @@ class Engine {
   std::unique_ptr<UiSystem> ui_;
   std::unique_ptr<SceneManager> scenes_;
   std::unique_ptr<DrawRegistry> draw_;
-  std::unique_ptr<WorldMatrixMemo> parentWorlds_;
   std::unique_ptr<Scene> active_;
   RenderList renderList_;
   UiList uiList_;

@@ -105,6 +105,10 @@ class alignas(32) Node {
   }
   Vec3 eulerAngles() const { return rotation().eulerAngles(); }
   Mat4 worldMatrix() const;
+  // The same bits as worldMatrix(), from the kept world pose (worked out
+  // again first if a node on the chain changed). The reference lasts until
+  // the next pose of any node is made.
+  const Mat4& keptWorldMatrix() const { return worldPose().world; }
 
   Vec3 forward() const { return rotation().rotate(Vec3::forward()); }
   Vec3 up() const { return rotation().rotate(Vec3::up()); }

@@ -50,44 +50,33 @@ class DrawList {
   std::vector<Entry> items_;
 };
 
-// What a kept item's matrix was computed from: the renderer's node, size and
-// centre at a moment when the change counter read `stamp`. The matrix is
-// still right while neither the node nor any node above it has a newer
-// stamp and the size and centre are the same. A change of parent raises the
-// node's own stamp, so while the node is unchanged its live parent is the
-// one the matrix was computed under, and the chain above is read from the
-// live nodes (once per parent and build, see WorldMatrixMemo).
-//
-// The node's local placement matrix is kept beside (MeshDrawList::local):
-// it stays right while the node's own stamp is not newer, so a renderer
-// whose parent moved but which did not move itself (the parts of a car)
-// costs one product.
-class KeptMatrix {
- public:
-  KeptMatrix() = default;
-  explicit KeptMatrix(const Node& node) : node_(&node) {}
-  const Node& node() const { return *node_; }
-  bool current(uint64_t newestAbove, const Vec3& size, const Vec3& centre) const {
-    return localCurrent() && newestAbove <= stamp_ && size == size_ && centre == centre_;
-  }
-  // Whether the kept local placement matrix is still the node's.
-  bool localCurrent() const { return stamp_ != 0 && node_->changeStamp() <= stamp_; }
-  void store(const Vec3& size, const Vec3& centre) {
-    size_ = size;
-    centre_ = centre;
-    stamp_ = Node::lastChangeStamp();  // at least the node's own: never 0
-  }
+// What a renderer's kept drawing item was worked out from: its node and the
+// change counter's value at that moment (0: nothing kept, or the renderer's
+// own mesh, size, centre or colour changed since). The item is still right
+// while no node on the chain, the node's own included, has a newer stamp. A
+// change of parent raises the node's own stamp, so while the node is
+// unchanged its live parent is the one the item was worked out under.
+// Sixteen bytes, side by side: a renderer that did not move costs one look
+// at its node (and at the chain above, once per run of renderers under one
+// parent) and nothing else.
+struct KeptDraw {
+  const Node* node = nullptr;
+  uint64_t stamp = 0;
+};
 
- private:
-  const Node* node_ = nullptr;
-  uint64_t stamp_ = 0;  // 0: nothing stored yet
-  Vec3 size_, centre_;
+// What a renderer needs when only its parent moved: the node's local
+// placement matrix (right while the node's own stamp is not newer) and the
+// renderer's size and centre as they were last taken. A car's parts cost one
+// product each without a look at the renderer.
+struct KeptShape {
+  Mat4 local;
+  Vec3 size, centre;
 };
 
 // The mesh renderers, each with its drawing item beside it at the same
-// index. An item keeps the world matrix its renderer last stored, so
-// renderers that did not move cost no matrix and no copy; removing one moves
-// the last renderer and its item into the gap together.
+// index. An item keeps what its renderer last gave it (world matrix, mesh,
+// colour), so renderers that did not change cost no matrix and no copy;
+// removing one moves the last renderer and its item into the gap together.
 //
 // The items are the render list's own vector from one build to the next. The
 // list must still show the last build while renderers come and go until the
@@ -103,8 +92,8 @@ class MeshDrawList {
     if (slot >= 0) return;
     renderers_.add(renderer, slot);
     detached().emplace_back();
-    kept_.emplace_back(node);  // nothing stored yet
-    locals_.emplace_back();
+    kept_.push_back({&node, 0});  // nothing kept yet
+    shapes_.emplace_back();
   }
   void remove(long& slot) {
     if (slot < 0) return;
@@ -114,20 +103,37 @@ class MeshDrawList {
     items.pop_back();
     kept_[i] = kept_.back();
     kept_.pop_back();
-    locals_[i] = locals_.back();
-    locals_.pop_back();
+    shapes_[i] = shapes_.back();
+    shapes_.pop_back();
     renderers_.remove(slot);
   }
+  // Brings every item up to date for this frame's drawing data (nothing may
+  // move while it runs) and publishes them.
+  void build();
+  // The renderer at `slot` changed its mesh, size, centre or colour: its
+  // item is worked out afresh by the next build (the list shown until then
+  // stays as it was built).
+  void changed(long slot) { kept_[static_cast<size_t>(slot)].stamp = 0; }
   template <class Fn>
   void forEach(Fn&& fn) const {
     renderers_.forEach(fn);
   }
   size_t size() const { return renderers_.size(); }
   MeshRenderer& renderer(size_t i) const { return renderers_.at(i); }
-  KeptMatrix& kept(size_t i) { return kept_[i]; }
-  Mat4& local(size_t i) { return locals_[i]; }
-  // Starts a build: the published items become the kept ones again, one per
-  // renderer in this list's order, ready to be brought up to date.
+
+ private:
+  // What the items of one build share: the last parent looked at, the
+  // newest stamp on its chain, and its world matrix once one of its
+  // renderers needed it (the parts of one object mostly come together).
+  struct ParentSeen {
+    const Node* parent = nullptr;
+    uint64_t newest = 0;
+    const Node* worldOf = nullptr;
+    Mat4 world;
+  };
+  void refresh(size_t i, std::vector<RenderItem>& items, ParentSeen& seen, uint64_t now);
+  // The published items become the kept ones again, one per renderer in
+  // this list's order, ready to be brought up to date.
   std::vector<RenderItem>& beginBuild() {
     if (detached_) {
       published_->swap(working_);
@@ -135,8 +141,6 @@ class MeshDrawList {
     }
     return *published_;
   }
-
- private:
   std::vector<RenderItem>& detached() {
     if (!detached_) {
       working_.assign(published_->begin(), published_->end());
@@ -145,8 +149,8 @@ class MeshDrawList {
     return working_;
   }
   DrawList<MeshRenderer> renderers_;
-  std::vector<KeptMatrix> kept_;  // beside renderers_ and the items
-  std::vector<Mat4> locals_;      // the nodes' local placements, beside kept_
+  std::vector<KeptDraw> kept_;     // beside renderers_ and the items
+  std::vector<KeptShape> shapes_;  // beside kept_
   std::vector<RenderItem>* published_;
   std::vector<RenderItem> working_;
   bool detached_ = false;

@@ -4,6 +4,7 @@
 // labels, and canvases found without searching the scene, in sort order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -56,8 +57,8 @@ TEST_F(DrawDataTest, RenderersSitWhereTheirNodesAreUnderSharedAndMixedParents) {
     SceneObject& onStack = make("box" + std::to_string(i), {1.5f * static_cast<float>(i), 0, 0}, &stack);
     onStack.node().setLocalRotation(Quat::euler({0, 15.0f * static_cast<float>(i), 0}));
     auto& m = onStack.addComponent<MeshRenderer>();
-    m.size = {1.4f, 1.4f, 1.4f};
-    m.centre = {0, 0.5f, 0};
+    m.setSize({1.4f, 1.4f, 1.4f});
+    m.setCentre({0, 0.5f, 0});
     all.push_back(&m);
     all.push_back(
         &make("side" + std::to_string(i), {0, static_cast<float>(i), 1}, &other).addComponent<MeshRenderer>());
@@ -98,7 +99,7 @@ TEST_F(DrawDataTest, RenderersFollowEveryChangeOfTheirNodesParentsAndSize) {
   SceneObject& sign = make("sign", {5, 5, 5});
   std::vector<SceneObject*> drawn = {boxes[0], boxes[1], boxes[2], &lid, &sign};
   auto colourOf = [](size_t i) { return Color{0.01f * static_cast<float>(i + 1), 0.5f, 0.25f, 1}; };
-  for (size_t i = 0; i < drawn.size(); ++i) drawn[i]->addComponent<MeshRenderer>().color = colourOf(i);
+  for (size_t i = 0; i < drawn.size(); ++i) drawn[i]->addComponent<MeshRenderer>().setColor(colourOf(i));
   MeshRenderer& box0 = *boxes[0]->getComponent<MeshRenderer>();
 
   struct Step {
@@ -137,11 +138,18 @@ TEST_F(DrawDataTest, RenderersFollowEveryChangeOfTheirNodesParentsAndSize) {
        }},
       {"the renderer's size",
        [&] {
-         box0.size = {2, 1, 1};
+         box0.setSize({2, 1, 1});
        }},
       {"the renderer's centre",
        [&] {
-         box0.centre = {0, 0.5f, 0};
+         box0.setCentre({0, 0.5f, 0});
+       }},
+      {"the renderer's colour (found by its new colour)", [&] { box0.setColor(colourOf(drawn.size() + 10)); }},
+      {"the renderer's mesh", [&] { box0.setMesh(MeshKind::Sphere); }},
+      {"the same colour written again, then the parent moves",
+       [&] {
+         box0.setColor(box0.color());
+         stack.node().setLocalPosition({0, 2, -1});
        }},
       {"re-parented, local values kept", [&] { boxes[0]->node().setParent(&other.node(), false); }},
       {"re-parented, world kept", [&] { lid.node().setParent(&truck.node(), true); }},
@@ -154,7 +162,7 @@ TEST_F(DrawDataTest, RenderersFollowEveryChangeOfTheirNodesParentsAndSize) {
       {"a clone of a moved renderer, under a parent",
        [&] {
          SceneObject& clone = scene().instantiate(*boxes[2], {1, 1, 1}, Quat::identity(), &other.node());
-         clone.getComponent<MeshRenderer>()->color = colourOf(drawn.size());
+         clone.getComponent<MeshRenderer>()->setColor(colourOf(drawn.size()));
          drawn.push_back(&clone);
        }},
       {"a renderer switched off (the last entry takes its place)",
@@ -176,6 +184,20 @@ TEST_F(DrawDataTest, RenderersFollowEveryChangeOfTheirNodesParentsAndSize) {
          engine.tweens().moveAxis(sign, 0, 20.0f, 1.0f);
          engine.frame(1.0f / 60);
        }},
+      {"a drawn object destroyed (gone once the frame that destroys it ends)",
+       [&] {
+         scene().destroy(lid);
+         engine.frame(1.0f / 60);
+         drawn.erase(std::find(drawn.begin(), drawn.end(), &lid));
+       }},
+      {"a renderer destroyed on its own object, another one's parent moves",
+       [&] {
+         SceneObject* last = drawn.back();
+         scene().destroy(*last->getComponent<MeshRenderer>());
+         engine.frame(1.0f / 60);
+         drawn.pop_back();
+         truck.node().setLocalPosition({0, 1, 0});
+       }},
       {"a parent moved while hidden",
        [&] {
          other.setActive(false);
@@ -195,8 +217,9 @@ TEST_F(DrawDataTest, RenderersFollowEveryChangeOfTheirNodesParentsAndSize) {
       const Mat4 want = m.worldMatrix();
       int found = 0;
       for (const RenderItem& item : list.items) {
-        if (!(item.color == m.color)) continue;
+        if (!(item.color == m.color())) continue;
         ++found;
+        EXPECT_EQ(item.mesh, m.mesh());
         for (int k = 0; k < 16; ++k) EXPECT_NEAR(item.world.m[k], want.m[k], 1e-5f) << "element " << k;
       }
       EXPECT_EQ(found, 1);
@@ -208,7 +231,7 @@ TEST_F(DrawDataTest, RenderersFollowEveryChangeOfTheirNodesParentsAndSize) {
 // registry's order, with its world matrix computed afresh from its nodes.
 std::vector<RenderItem> freshItems(Engine& engine) {
   std::vector<RenderItem> out;
-  engine.drawRegistry().meshes.forEach([&](MeshRenderer& m) { out.push_back({m.mesh, m.worldMatrix(), m.color}); });
+  engine.drawRegistry().meshes.forEach([&](MeshRenderer& m) { out.push_back({m.mesh(), m.worldMatrix(), m.color()}); });
   return out;
 }
 
@@ -259,7 +282,7 @@ TEST_F(DrawDataTest, KeptItemsMatchAFreshListAfterEveryKindOfChange) {
     SceneObject* parent = i < 4 ? nullptr : objects[pick(objects.size())].get();
     SceneObject& o = make("o" + std::to_string(i), anyVec(5), parent);
     o.node().setLocalRotation(anyTurn());
-    if (i % 5 != 0) o.addComponent<MeshRenderer>().color = Color{any(0, 1), any(0, 1), any(0, 1), 1};
+    if (i % 5 != 0) o.addComponent<MeshRenderer>().setColor(Color{any(0, 1), any(0, 1), any(0, 1), 1});
     if (i % 3 == 0) o.addComponent<WorldText>().text = "label" + std::to_string(i);
     objects.push_back(&o);
   }
@@ -303,16 +326,16 @@ TEST_F(DrawDataTest, KeptItemsMatchAFreshListAfterEveryKindOfChange) {
         if (o) o->node().setParent(toParent ? &p->node() : nullptr, keepWorld);
       },
       [&] {
-        if (auto* m = liveRenderer()) m->color = Color{any(0, 1), any(0, 1), any(0, 1), any(0.3f, 1)};
+        if (auto* m = liveRenderer()) m->setColor(Color{any(0, 1), any(0, 1), any(0, 1), any(0.3f, 1)});
       },
       [&] {
-        if (auto* m = liveRenderer()) m->size = {any(0.1f, 3), any(0.1f, 3), any(0.1f, 3)};
+        if (auto* m = liveRenderer()) m->setSize({any(0.1f, 3), any(0.1f, 3), any(0.1f, 3)});
       },
       [&] {
-        if (auto* m = liveRenderer()) m->centre = anyVec(1);
+        if (auto* m = liveRenderer()) m->setCentre(anyVec(1));
       },
       [&] {
-        if (auto* m = liveRenderer()) m->mesh = static_cast<MeshKind>(pick(6));
+        if (auto* m = liveRenderer()) m->setMesh(static_cast<MeshKind>(pick(6)));
       },
       [&] {
         SceneObject* o = liveObject();
@@ -380,10 +403,10 @@ TEST_F(DrawDataTest, KeptItemsMatchAFreshListAfterEveryKindOfChange) {
   EXPECT_GT(fullFrames, 250) << "the random changes left the scene nearly empty";
 }
 
-// More moving parents than the build's memo of parents holds, each with
-// renderers that do not move themselves, under grandparents that sometimes
-// move: parents the memo cannot keep are worked out again, never mixed up.
-TEST_F(DrawDataTest, ManyMovingParentsBeyondTheMemoStillDrawRight) {
+// Many moving parents, each with renderers that do not move themselves,
+// under grandparents that sometimes move: every parent's renderers follow
+// it, never another's.
+TEST_F(DrawDataTest, ManyMovingParentsUnderMovingGrandparentsDrawRight) {
   std::vector<SceneObject*> roots, parents;
   for (int r = 0; r < 8; ++r) roots.push_back(&make("root" + std::to_string(r), {static_cast<float>(r), 0, 0}));
   for (size_t i = 0; i < 600; ++i) {
@@ -391,7 +414,7 @@ TEST_F(DrawDataTest, ManyMovingParentsBeyondTheMemoStillDrawRight) {
     parents.push_back(&p);
     for (int k = 0; k < 2; ++k) {
       SceneObject& part = make("part", {static_cast<float>(k), 0, 1}, &p);
-      part.addComponent<MeshRenderer>().size = {0.5f, 1, 2};
+      part.addComponent<MeshRenderer>().setSize({0.5f, 1, 2});
     }
   }
   for (int frame = 0; frame < 12; ++frame) {
@@ -410,7 +433,7 @@ TEST_F(DrawDataTest, TheListKeepsTheLastFrameWhileRenderersComeAndGo) {
   std::vector<SceneObject*> drawn;
   for (int i = 0; i < 6; ++i) {
     drawn.push_back(&make("m" + std::to_string(i), {static_cast<float>(i), 0, 0}));
-    drawn.back()->addComponent<MeshRenderer>().color = Color{0.1f * static_cast<float>(i), 0, 0, 1};
+    drawn.back()->addComponent<MeshRenderer>().setColor(Color{0.1f * static_cast<float>(i), 0, 0, 1});
   }
   engine.frame(1.0f / 60);
   const std::vector<RenderItem> built = engine.renderList().items;

@@ -29,6 +29,12 @@ constexpr float kContactSlop = 0.02f;
 constexpr float kMaxSweep = 5.0f;
 // Default friction of every shape.
 constexpr float kFriction = 0.6f;
+// The loose broadphase box of a kinematic object (see setBounds): a margin
+// all round, and room for this many more steps of its last move, unless
+// that room would reach further than kLooseReach.
+constexpr btScalar kLooseMargin = 0.1f;
+constexpr btScalar kLooseSteps = 6;
+constexpr btScalar kLooseReach = 3.0f;
 
 ObjRec* recOf(const btCollisionObject* co) {
   return co ? static_cast<ObjRec*>(co->getUserPointer()) : nullptr;
@@ -433,6 +439,7 @@ void PhysicsWorld::Impl::setGravity(Vec3 g) {
 
 void PhysicsWorld::Impl::addToWorld(ObjRec& o) {
   if (o.inWorld || !o.co) return;
+  o.looseValid = o.centreValid = false;  // the new proxy holds the object's own bounds
   if (o.kind == ObjRec::Kind::BodySolids)
     world->addRigidBody(static_cast<btRigidBody*>(o.co), -1, -1);
   else
@@ -765,9 +772,47 @@ void PhysicsWorld::Impl::sync(bool stepping) {
 }
 
 void PhysicsWorld::Impl::setBounds(ObjRec& o) {
-  world->updateSingleAabb(o.co);
-  // Bullet moves no kinematic object, so its bounds stay right until the pass.
-  if (o.co->isKinematicObject()) o.boundsForPass = collisionPass_ + 1;
+  if (!o.keepsLooseBounds()) {
+    o.looseValid = o.centreValid = false;
+    world->updateSingleAabb(o.co);
+    return;
+  }
+  // The bounds Bullet's own update would set.
+  btVector3 lo, hi;
+  o.co->getCollisionShape()->getAabb(o.co->getWorldTransform(), lo, hi);
+  const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  lo -= threshold;
+  hi += threshold;
+  const btVector3 centre = (lo + hi) * btScalar(0.5);
+  const btVector3 moved = o.centreValid ? centre - o.lastCentre : btVector3(0, 0, 0);
+  o.lastCentre = centre;
+  o.centreValid = true;
+  if (o.looseValid && o.looseMin.x() <= lo.x() && o.looseMin.y() <= lo.y() && o.looseMin.z() <= lo.z() &&
+      hi.x() <= o.looseMax.x() && hi.y() <= o.looseMax.y() && hi.z() <= o.looseMax.z())
+    return;                                       // still inside the box the broadphase holds: no pair can be new
+  if (!((hi - lo).length2() < btScalar(1e12))) {  // Bullet's own handling of broken bounds
+    o.looseValid = false;
+    world->updateSingleAabb(o.co);
+    return;
+  }
+  // A margin all round (turns, small moves), and room for the next steps of
+  // the last move ahead of it: a body moving steadily is re-filed every few
+  // steps. A jump longer than kLooseReach (a teleport) gets no room ahead.
+  btVector3 ahead = moved * kLooseSteps;
+  if (ahead.length2() > kLooseReach * kLooseReach) ahead.setZero();
+  const btVector3 margin(kLooseMargin, kLooseMargin, kLooseMargin);
+  lo -= margin;
+  hi += margin;
+  for (int k = 0; k < 3; ++k) {
+    if (ahead[k] < 0)
+      lo[k] += ahead[k];
+    else
+      hi[k] += ahead[k];
+  }
+  o.looseMin = lo;
+  o.looseMax = hi;
+  o.looseValid = true;
+  broadphase->setAabb(o.co->getBroadphaseHandle(), lo, hi, dispatcher.get());
 }
 
 void PhysicsWorld::Impl::syncBody(BodyRec& b, bool stepping) {
@@ -1270,9 +1315,9 @@ void PhysicsWorld::Impl::step(float dt) {
     // Everything else in the world is a static shape put to sleep after its
     // one awake step (see wokenStatics_).
     mayBeActive_.clear();
+    // The sync keeps the bounds of kinematic objects (see setBounds).
     for (auto& b : bodies_)
-      for (ObjRec* o : {&b->solids, &b->triggers})
-        if (o->inWorld) mayBeActive_.push_back(o->co);
+      if (b->solids.inWorld && !b->solids.keepsLooseBounds()) mayBeActive_.push_back(b->solids.co);
     for (ShapeRec* m : movers_)
       if (m->single && m->single->inWorld) mayBeActive_.push_back(m->single->co);
     for (ObjRec* o : wokenStatics_)
@@ -1284,7 +1329,6 @@ void PhysicsWorld::Impl::step(float dt) {
     world->mayBeActive = &mayBeActive_;
     gDispatching = this;
     ++collisionPass_;
-    world->pass = collisionPass_;
     if (awake)
       world->stepSimulation(dt, 0);
     else
@@ -1390,12 +1434,8 @@ void StepWorld::updateAabbs() {
     btDiscreteDynamicsWorld::updateAabbs();
     return;
   }
-  for (btCollisionObject* o : *mayBeActive) {
-    if (!getForceUpdateAllAabbs() && !o->isActive()) continue;
-    const auto* rec = static_cast<const ObjRec*>(o->getUserPointer());
-    if (rec && rec->boundsForPass == pass && o->isKinematicObject()) continue;
-    updateSingleAabb(o);
-  }
+  for (btCollisionObject* o : *mayBeActive)
+    if (getForceUpdateAllAabbs() || o->isActive()) updateSingleAabb(o);
 }
 
 bool StepWorld::kinematicWakesSleeper() {

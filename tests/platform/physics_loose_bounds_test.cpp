@@ -83,21 +83,25 @@ int firstReport(PhysicsFixture& f, SceneObject& mover, const Path& path, int ste
 
 TEST_F(LooseBounds, AKinematicBodyMeetsAGateOnTheStepItsBoxFirstOverlaps) {
   constexpr int kSteps = 400;
-  // The mover's box is solid against a trigger gate, or a trigger against a solid one.
-  for (const bool moverIsTrigger : {false, true}) {
+  // The mover's box is solid against a trigger gate, or a trigger against a
+  // solid one; or the mover stands still on a plain node that carries it.
+  enum class Mover { Solid, Trigger, Carried };
+  for (const Mover kind : {Mover::Solid, Mover::Trigger, Mover::Carried}) {
     for (const PathCase& c : kPaths) {
-      SCOPED_TRACE(::testing::Message() << c.name << (moverIsTrigger ? ", trigger mover" : ", solid mover"));
+      SCOPED_TRACE(::testing::Message() << c.name << ", mover " << static_cast<int>(kind));
       resetScene();
+      const bool moverIsTrigger = kind == Mover::Trigger;
       SceneObject& gate = make("Gate", {0, 0, 0});
       box(gate, {1, 1, 1}, !moverIsTrigger);
-      SceneObject& mover = make("Mover", c.path(0));
+      SceneObject* carrier = kind == Mover::Carried ? &make("Carrier", c.path(0)) : nullptr;
+      SceneObject& mover = carrier ? make("Mover", {}, carrier) : make("Mover", c.path(0));
       body(mover, true, false);
       box(mover, {1, 1, 1}, moverIsTrigger);
       auto log = this->log(mover);
       frames(1);
       const int want = firstOverlap(c.path, kSteps);
       ASSERT_GT(want, 1);
-      EXPECT_EQ(firstReport(*this, mover, c.path, kSteps, log, "enter", "Gate"), want);
+      EXPECT_EQ(firstReport(*this, carrier ? *carrier : mover, c.path, kSteps, log, "enter", "Gate"), want);
     }
   }
 }

@@ -829,13 +829,19 @@ void PhysicsWorld::Impl::syncBody(BodyRec& b, bool stepping) {
   }
   b.parent = parent;
   b.parentSeen = true;
-  Pose w;
-  composeUp(&b.body->node(), nullptr, Vec3{}, w);
   if (stepping) {
     b.prevPos = b.pos;
     b.prevRot = b.rot;
     b.prevValid = b.poseValid;
   }
+  // While no node from the body's up to the root carries a stamp newer than
+  // the last sync that composed its pose, pose and scale are what it found
+  // (a write-back stamps the node, so a dynamic body is composed again).
+  const uint64_t seen = b.poseSeen;
+  b.poseSeen = syncStamp_;
+  if (b.poseValid && seen != 0 && chainStamp(&b.body->node(), nullptr) <= seen) return;
+  Pose w;
+  composeUp(&b.body->node(), nullptr, Vec3{}, w);
   if (!(w.s == b.scale)) b.scaleStamp = syncStamp_;  // the shapes' slots see it (see stampsUnchanged)
   b.scale = w.s;
   if (b.poseValid && w.p == b.pos && w.q == b.rot) return;

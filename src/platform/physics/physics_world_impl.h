@@ -196,6 +196,7 @@ struct BodyRec {
   float minExtent = 0, reach = 0;  // over all shapes of the body
   const Node* parent = nullptr;    // the node's parent at the last sync
   uint64_t scaleStamp = 0;         // the sync pass's change counter when `scale` last changed
+  uint64_t poseSeen = 0;           // the change counter at the last sync (0: none yet)
   bool parentSeen = false;
   bool registered = false;  // addBody is done with it
   // The last kinematic velocity save that found the body standing still

@@ -1385,10 +1385,11 @@ uint32_t bitsDiff(const btVector3& a, const btVector3& b) {
   using physics_bits::bitsDiff;
   return bitsDiff(a.x(), b.x()) | bitsDiff(a.y(), b.y()) | bitsDiff(a.z(), b.z());
 }
+uint32_t bitsDiff(const btMatrix3x3& x, const btMatrix3x3& y) {
+  return bitsDiff(x[0], y[0]) | bitsDiff(x[1], y[1]) | bitsDiff(x[2], y[2]);
+}
 uint32_t bitsDiff(const btTransform& a, const btTransform& b) {
-  const btMatrix3x3& x = a.getBasis();
-  const btMatrix3x3& y = b.getBasis();
-  return bitsDiff(a.getOrigin(), b.getOrigin()) | bitsDiff(x[0], y[0]) | bitsDiff(x[1], y[1]) | bitsDiff(x[2], y[2]);
+  return bitsDiff(a.getOrigin(), b.getOrigin()) | bitsDiff(a.getBasis(), b.getBasis());
 }
 }  // namespace
 
@@ -1404,8 +1405,29 @@ void saveKinematic(BodyRec& b, btScalar dt) {
        bitsDiff(rb.getInterpolationLinearVelocity(), b.stillLin) |
        bitsDiff(rb.getInterpolationAngularVelocity(), b.stillAng)) == 0)
     return;
-  const bool still = bitsDiff(rb.getInterpolationWorldTransform(), now) == 0;
-  rb.saveKinematicState(dt);
+  const btTransform& kept = rb.getInterpolationWorldTransform();
+  const bool still = bitsDiff(kept, now) == 0;
+  if (dt != 0 && !rb.getMotionState() && b.turnSaved && physics_bits::bitsDiff(dt, b.turnDt) == 0 &&
+      (bitsDiff(kept.getBasis(), b.turnFrom) | bitsDiff(now.getBasis(), b.turnTo)) == 0) {
+    // Bullet's save, with the angular velocity it worked out for the same
+    // two rotations (a body moving without turning keeps hitting it).
+    const btVector3 lin = (now.getOrigin() - kept.getOrigin()) / dt;
+    rb.setLinearVelocity(lin);
+    rb.setAngularVelocity(b.turnAng);
+    rb.setInterpolationLinearVelocity(lin);
+    rb.setInterpolationAngularVelocity(b.turnAng);
+    rb.setInterpolationWorldTransform(now);
+  } else {
+    const btMatrix3x3 from = kept.getBasis();
+    rb.saveKinematicState(dt);
+    if (dt != 0 && !rb.getMotionState()) {
+      b.turnFrom = from;
+      b.turnTo = now.getBasis();
+      b.turnDt = dt;
+      b.turnAng = rb.getAngularVelocity();
+      b.turnSaved = true;
+    }
+  }
   b.stillSaved = still;
   if (!still) return;
   b.stillPose = now;

@@ -205,12 +205,19 @@ struct BodyRec {
   btVector3 stillLin, stillAng;
   btScalar stillDt = 0;
   bool stillSaved = false;
+  // The last save that Bullet worked out: the rotations it went from and
+  // to, its step and the angular velocity it found.
+  btMatrix3x3 turnFrom, turnTo;
+  btVector3 turnAng;
+  btScalar turnDt = 0;
+  bool turnSaved = false;
 };
 
 // Bullet's saveKinematicState, skipped when it would change nothing: the
 // last save found the body standing still, and its pose, step and the
 // velocities are still what that save left. Parked cars and waiting
-// customers cost no velocity sums then.
+// customers cost no velocity sums then; a body that moves without turning
+// reuses the angular velocity of the last save between the same rotations.
 void saveKinematic(BodyRec& b, btScalar dt);
 
 // Bullet's world with a second way to step: while no dynamic body is awake

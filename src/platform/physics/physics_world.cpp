@@ -30,10 +30,10 @@ constexpr float kMaxSweep = 5.0f;
 // Default friction of every shape.
 constexpr float kFriction = 0.6f;
 // The loose broadphase box of a kinematic object (see setBounds): a margin
-// all round, and room for this many more steps of its last move, unless
-// that room would reach further than kLooseReach.
+// all round, and room for this many more steps of its last move, but no
+// further ahead than kLooseReach.
 constexpr btScalar kLooseMargin = 0.1f;
-constexpr btScalar kLooseSteps = 6;
+constexpr btScalar kLooseSteps = 12;
 constexpr btScalar kLooseReach = 3.0f;
 
 ObjRec* recOf(const btCollisionObject* co) {
@@ -796,10 +796,13 @@ void PhysicsWorld::Impl::setBounds(ObjRec& o) {
     return;
   }
   // A margin all round (turns, small moves), and room for the next steps of
-  // the last move ahead of it: a body moving steadily is re-filed every few
-  // steps. A jump longer than kLooseReach (a teleport) gets no room ahead.
+  // the last move ahead of it, up to kLooseReach: a body moving steadily is
+  // re-filed every few steps. A teleport gets no room ahead.
   btVector3 ahead = moved * kLooseSteps;
-  if (ahead.length2() > kLooseReach * kLooseReach) ahead.setZero();
+  if (moved.length2() > kMaxSweep * kMaxSweep)
+    ahead.setZero();
+  else if (ahead.length2() > kLooseReach * kLooseReach)
+    ahead *= kLooseReach / ahead.length();
   const btVector3 margin(kLooseMargin, kLooseMargin, kLooseMargin);
   lo -= margin;
   hi += margin;

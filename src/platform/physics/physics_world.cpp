@@ -31,10 +31,12 @@ constexpr float kMaxSweep = 5.0f;
 constexpr float kFriction = 0.6f;
 // The loose broadphase box of a kinematic object (see setBounds): a margin
 // all round, and room for this many more steps of its last move, but no
-// further ahead than kLooseReach.
-constexpr btScalar kLooseMargin = 0.1f;
-constexpr btScalar kLooseSteps = 12;
-constexpr btScalar kLooseReach = 3.0f;
+// further ahead than kLooseReach. A larger box is re-filed less often but
+// keeps more pairs whose near tests cost every step; these balance the two
+// on the delivery levels and on a full idle map.
+constexpr btScalar kLooseMargin = 0.02f;
+constexpr btScalar kLooseSteps = 8;
+constexpr btScalar kLooseReach = 2.0f;
 
 ObjRec* recOf(const btCollisionObject* co) {
   return co ? static_cast<ObjRec*>(co->getUserPointer()) : nullptr;

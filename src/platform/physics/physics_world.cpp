@@ -790,16 +790,8 @@ void PhysicsWorld::Impl::setBounds(ObjRec& o) {
   o.lastCentre = centre;
   o.centreValid = true;
   if (o.looseValid && o.looseMin.x() <= lo.x() && o.looseMin.y() <= lo.y() && o.looseMin.z() <= lo.z() &&
-      hi.x() <= o.looseMax.x() && hi.y() <= o.looseMax.y() && hi.z() <= o.looseMax.z()) {
-    // Still inside the box the broadphase holds: no pair can be new. A proxy
-    // in the moving set is told so, which keeps it there (otherwise the
-    // broadphase files it with the resting ones two steps later and moves
-    // it back at the next re-filing).
-    auto* proxy = static_cast<btDbvtProxy*>(o.co->getBroadphaseHandle());
-    if (proxy->stage != btDbvtBroadphase::STAGECOUNT)
-      broadphase->setAabb(proxy, o.looseMin, o.looseMax, dispatcher.get());
-    return;
-  }
+      hi.x() <= o.looseMax.x() && hi.y() <= o.looseMax.y() && hi.z() <= o.looseMax.z())
+    return;                                       // still inside the box the broadphase holds: no pair can be new
   if (!((hi - lo).length2() < btScalar(1e12))) {  // Bullet's own handling of broken bounds
     o.looseValid = false;
     world->updateSingleAabb(o.co);

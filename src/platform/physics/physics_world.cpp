@@ -29,6 +29,14 @@ constexpr float kContactSlop = 0.02f;
 constexpr float kMaxSweep = 5.0f;
 // Default friction of every shape.
 constexpr float kFriction = 0.6f;
+// The loose broadphase box of a kinematic object (see setBounds): a margin
+// all round, and room for this many more steps of its last move, but no
+// further ahead than kLooseReach. A larger box is re-filed less often but
+// keeps more pairs whose near tests cost every step; these balance the two
+// on the delivery levels and on a full idle map.
+constexpr btScalar kLooseMargin = 0.02f;
+constexpr btScalar kLooseSteps = 8;
+constexpr btScalar kLooseReach = 2.0f;
 
 ObjRec* recOf(const btCollisionObject* co) {
   return co ? static_cast<ObjRec*>(co->getUserPointer()) : nullptr;
@@ -433,6 +441,7 @@ void PhysicsWorld::Impl::setGravity(Vec3 g) {
 
 void PhysicsWorld::Impl::addToWorld(ObjRec& o) {
   if (o.inWorld || !o.co) return;
+  o.looseValid = o.centreValid = false;  // the new proxy holds the object's own bounds
   if (o.kind == ObjRec::Kind::BodySolids)
     world->addRigidBody(static_cast<btRigidBody*>(o.co), -1, -1);
   else
@@ -769,9 +778,50 @@ void PhysicsWorld::Impl::sync(bool stepping) {
 }
 
 void PhysicsWorld::Impl::setBounds(ObjRec& o) {
-  world->updateSingleAabb(o.co);
-  // Bullet moves no kinematic object, so its bounds stay right until the pass.
-  if (o.co->isKinematicObject()) o.boundsForPass = collisionPass_ + 1;
+  if (!o.keepsLooseBounds()) {
+    o.looseValid = o.centreValid = false;
+    world->updateSingleAabb(o.co);
+    return;
+  }
+  // The bounds Bullet's own update would set.
+  btVector3 lo, hi;
+  o.co->getCollisionShape()->getAabb(o.co->getWorldTransform(), lo, hi);
+  const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  lo -= threshold;
+  hi += threshold;
+  const btVector3 centre = (lo + hi) * btScalar(0.5);
+  const btVector3 moved = o.centreValid ? centre - o.lastCentre : btVector3(0, 0, 0);
+  o.lastCentre = centre;
+  o.centreValid = true;
+  if (o.looseValid && o.looseMin.x() <= lo.x() && o.looseMin.y() <= lo.y() && o.looseMin.z() <= lo.z() &&
+      hi.x() <= o.looseMax.x() && hi.y() <= o.looseMax.y() && hi.z() <= o.looseMax.z())
+    return;                                       // still inside the box the broadphase holds: no pair can be new
+  if (!((hi - lo).length2() < btScalar(1e12))) {  // Bullet's own handling of broken bounds
+    o.looseValid = false;
+    world->updateSingleAabb(o.co);
+    return;
+  }
+  // A margin all round (turns, small moves), and room for the next steps of
+  // the last move ahead of it, up to kLooseReach: a body moving steadily is
+  // re-filed every few steps. A teleport gets no room ahead.
+  btVector3 ahead = moved * kLooseSteps;
+  if (moved.length2() > kMaxSweep * kMaxSweep)
+    ahead.setZero();
+  else if (ahead.length2() > kLooseReach * kLooseReach)
+    ahead *= kLooseReach / ahead.length();
+  const btVector3 margin(kLooseMargin, kLooseMargin, kLooseMargin);
+  lo -= margin;
+  hi += margin;
+  for (int k = 0; k < 3; ++k) {
+    if (ahead[k] < 0)
+      lo[k] += ahead[k];
+    else
+      hi[k] += ahead[k];
+  }
+  o.looseMin = lo;
+  o.looseMax = hi;
+  o.looseValid = true;
+  broadphase->setAabb(o.co->getBroadphaseHandle(), lo, hi, dispatcher.get());
 }
 
 void PhysicsWorld::Impl::syncBody(BodyRec& b, bool stepping) {
@@ -788,13 +838,19 @@ void PhysicsWorld::Impl::syncBody(BodyRec& b, bool stepping) {
   }
   b.parent = parent;
   b.parentSeen = true;
-  Pose w;
-  composeUp(&b.body->node(), nullptr, Vec3{}, w);
   if (stepping) {
     b.prevPos = b.pos;
     b.prevRot = b.rot;
     b.prevValid = b.poseValid;
   }
+  // While no node from the body's up to the root carries a stamp newer than
+  // the last sync that composed its pose, pose and scale are what it found
+  // (a write-back stamps the node, so a dynamic body is composed again).
+  const uint64_t seen = b.poseSeen;
+  b.poseSeen = syncStamp_;
+  if (b.poseValid && seen != 0 && chainStamp(&b.body->node(), nullptr) <= seen) return;
+  Pose w;
+  composeUp(&b.body->node(), nullptr, Vec3{}, w);
   if (!(w.s == b.scale)) b.scaleStamp = syncStamp_;  // the shapes' slots see it (see stampsUnchanged)
   b.scale = w.s;
   if (b.poseValid && w.p == b.pos && w.q == b.rot) return;
@@ -1299,9 +1355,9 @@ void PhysicsWorld::Impl::step(float dt) {
     // Everything else in the world is a static shape put to sleep after its
     // one awake step (see wokenStatics_).
     mayBeActive_.clear();
+    // The sync keeps the bounds of kinematic objects (see setBounds).
     for (auto& b : bodies_)
-      for (ObjRec* o : {&b->solids, &b->triggers})
-        if (o->inWorld) mayBeActive_.push_back(o->co);
+      if (b->solids.inWorld && !b->solids.keepsLooseBounds()) mayBeActive_.push_back(b->solids.co);
     for (ShapeRec* m : movers_)
       if (m->single && m->single->inWorld) mayBeActive_.push_back(m->single->co);
     for (ObjRec* o : wokenStatics_)
@@ -1313,7 +1369,6 @@ void PhysicsWorld::Impl::step(float dt) {
     world->mayBeActive = &mayBeActive_;
     gDispatching = this;
     ++collisionPass_;
-    world->pass = collisionPass_;
     if (awake)
       world->stepSimulation(dt, 0);
     else
@@ -1364,10 +1419,11 @@ uint32_t bitsDiff(const btVector3& a, const btVector3& b) {
   using physics_bits::bitsDiff;
   return bitsDiff(a.x(), b.x()) | bitsDiff(a.y(), b.y()) | bitsDiff(a.z(), b.z());
 }
+uint32_t bitsDiff(const btMatrix3x3& x, const btMatrix3x3& y) {
+  return bitsDiff(x[0], y[0]) | bitsDiff(x[1], y[1]) | bitsDiff(x[2], y[2]);
+}
 uint32_t bitsDiff(const btTransform& a, const btTransform& b) {
-  const btMatrix3x3& x = a.getBasis();
-  const btMatrix3x3& y = b.getBasis();
-  return bitsDiff(a.getOrigin(), b.getOrigin()) | bitsDiff(x[0], y[0]) | bitsDiff(x[1], y[1]) | bitsDiff(x[2], y[2]);
+  return bitsDiff(a.getOrigin(), b.getOrigin()) | bitsDiff(a.getBasis(), b.getBasis());
 }
 }  // namespace
 
@@ -1383,8 +1439,29 @@ void saveKinematic(BodyRec& b, btScalar dt) {
        bitsDiff(rb.getInterpolationLinearVelocity(), b.stillLin) |
        bitsDiff(rb.getInterpolationAngularVelocity(), b.stillAng)) == 0)
     return;
-  const bool still = bitsDiff(rb.getInterpolationWorldTransform(), now) == 0;
-  rb.saveKinematicState(dt);
+  const btTransform& kept = rb.getInterpolationWorldTransform();
+  const bool still = bitsDiff(kept, now) == 0;
+  if (dt != 0 && !rb.getMotionState() && b.turnSaved && physics_bits::bitsDiff(dt, b.turnDt) == 0 &&
+      (bitsDiff(kept.getBasis(), b.turnFrom) | bitsDiff(now.getBasis(), b.turnTo)) == 0) {
+    // Bullet's save, with the angular velocity it worked out for the same
+    // two rotations (a body moving without turning keeps hitting it).
+    const btVector3 lin = (now.getOrigin() - kept.getOrigin()) / dt;
+    rb.setLinearVelocity(lin);
+    rb.setAngularVelocity(b.turnAng);
+    rb.setInterpolationLinearVelocity(lin);
+    rb.setInterpolationAngularVelocity(b.turnAng);
+    rb.setInterpolationWorldTransform(now);
+  } else {
+    const btMatrix3x3 from = kept.getBasis();
+    rb.saveKinematicState(dt);
+    if (dt != 0 && !rb.getMotionState()) {
+      b.turnFrom = from;
+      b.turnTo = now.getBasis();
+      b.turnDt = dt;
+      b.turnAng = rb.getAngularVelocity();
+      b.turnSaved = true;
+    }
+  }
   b.stillSaved = still;
   if (!still) return;
   b.stillPose = now;
@@ -1419,12 +1496,8 @@ void StepWorld::updateAabbs() {
     btDiscreteDynamicsWorld::updateAabbs();
     return;
   }
-  for (btCollisionObject* o : *mayBeActive) {
-    if (!getForceUpdateAllAabbs() && !o->isActive()) continue;
-    const auto* rec = static_cast<const ObjRec*>(o->getUserPointer());
-    if (rec && rec->boundsForPass == pass && o->isKinematicObject()) continue;
-    updateSingleAabb(o);
-  }
+  for (btCollisionObject* o : *mayBeActive)
+    if (getForceUpdateAllAabbs() || o->isActive()) updateSingleAabb(o);
 }
 
 bool StepWorld::kinematicWakesSleeper() {

@@ -109,10 +109,12 @@ struct ObjRec {
   // Where it is listed in the world's dirtyObjs_, aabbObjs_ and wokenStatics_
   // (-1: not listed), so that forgetting it costs no search.
   int dirtyAt = -1, aabbAt = -1, wokenAt = -1;
-  // The collision pass before which the sync last set its bounds in the
-  // broadphase; a kinematic object's bounds follow its pose alone, which
-  // nothing changes until that pass (see StepWorld::updateAabbs).
-  uint64_t boundsForPass = 0;
+  // Kinematic compounds (see keepsLooseBounds): the box the broadphase was
+  // last given, larger than the object's bounds, and the centre of the
+  // bounds at the last sync that moved it (their motion stretches the box).
+  btVector3 looseMin, looseMax, lastCentre;
+  bool looseValid = false;   // the broadphase holds looseMin..looseMax (else the object's own bounds)
+  bool centreValid = false;  // lastCentre is set
   // Compounds: their boxes placed in the world for one collision pass (the
   // pairs of a loaded stack with the road's triggers share them).
   std::vector<TriggerBox> boxes;
@@ -125,6 +127,12 @@ struct ObjRec {
   uint64_t layerIndexBuild = 0;
 
   bool isCompound() const { return kind == Kind::BodySolids || kind == Kind::BodyTriggers; }
+  // A kinematic body's solids or any body's triggers: Bullet moves neither,
+  // so their bounds change only in the sync, which hands the broadphase a
+  // loose box and re-files the object only when its bounds leave that box.
+  // A kinematic object merges no islands, and every contact and trigger test
+  // uses the true shapes, so a larger box only lets pairs live longer.
+  bool keepsLooseBounds() const { return isCompound() && co && co->isKinematicObject(); }
   // A body or a character mover: the side a report needs.
   bool isActor() const { return kind != Kind::Static; }
   ShapeRec* shapeAt(int index) const {
@@ -193,6 +201,7 @@ struct BodyRec {
   float minExtent = 0, reach = 0;  // over all shapes of the body
   const Node* parent = nullptr;    // the node's parent at the last sync
   uint64_t scaleStamp = 0;         // the sync pass's change counter when `scale` last changed
+  uint64_t poseSeen = 0;           // the change counter at the last sync (0: none yet)
   bool parentSeen = false;
   bool registered = false;  // addBody is done with it
   // The last kinematic velocity save that found the body standing still
@@ -201,12 +210,19 @@ struct BodyRec {
   btVector3 stillLin, stillAng;
   btScalar stillDt = 0;
   bool stillSaved = false;
+  // The last save that Bullet worked out: the rotations it went from and
+  // to, its step and the angular velocity it found.
+  btMatrix3x3 turnFrom, turnTo;
+  btVector3 turnAng;
+  btScalar turnDt = 0;
+  bool turnSaved = false;
 };
 
 // Bullet's saveKinematicState, skipped when it would change nothing: the
 // last save found the body standing still, and its pose, step and the
 // velocities are still what that save left. Parked cars and waiting
-// customers cost no velocity sums then.
+// customers cost no velocity sums then; a body that moves without turning
+// reuses the angular velocity of the last save between the same rotations.
 void saveKinematic(BodyRec& b, btScalar dt);
 
 // Bullet's world with a second way to step: while no dynamic body is awake
@@ -225,12 +241,11 @@ class StepWorld : public btDiscreteDynamicsWorld {
   bool kinematicWakesSleeper();
   // Bullet refreshes the bounds of every active object, looking at each
   // object for it; sleeping static shapes are most of them. When set, only
-  // these may be active (kept in world order, so bounds update in Bullet's order).
-  // A kinematic object whose bounds the sync set for this pass
-  // (ObjRec::boundsForPass) is skipped: Bullet would set the same bounds again.
+  // these may be active (kept in world order, so bounds update in Bullet's
+  // order); objects whose bounds the sync keeps (ObjRec::keepsLooseBounds)
+  // are not among them.
   void updateAabbs() override;
   const std::vector<btCollisionObject*>* mayBeActive = nullptr;
-  uint64_t pass = 0;  // the running collision pass
 };
 
 enum class ReportType : uint8_t { Enter, Stay, Exit, CollisionEnter };

@@ -186,9 +186,10 @@ void UiSystem::refreshStructure() const {
 
 std::vector<SceneObject*> UiSystem::raycastAll(Vec2 p) const {
   refreshStructure();
+  updateRects();
   std::vector<SceneObject*> hits;
   for (const Element& e : elements_)
-    if (takesHits(e) && e.rect->contains(p)) hits.push_back(e.object);
+    if (takesHits(e) && e.contains(p)) hits.push_back(e.object);
   std::reverse(hits.begin(), hits.end());
   return hits;
 }
@@ -198,8 +199,9 @@ bool UiSystem::anyHitWithout(Vec2 p, const ComponentType& marker) const {
   // first unmarked hit (the idle road asks this every frame while the cars
   // are sped up).
   refreshStructure();
+  updateRects();
   for (const Element& e : elements_)
-    if (takesHits(e) && e.rect->contains(p) && !hasExactly(*e.object, marker)) return true;
+    if (takesHits(e) && e.contains(p) && !hasExactly(*e.object, marker)) return true;
   return false;
 }
 
@@ -223,58 +225,63 @@ void UiSystem::processInput() {
   }
 }
 
-void UiSystem::measure(Element& e) {
-  e.rect->screenRect(e.x, e.y, e.w, e.h);
-  e.width = e.rect->width;
-  e.height = e.rect->height;
-  e.scaleY = e.object->node().lossyScale().y;
-  e.poseStamp = Node::lastChangeStamp();
-}
-
-void UiSystem::buildList(UiList& out) const {
-  refreshStructure();
-  std::vector<UiItem>& items = out.items;
-  // A list last written from this walk holds every item in its place: only
-  // what can change without a walk is written again. Otherwise each item is
-  // written whole (over last frame's in place, so label strings keep their
-  // storage).
-  const bool rewrite = written_ != &out || writtenWalk_ != walks_ || items.size() != itemCount_;
-  items.resize(itemCount_);
-  written_ = &out;
-  writtenWalk_ = walks_;
+void UiSystem::updateRects() const {
+  const uint64_t now = Node::lastChangeStamp();
+  const bool anyMoved = now != rectsNodeStamp_;
+  rectsNodeStamp_ = now;
   // The newest node change on each walked object's chain, parents first
-  // (nothing to look at when no node anywhere changed since the last list).
-  if (!rewrite && Node::lastChangeStamp() != listedNodeStamp_)
+  // (nothing to look at when no node anywhere changed since the last look).
+  if (anyMoved)
     for (size_t i = 0, n = chain_.size(); i < n; ++i) {
       const int32_t up = chainParent_[i];
       const uint64_t above = up < 0 ? newestAbove(*chain_[i]) : chainNewest_[static_cast<size_t>(up)];
       chainNewest_[i] = std::max(above, chain_[i]->changeStamp());
     }
-  listedNodeStamp_ = Node::lastChangeStamp();
   for (Element& e : elements_) {
-    const bool moved =
-        rewrite || chainNewest_[e.chain] > e.poseStamp || e.rect->width != e.width || e.rect->height != e.height;
-    if (moved) measure(e);
+    const RectNode& r = *e.rect;
+    if (e.poseStamp != 0 && chainNewest_[e.chain] <= e.poseStamp && r.width == e.width && r.height == e.height)
+      continue;
+    // The same arithmetic as RectNode::screenRect, so hits match contains().
+    r.screenRect(e.x, e.y, e.w, e.h);
+    e.width = r.width;
+    e.height = r.height;
+    e.scaleY = e.object->node().lossyScale().y;
+    e.poseStamp = now;
+  }
+}
+
+void UiSystem::buildList(UiList& out) const {
+  refreshStructure();
+  updateRects();
+  std::vector<UiItem>& items = out.items;
+  // A list last written from this walk holds every item in its place: only
+  // what can change without a walk (rectangles and contents) is written
+  // again. Otherwise each item is written whole (over last frame's in place,
+  // so label strings keep their storage).
+  const bool whole = written_ != &out || writtenWalk_ != walks_ || items.size() != itemCount_;
+  items.resize(itemCount_);
+  written_ = &out;
+  writtenWalk_ = walks_;
+  for (const Element& e : elements_) {
     const bool dimmed = e.button && !e.button->interactable;
     UiItem* item = items.data() + e.firstItem;
     auto place = [&](UiItem& i, UiKind kind) {
-      if (rewrite) {
+      if (whole) {
+        const UiItem fresh;
         i.kind = kind;
-        i.color = Color{};
+        i.color = fresh.color;
         i.text.clear();
-        i.fontSize = 48;
-        i.align = 0;
-        i.value = 0;
-        i.fillColor = Color{0.3f, 0.85f, 0.35f, 1};
-        i.dimmed = false;
-        i.round = false;
+        i.fontSize = fresh.fontSize;
+        i.align = fresh.align;
+        i.value = fresh.value;
+        i.fillColor = fresh.fillColor;
+        i.dimmed = fresh.dimmed;
+        i.round = fresh.round;
       }
-      if (moved) {
-        i.x = e.x;
-        i.y = e.y;
-        i.w = e.w;
-        i.h = e.h;
-      }
+      i.x = e.x;
+      i.y = e.y;
+      i.w = e.w;
+      i.h = e.h;
     };
     if (e.drawsImage) {
       UiItem& i = *item++;

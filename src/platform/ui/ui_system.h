@@ -70,6 +70,7 @@ class UiSystem {
     uint64_t poseStamp = 0;
     float width = 0, height = 0;
     float x = 0, y = 0, w = 0, h = 0, scaleY = 1;
+    bool contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
   };
   // A registered canvas as the structure was walked: its outer root and the
   // root's structure stamp then (root null for other scenes' canvases).
@@ -86,8 +87,8 @@ class UiSystem {
   bool structureCurrent() const;
   void walkStructure() const;
   std::vector<Canvas*> outerCanvasesInOrder() const;
-  // Works out the element's rectangle and text scale from its node now.
-  static void measure(Element& e);
+  // Brings every element's kept rectangle up to date with its node.
+  void updateRects() const;
 
   Engine& engine_;
   uint32_t pressedSlot_ = 0, pressedGen_ = 0;
@@ -107,7 +108,7 @@ class UiSystem {
   mutable uint64_t walks_ = 0;
   mutable const UiList* written_ = nullptr;
   mutable uint64_t writtenWalk_ = 0;
-  mutable uint64_t listedNodeStamp_ = 0;  // the node change counter at the last list
+  mutable uint64_t rectsNodeStamp_ = 0;  // the node change counter when rectangles were last brought up to date
 };
 
 }  // namespace haul

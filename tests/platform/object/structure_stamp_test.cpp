@@ -110,18 +110,20 @@ INSTANTIATE_TEST_SUITE_P(
                   false, false}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// A clone's stamps are at least those of everything inside it, so a list
-// taken from the clone's root covers the whole clone.
-TEST_F(StructureStampTest, AClonesRootIsNewerThanAnythingInside) {
+// In a clone every object's stamp is at least those of everything below it,
+// so a list taken from any object of the clone covers its subtree.
+TEST_F(StructureStampTest, EachObjectOfACloneIsNewerThanAnythingBelowIt) {
   SceneObject& copy = scene().instantiate(*root, {}, {});
-  std::vector<SceneObject*> inside;
-  std::function<void(SceneObject&)> collect = [&](SceneObject& o) {
-    inside.push_back(&o);
-    for (Node* ch : o.node().children()) collect(ch->object());
+  int checked = 0;
+  std::function<uint64_t(SceneObject&)> newestBelow = [&](SceneObject& o) {
+    uint64_t newest = 0;
+    for (Node* ch : o.node().children()) newest = std::max(newest, newestBelow(ch->object()));
+    EXPECT_GE(o.structureStamp(), newest) << o.name();
+    ++checked;
+    return std::max(newest, o.structureStamp());
   };
-  collect(copy);
-  ASSERT_EQ(inside.size(), 4u);
-  for (SceneObject* o : inside) EXPECT_GE(copy.structureStamp(), o->structureStamp()) << o->name();
+  newestBelow(copy);
+  EXPECT_EQ(checked, 4);
 }
 
 }  // namespace

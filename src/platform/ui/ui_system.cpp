@@ -13,8 +13,8 @@ namespace {
 
 // The interface components of one element, found in one pass over its
 // components by exact type (no interface type has subtypes), first of each
-// kind as getComponent would find it. The drawing list is built every
-// frame, and a dynamic_cast per lookup was most of its cost.
+// kind as getComponent would find it: a walk looks at every object under
+// the canvases, and a dynamic_cast per lookup was most of its cost.
 struct UiParts {
   RectNode* rect = nullptr;
   Button* button = nullptr;
@@ -55,6 +55,7 @@ UiParts partsOf(const SceneObject& o, const UiTypes& types) {
   return p;
 }
 
+// Whether a kept element takes hits (its kinds of components, their flags now).
 template <class E>
 bool takesHits(const E& e) {
   if (e.button) return true;

@@ -143,6 +143,7 @@ bool Node::isChildOf(const Node& ancestor) const {
 
 void Node::detachFromParent() {
   if (!parent_) return;
+  owner_->markStructureChanged();  // the old parent's chain loses a child
   auto& sib = parent_->children_;
   sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
   parent_ = nullptr;

@@ -49,6 +49,7 @@ std::vector<SceneObject*>& Scene::tagList(const std::string& tag) {
 
 void Scene::registerComponent(Component& c) {
   c.order_ = ++g_componentOrder;
+  c.object().markStructureChanged();
   if (templateScene_) return;
   all_.push_back(&c);
   const ComponentType& t = c.type();
@@ -91,9 +92,11 @@ void Scene::wakeAll() {
 
 void Scene::recomputeActive() {
   const size_t n = objects_.size();
+  const uint64_t stamp = ++SceneObject::lastStructureStamp_;
   for (size_t k = 0; k < n; ++k) {
     if (k + 4 < n) __builtin_prefetch(objects_[k + 4].get());
     SceneObject& o = *objects_[k];
+    o.structureStamp_ = stamp;
     if (!o.node_.parent()) {
       o.activeInHierarchy_ = o.activeSelf_;
       fixActiveBelow(o);
@@ -127,6 +130,7 @@ void Scene::onActiveChanged(SceneObject& o) {
 }
 
 void Scene::onComponentEnabledChanged(Component& c) {
+  c.object().markStructureChanged();
   if (templateScene_ || deferWake_ || !c.object().activeInHierarchy()) return;
   if (c.enabled_) {
     wake(c);
@@ -163,13 +167,18 @@ void Scene::destroy(SceneObject& object) {
   if (object.pendingDestroy_) return;
   std::vector<SceneObject*> sub;
   collectSubtree(object, sub);
-  for (SceneObject* s : sub) s->pendingDestroy_ = true;
+  object.markStructureChanged();
+  for (SceneObject* s : sub) {
+    s->pendingDestroy_ = true;
+    s->structureStamp_ = object.structureStamp_;
+  }
   destroyObjects_.push_back(&object);
 }
 
 void Scene::destroy(Component& component) {
   if (component.pendingDestroy_) return;
   component.pendingDestroy_ = true;
+  component.object().markStructureChanged();
   destroyComponents_.push_back(&component);
 }
 
@@ -365,6 +374,8 @@ SceneObject* Scene::cloneTree(const SceneObject& src, SceneObject* dstParent, Cl
   }
   dst.node_.children_.reserve(src.node_.children_.size());
   for (Node* ch : src.node_.children()) cloneTree(ch->object(), &dst, lists);
+  // Made after its children: the newest change of its subtree.
+  dst.structureStamp_ = ++SceneObject::lastStructureStamp_;
   return &dst;
 }
 
@@ -395,6 +406,7 @@ SceneObject& Scene::instantiate(const SceneObject& original, Vec3 position, Quat
   }
   root->activeInHierarchy_ = root->activeSelf_ && (!parent || parent->object().activeInHierarchy_);
   fixActiveBelow(*root);
+  root->markStructureChanged();
   deferWake_ = wasDeferred;
   // ...then wake, in creation order.
   if (!deferWake_ && !templateScene_)

@@ -25,11 +25,19 @@ void SceneObject::setTag(const std::string& tag) {
 void SceneObject::setActive(bool active) {
   if (active == activeSelf_) return;
   activeSelf_ = active;
+  markStructureChanged();
   Node* p = node_.parent();
   refreshActive(p ? p->object().activeInHierarchy() : true);
 }
 
+void SceneObject::markStructureChanged() {
+  const uint64_t stamp = ++lastStructureStamp_;
+  for (SceneObject* o = this; o; o = o->node_.parent() ? &o->node_.parent()->object() : nullptr)
+    o->structureStamp_ = stamp;
+}
+
 void SceneObject::onParentChanged() {
+  markStructureChanged();
   Node* p = node_.parent();
   refreshActive(p ? p->object().activeInHierarchy() : true);
 }

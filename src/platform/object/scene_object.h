@@ -56,6 +56,15 @@ class SceneObject : public Object {
   void setActive(bool active);
   bool isPendingDestroy() const { return pendingDestroy_; }
 
+  // Structure stamps, drawn from one counter that only grows: an object's
+  // stamp is the newest change to the structure of its subtree (an object
+  // made, destroyed, activated, deactivated or moved to another parent or
+  // place among its siblings; a component added, destroyed, enabled or
+  // disabled). A list derived from a subtree when its root's stamp read S
+  // still holds the same objects and components in the same order while the
+  // root's stamp is S. Local placement does not count (see Node stamps).
+  uint64_t structureStamp() const { return structureStamp_; }
+
   // Adds a component of type T (default-constructed); it wakes at once when
   // the object is active in a live scene.
   template <class T>
@@ -106,6 +115,8 @@ class SceneObject : public Object {
   void attach(std::unique_ptr<Component> c);
   void onParentChanged();
   void refreshActive(bool parentActive);
+  // Raises the structure stamp of this object and every ancestor.
+  void markStructureChanged();
 
   // The node's placement first (see Node), then the flags every frame pass
   // tests, in the object's second cache line.
@@ -120,6 +131,9 @@ class SceneObject : public Object {
   // callbacks this flush, and removed from the scene this flush.
   bool flushListed_ = false;
   bool flushDead_ = false;
+  uint64_t structureStamp_ = ++lastStructureStamp_;
+  // One thread runs the engine; the counter is never shared across threads.
+  static inline uint64_t lastStructureStamp_ = 0;
   std::string name_;
   std::string tag_ = "Untagged";
   std::string fileId_;

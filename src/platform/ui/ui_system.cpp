@@ -11,17 +11,10 @@
 namespace haul {
 namespace {
 
-template <class Fn>
-void walk(SceneObject& o, Fn& fn) {
-  if (!o.activeInHierarchy() || o.isPendingDestroy()) return;
-  fn(o);
-  for (Node* ch : o.node().children()) walk(ch->object(), fn);
-}
-
 // The interface components of one element, found in one pass over its
 // components by exact type (no interface type has subtypes), first of each
-// kind as getComponent would find it. The drawing list is built every
-// frame, and a dynamic_cast per lookup was most of its cost.
+// kind as getComponent would find it: a walk looks at every object under
+// the canvases, and a dynamic_cast per lookup was most of its cost.
 struct UiParts {
   RectNode* rect = nullptr;
   Button* button = nullptr;
@@ -62,13 +55,31 @@ UiParts partsOf(const SceneObject& o, const UiTypes& types) {
   return p;
 }
 
-// The element's rectangle when it takes hits, else nullptr.
-RectNode* hitRect(const UiParts& p) {
-  if (!p.rect) return nullptr;
-  if (p.button) return p.rect;
-  if (p.image && p.image->enabled() && p.image->raycastTarget) return p.rect;
-  if (p.text && p.text->enabled() && p.text->raycastTarget) return p.rect;
-  return nullptr;
+// Whether a kept element takes hits (its kinds of components, their flags now).
+template <class E>
+bool takesHits(const E& e) {
+  if (e.button) return true;
+  if (e.image && e.image->enabled() && e.image->raycastTarget) return true;
+  return e.text && e.text->enabled() && e.text->raycastTarget;
+}
+
+bool hasExactly(const SceneObject& o, const ComponentType& type) {
+  for (auto& c : o.components())
+    if (&c->type() == &type && !c->isPendingDestroy()) return true;
+  return false;
+}
+
+const SceneObject& rootOf(const SceneObject& o) {
+  const Node* n = &o.node();
+  while (n->parent()) n = n->parent();
+  return n->object();
+}
+
+// The newest node change stamp above `node` (0 at a root).
+uint64_t newestAbove(const Node& node) {
+  uint64_t newest = 0;
+  for (const Node* p = node.parent(); p; p = p->parent()) newest = std::max(newest, p->changeStamp());
+  return newest;
 }
 
 Button* buttonAtOrAbove(SceneObject* o) {
@@ -79,98 +90,119 @@ Button* buttonAtOrAbove(SceneObject* o) {
 
 }  // namespace
 
-std::vector<SceneObject*> UiSystem::canvasesInOrder() const {
-  std::vector<SceneObject*> out;
-  Scene* s = engine_.activeScene();
-  if (!s) return out;
+std::vector<Canvas*> UiSystem::outerCanvasesInOrder() const {
   // Awake canvases of the active scene that are active and not being
   // destroyed, as a scene search would find them, in creation order.
-  auto& registered = engine_.drawRegistry().canvases;
-  std::erase_if(registered, [](const Handle<Canvas>& h) { return !h; });
   std::vector<Canvas*> canvases;
-  for (const Handle<Canvas>& h : registered) {
-    Canvas* c = h.get();
-    if (&c->scene() == s && !c->isPendingDestroy() && c->object().activeInHierarchy()) canvases.push_back(c);
+  for (const KeptCanvas& k : keptCanvases_) {
+    Canvas* c = k.canvas;
+    if (k.root && !c->isPendingDestroy() && c->object().activeInHierarchy()) canvases.push_back(c);
   }
   std::sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) {
     if (a->sortOrder != b->sortOrder) return a->sortOrder < b->sortOrder;
     return a->handleGeneration() < b->handleGeneration();  // generations count up: creation order
   });
-  for (Canvas* c : canvases) {
-    // Nested canvases are drawn as part of their outer canvas.
-    bool nested = false;
+  // Nested canvases are drawn as part of their outer canvas.
+  std::erase_if(canvases, [](Canvas* c) {
     for (Node* p = c->node().parent(); p; p = p->parent())
-      if (p->object().getComponent<Canvas>()) nested = true;
-    if (!nested) out.push_back(&c->object());
+      if (p->object().getComponent<Canvas>()) return true;
+    return false;
+  });
+  return canvases;
+}
+
+bool UiSystem::structureCurrent() const {
+  // Gone canvases leave the registry here: with no drawing data made
+  // (headless play) the hit tests are the only ones asking, and every scene
+  // load leaves its canvases behind.
+  auto& registered = engine_.drawRegistry().canvases;
+  std::erase_if(registered, [](const Handle<Canvas>& h) { return !h; });
+  const Scene* s = engine_.activeScene();
+  if (!walked_ || s != keptScene_ || registered.size() != keptCanvases_.size()) return false;
+  for (size_t i = 0; i < registered.size(); ++i) {
+    const Canvas* c = registered[i].get();
+    const KeptCanvas& k = keptCanvases_[i];
+    if (c != k.canvas || c->sortOrder != k.sortOrder) return false;
+    if (!k.root) {
+      if (&c->scene() == s) return false;
+      continue;
+    }
+    // Whatever changed under the root raised its stamp; a move of the
+    // canvas's tree under another root gives it another root.
+    const SceneObject& root = rootOf(c->object());
+    if (&root != k.root || root.structureStamp() != k.rootStamp) return false;
   }
-  return out;
+  return true;
+}
+
+void UiSystem::walkStructure() const {
+  const Scene* s = engine_.activeScene();
+  keptScene_ = s;
+  keptCanvases_.clear();
+  for (const Handle<Canvas>& h : engine_.drawRegistry().canvases) {
+    Canvas* c = h.get();
+    const bool here = s && &c->scene() == s;
+    const SceneObject* root = here ? &rootOf(c->object()) : nullptr;
+    keptCanvases_.push_back({c, c->sortOrder, root, root ? root->structureStamp() : 0});
+  }
+  elements_.clear();
+  chain_.clear();
+  chainParent_.clear();
+  itemCount_ = 0;
+  const UiTypes types;
+  auto walk = [&](auto& self, SceneObject& o, int32_t parent) -> void {
+    if (!o.activeInHierarchy() || o.isPendingDestroy()) return;
+    const auto at = static_cast<int32_t>(chain_.size());
+    chain_.push_back(&o.node());
+    chainParent_.push_back(parent);
+    const UiParts parts = partsOf(o, types);
+    if (parts.rect) {
+      Element e;
+      e.object = &o;
+      e.rect = parts.rect;
+      e.button = parts.button;
+      e.image = parts.image;
+      e.slider = parts.slider;
+      e.text = parts.text;
+      e.chain = static_cast<uint32_t>(at);
+      e.firstItem = itemCount_;
+      e.drawsImage = e.image && e.image->enabled();
+      e.drawsSlider = e.slider && e.slider->enabled();
+      e.drawsText = e.text && e.text->enabled();
+      itemCount_ += static_cast<uint32_t>(e.drawsImage) + static_cast<uint32_t>(e.drawsSlider) +
+                    static_cast<uint32_t>(e.drawsText);
+      elements_.push_back(e);
+    }
+    for (Node* ch : o.node().children()) self(self, ch->object(), at);
+  };
+  for (Canvas* canvas : outerCanvasesInOrder()) walk(walk, canvas->object(), -1);
+  chainNewest_.assign(chain_.size(), 0);
+  walked_ = true;
+  ++walks_;
+}
+
+void UiSystem::refreshStructure() const {
+  if (!structureCurrent()) walkStructure();
 }
 
 std::vector<SceneObject*> UiSystem::raycastAll(Vec2 p) const {
+  refreshStructure();
+  updateRects();
   std::vector<SceneObject*> hits;
-  // Games ask on every frame with a touch (is the finger over the
-  // interface?): components are matched by exact type, as for drawing.
-  const UiTypes types;
-  auto visit = [&](SceneObject& o) {
-    if (RectNode* rect = hitRect(partsOf(o, types)); rect && rect->contains(p)) hits.push_back(&o);
-  };
-  for (SceneObject* canvas : canvasesInOrder()) walk(*canvas, visit);
+  for (const Element& e : elements_)
+    if (takesHits(e) && e.contains(p)) hits.push_back(e.object);
   std::reverse(hits.begin(), hits.end());
   return hits;
 }
 
 bool UiSystem::anyHitWithout(Vec2 p, const ComponentType& marker) const {
-  // One pass over each element's components by exact type, the rectangle
-  // (which walks the parent chain) tested last, and out at the first hit:
-  // the idle road asks this every frame while the cars are sped up.
-  const UiTypes types;
-  auto test = [&](const SceneObject& o) {
-    UiParts parts;
-    bool marked = false;
-    for (auto& c : o.components()) {
-      if (c->isPendingDestroy()) continue;
-      const ComponentType* t = &c->type();
-      if (t == &marker)
-        marked = true;
-      else if (t == types.rect)
-        takeFirst(parts.rect, *c);
-      else if (t == types.button)
-        takeFirst(parts.button, *c);
-      else if (t == types.image)
-        takeFirst(parts.image, *c);
-      else if (t == types.text)
-        takeFirst(parts.text, *c);
-    }
-    if (marked || !parts.rect) return false;
-    bool target = parts.button || (parts.image && parts.image->enabled() && parts.image->raycastTarget) ||
-                  (parts.text && parts.text->enabled() && parts.text->raycastTarget);
-    return target && parts.rect->contains(p);
-  };
-  auto walkUntil = [&](auto& self, const SceneObject& o) -> bool {
-    if (!o.activeInHierarchy() || o.isPendingDestroy()) return false;
-    if (test(o)) return true;
-    for (Node* ch : o.node().children())
-      if (self(self, ch->object())) return true;
-    return false;
-  };
-  // Whether any element is hit does not depend on the canvases' order: the
-  // outer canvases canvasesInOrder() would list are walked as registered,
-  // with no sorted list made on every ask.
-  const Scene* s = engine_.activeScene();
-  if (!s) return false;
-  // Gone canvases leave the registry here too: with no drawing data made
-  // (headless play), nothing else asks for the list, and every scene load
-  // leaves its canvases behind.
-  auto& registered = engine_.drawRegistry().canvases;
-  std::erase_if(registered, [](const Handle<Canvas>& h) { return !h; });
-  for (const Handle<Canvas>& h : registered) {
-    const Canvas* c = h.get();
-    if (&c->scene() != s || c->isPendingDestroy()) continue;
-    bool nested = false;
-    for (const Node* up = c->node().parent(); up && !nested; up = up->parent())
-      nested = up->object().getComponent<Canvas>() != nullptr;
-    if (!nested && walkUntil(walkUntil, c->object())) return true;
-  }
+  // Whether any element is hit does not depend on the order: out at the
+  // first unmarked hit (the idle road asks this every frame while the cars
+  // are sped up).
+  refreshStructure();
+  updateRects();
+  for (const Element& e : elements_)
+    if (takesHits(e) && e.contains(p) && !hasExactly(*e.object, marker)) return true;
   return false;
 }
 
@@ -194,66 +226,91 @@ void UiSystem::processInput() {
   }
 }
 
+void UiSystem::updateRects() const {
+  const uint64_t now = Node::lastChangeStamp();
+  const bool anyMoved = now != rectsNodeStamp_;
+  rectsNodeStamp_ = now;
+  // The newest node change on each walked object's chain, parents first
+  // (nothing to look at when no node anywhere changed since the last look).
+  if (anyMoved)
+    for (size_t i = 0, n = chain_.size(); i < n; ++i) {
+      const int32_t up = chainParent_[i];
+      const uint64_t above = up < 0 ? newestAbove(*chain_[i]) : chainNewest_[static_cast<size_t>(up)];
+      chainNewest_[i] = std::max(above, chain_[i]->changeStamp());
+    }
+  for (Element& e : elements_) {
+    const RectNode& r = *e.rect;
+    if (e.poseStamp != 0 && chainNewest_[e.chain] <= e.poseStamp && r.width == e.width && r.height == e.height)
+      continue;
+    // The same arithmetic as RectNode::screenRect, so hits match contains().
+    r.screenRect(e.x, e.y, e.w, e.h);
+    e.width = r.width;
+    e.height = r.height;
+    e.scaleY = e.object->node().lossyScale().y;
+    e.poseStamp = now;
+  }
+}
+
 void UiSystem::buildList(UiList& out) const {
-  // Items are written over last frame's in place: most frames draw the same
-  // elements, so their label strings keep their storage instead of being
-  // freed and copied anew.
+  refreshStructure();
+  updateRects();
   std::vector<UiItem>& items = out.items;
-  size_t used = 0;
-  auto next = [&](const UiItem& base) -> UiItem& {
-    if (used == items.size()) items.emplace_back();
-    UiItem& slot = items[used++];
-    slot.kind = base.kind;
-    slot.x = base.x;
-    slot.y = base.y;
-    slot.w = base.w;
-    slot.h = base.h;
-    slot.color = base.color;
-    slot.text.clear();
-    slot.fontSize = base.fontSize;
-    slot.align = base.align;
-    slot.value = base.value;
-    slot.fillColor = base.fillColor;
-    slot.dimmed = base.dimmed;
-    slot.round = base.round;
-    return slot;
-  };
-  const UiTypes types;
-  auto visit = [&](SceneObject& o) {
-    const UiParts parts = partsOf(o, types);
-    RectNode* rect = parts.rect;
-    if (!rect) return;
-    UiItem item;
-    rect->screenRect(item.x, item.y, item.w, item.h);
-    Button* button = parts.button;
-    bool dimmed = button && !button->interactable;
-    if (Image* img = parts.image; img && img->enabled()) {
-      UiItem& i = next(item);
-      i.kind = UiKind::Image;
-      i.color = img->color;
-      i.round = img->round;
+  // A list last written from this walk holds every item in its place: only
+  // what can change without a walk (rectangles and contents) is written
+  // again. Otherwise each item is written whole (over last frame's in place,
+  // so label strings keep their storage).
+  const bool whole = written_ != &out || writtenWalk_ != walks_ || items.size() != itemCount_;
+  items.resize(itemCount_);
+  written_ = &out;
+  writtenWalk_ = walks_;
+  for (const Element& e : elements_) {
+    const bool dimmed = e.button && !e.button->interactable;
+    UiItem* item = items.data() + e.firstItem;
+    auto place = [&](UiItem& i, UiKind kind) {
+      if (whole) {
+        const UiItem fresh;
+        i.kind = kind;
+        i.color = fresh.color;
+        i.text.clear();
+        i.fontSize = fresh.fontSize;
+        i.align = fresh.align;
+        i.value = fresh.value;
+        i.fillColor = fresh.fillColor;
+        i.dimmed = fresh.dimmed;
+        i.round = fresh.round;
+      }
+      i.x = e.x;
+      i.y = e.y;
+      i.w = e.w;
+      i.h = e.h;
+    };
+    if (e.drawsImage) {
+      UiItem& i = *item++;
+      place(i, UiKind::Image);
+      i.color = e.image->color;
+      i.round = e.image->round;
       i.dimmed = dimmed;
     }
-    if (Slider* sl = parts.slider; sl && sl->enabled()) {
-      UiItem& s = next(item);
-      s.kind = UiKind::Slider;
-      float range = sl->maxValue - sl->minValue;
-      s.value = range != 0 ? clamp01((sl->value - sl->minValue) / range) : 0;
-      s.color = Color{0.15f, 0.15f, 0.18f, 0.85f};
-      s.fillColor = sl->fillColor;
+    if (e.drawsSlider) {
+      UiItem& i = *item++;
+      place(i, UiKind::Slider);
+      const Slider& sl = *e.slider;
+      float range = sl.maxValue - sl.minValue;
+      i.value = range != 0 ? clamp01((sl.value - sl.minValue) / range) : 0;
+      i.color = Color{0.15f, 0.15f, 0.18f, 0.85f};
+      i.fillColor = sl.fillColor;
     }
-    if (Text* txt = parts.text; txt && txt->enabled()) {
-      UiItem& t = next(item);
-      t.kind = UiKind::Text;
-      t.text = txt->text;
-      t.color = txt->color;
-      t.fontSize = txt->fontSize * o.node().lossyScale().y;
-      t.align = txt->align;
-      t.dimmed = dimmed;
+    if (e.drawsText) {
+      UiItem& i = *item++;
+      place(i, UiKind::Text);
+      const Text& txt = *e.text;
+      if (i.text != txt.text) i.text = txt.text;
+      i.color = txt.color;
+      i.fontSize = txt.fontSize * e.scaleY;
+      i.align = txt.align;
+      i.dimmed = dimmed;
     }
-  };
-  for (SceneObject* canvas : canvasesInOrder()) walk(*canvas, visit);
-  items.resize(used);
+  }
 }
 
 bool UiSystem::elementCentre(const std::string& idOrName, Vec2& centre) const {

@@ -45,6 +45,12 @@ bool DescribedField::readBool(const Component* c, bool fallback) const {
   return f->toJson(*c).get<bool>();
 }
 
+const bool* DescribedField::boolIn(const Component* c) const {
+  const FieldDesc* f = c ? desc() : nullptr;
+  if (!f || f->typeName != "bool") return nullptr;
+  return static_cast<const bool*>(f->address(*c));
+}
+
 bool readBoolField(const Component* c, std::string_view field, bool fallback) {
   const FieldDesc* f = fieldOf(c, field);
   if (!f || f->typeName != "bool") return fallback;

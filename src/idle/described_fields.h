@@ -31,6 +31,10 @@ class DescribedField {
   DescribedField(const DescribedType& type, std::string_view name) : type_(type), name_(name) {}
   // `c` must be a component of this field's type (or nullptr).
   bool readBool(const Component* c, bool fallback = false) const;
+  // The field's storage in `c`, for a caller that keeps it and reads it
+  // every frame while `c` lives; nullptr when `c` is null or the field is no
+  // bool (readBool's fallback then).
+  const bool* boolIn(const Component* c) const;
 
  private:
   const FieldDesc* desc() const;

@@ -239,8 +239,15 @@ void RoadManager::applySpeed(float fast, float slow, const char* carTypeBusyFiel
         e.follower = car->getComponent<PathFollower>();
         e.anim = car->getComponentInChildren<Animator>();
         e.carType = carTypeType().on(*car);
+        e.busyField = nullptr;
       }
-      if (busy.readBool(e.carType.get())) continue;
+      if (e.busyField != &busy) {
+        e.busyField = &busy;
+        e.busy = busy.boolIn(e.carType.get());
+      }
+      // A CarType gone since its flag was taken reads as not busy, as its
+      // empty handle always has.
+      if (e.busy && e.carType.get() && *e.busy) continue;
       if (PathFollower* f = e.follower.get()) f->setSpeed(sped ? fast : slow);
       if (setAnimation)
         if (Animator* a = e.anim.get()) a->speed = sped ? 1.2f : 1.0f;

@@ -214,11 +214,15 @@ class RoadManager : public Component {
  private:
   // What the speed-up touches on each car, found once per car rather than
   // every frame: the cars change only when one is placed, merged or re-tagged.
+  // The busy flag is read through its address in the car's CarType, kept
+  // with the field it was taken for and valid while carType lives.
   struct SpeedTarget {
     Handle<SceneObject> car;
     Handle<PathFollower> follower;
     Handle<Animator> anim;
     Handle<Component> carType;
+    const void* busyField = nullptr;
+    const bool* busy = nullptr;
   };
   std::vector<SpeedTarget> speedTargets_;
 

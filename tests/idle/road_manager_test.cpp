@@ -9,6 +9,7 @@
 #include "platform/camera/virtual_camera.h"
 #include "platform/object/scene.h"
 #include "platform/ui/ui_components.h"
+#include "stations/car_type.h"
 
 namespace haul::testing {
 namespace {
@@ -326,6 +327,37 @@ TEST(IdleSpeed, ATapSpeedsTheCarsUpButATapOnTheShopDoesNot) {
   EXPECT_FALSE(m.g.find("clickHand")->activeSelf());
   m.runFor(0.6);
   EXPECT_FLOAT_EQ(f->speed(), 3);
+}
+
+// The second manager leaves a car alone while its "isCarTouch" is set; the
+// flag is read as it stands each frame, and a car whose CarType is gone is
+// driven like any other.
+TEST(IdleSpeed, ACarBusyAsACarrierKeepsItsSpeedOnlyWhileItsFlagIsSet) {
+  IdleMap m(kMap3, {{"FirstTime", 1}, {"Car01", 1}});
+  m.runFor(1.5);
+  auto cars = m.g.scene().findWithTag("Car01");
+  ASSERT_FALSE(cars.empty());
+  SceneObject* car = cars[0];
+  auto* f = car->getComponent<PathFollower>();
+  auto* carrier = car->getComponent<CarType>();
+  ASSERT_TRUE(f && carrier);
+  EXPECT_FLOAT_EQ(f->speed(), 15);
+  struct Step {
+    bool busy;
+    float expected;
+  };
+  for (Step s : {Step{true, 7}, Step{false, 15}, Step{true, 7}, Step{true, 7}, Step{false, 15}}) {
+    carrier->isCarTouch = s.busy;
+    f->setSpeed(7);
+    m.g.frame();
+    EXPECT_FLOAT_EQ(f->speed(), s.expected) << "busy " << s.busy;
+  }
+  carrier->isCarTouch = true;
+  f->setSpeed(7);
+  m.g.scene().destroy(*carrier);
+  m.g.frame();
+  m.g.frame();
+  EXPECT_FLOAT_EQ(f->speed(), 15) << "a car without a CarType is never busy";
 }
 
 }  // namespace

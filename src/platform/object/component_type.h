@@ -97,12 +97,17 @@ struct FieldDesc {
   Json toJson(const Component& c) const;
   Json defaultValue() const;
   std::function<void(Component& dst, const Component& src, const RefRemap&)> copy;
+  // Where the field lives in `c` (a component of the described type): for a
+  // caller that reads one field of many components every frame and keeps the
+  // address instead of going through JSON. Check typeName before casting.
+  const void* address(const Component& c) const { return addressFn ? addressFn(c) : nullptr; }
 
   // Set by the builder. loadValueFn is empty when the codec has no loadValue.
   std::function<std::string(Component&, const Json&, RefResolver&)> loadFn;
   std::function<std::string(Component&, const JsonValue&, RefResolver&)> loadValueFn;
   std::function<void(const Component&, Json&)> saveFn;
   std::function<void(Json&)> saveDefaultFn;
+  std::function<const void*(const Component&)> addressFn;
 };
 
 // Rules a component type adds to what the loader checks: what it indexes or
@@ -406,6 +411,7 @@ class TypeBuilder {
     d.copy = [member](Component& dst, const Component& src, const RefRemap& m) {
       FieldCodec<F>::copy(static_cast<T&>(dst).*member, static_cast<const T&>(src).*member, m);
     };
+    d.addressFn = [member](const Component& c) -> const void* { return &(static_cast<const T&>(c).*member); };
     t_.fields.push_back(std::move(d));
     return *this;
   }

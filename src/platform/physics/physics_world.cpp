@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
 
 #include "platform/frame/engine.h"
@@ -364,8 +366,21 @@ float PhysicsWorld::Impl::dragToDamping(float drag) const {
   return clamp(1.0f - std::pow(keep, 1.0f / dt), 0.0f, 1.0f);
 }
 
+namespace {
+// The body's fields from mass to freezeRotationZ: declared side by side, so
+// they are one run of bytes.
+const char* propsBytes(const PhysicsBody& pb) {
+  const char* first = reinterpret_cast<const char*>(&pb.mass);
+  assert(reinterpret_cast<const char*>(&pb.freezeRotationZ) + 1 == first + BodyRec::kPropsBytes);
+  return first;
+}
+}  // namespace
+
 void PhysicsWorld::Impl::applyBodyProps(BodyRec& b, bool force) {
   PhysicsBody& pb = *b.body;
+  // Every sync asks each body: most never change their fields.
+  const char* props = propsBytes(pb);
+  if (!force && b.propsSeenValid && std::memcmp(props, b.propsSeen.data(), BodyRec::kPropsBytes) == 0) return;
   btRigidBody& rb = *b.rb;
   const float mass = std::max(pb.mass, 1e-6f);
   const bool kin = pb.isKinematic;
@@ -429,12 +444,19 @@ void PhysicsWorld::Impl::applyBodyProps(BodyRec& b, bool force) {
     b.freeze = f;
   }
   b.applied = true;
+  std::memcpy(b.propsSeen.data(), props, BodyRec::kPropsBytes);
+  // A NaN never equals what was pushed: such a body is pushed again at every
+  // call, as it was before these bytes were kept.
+  b.propsSeenValid = pb.mass == pb.mass && pb.drag == pb.drag && pb.angularDrag == pb.angularDrag;
 }
 
 void PhysicsWorld::Impl::setGravity(Vec3 g) {
   world->setGravity(toBt(g));
   for (auto& b : bodies_)
-    if (b) applyBodyProps(*b);
+    if (b) {
+      b->propsSeenValid = false;  // the gravity a body is given follows the world's
+      applyBodyProps(*b);
+    }
 }
 
 // ---- Bullet objects --------------------------------------------------------------
@@ -669,6 +691,18 @@ BodyRec* PhysicsWorld::Impl::findOwner(const Node& n) const {
   return nullptr;
 }
 
+namespace {
+// Whether the centre and size of a box (side by side there and in its stamp
+// slot) have the same bits as the slot's: three words instead of six floats.
+[[gnu::always_inline]] inline bool sameCentreAndSize(const Vec3* shape, const Vec3* slot) {
+  static_assert(2 * sizeof(Vec3) == 3 * sizeof(uint64_t));
+  uint64_t a[3], b[3];
+  std::memcpy(a, shape, sizeof a);
+  std::memcpy(b, slot, sizeof b);
+  return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) == 0;
+}
+}  // namespace
+
 inline bool PhysicsWorld::Impl::stampsUnchanged(const StampSlot& t, const SyncSlot& r) {
   // A reparenting stamps the node, so while its stamp is old its parent is
   // still t.parent.
@@ -677,9 +711,9 @@ inline bool PhysicsWorld::Impl::stampsUnchanged(const StampSlot& t, const SyncSl
   // The owner's scale is composed from nodes above the walk's end.
   if (t.owner && t.owner->scaleStamp > seen) return false;
   const Shape& sh = *t.shape;
-  if (physics_bits::bitsDiff(sh.centre, t.centre) != 0 || sh.isTrigger != static_cast<bool>(t.trigger)) return false;
-  return t.isBox ? physics_bits::bitsDiff(static_cast<const BoxShape&>(sh).size, t.size) == 0
-                 : sh.geometry(r.worldScale) == r.geom;
+  if (sh.isTrigger != static_cast<bool>(t.trigger)) return false;
+  if (t.isBox) return sameCentreAndSize(&sh.centre, &t.centre);
+  return physics_bits::bitsDiff(sh.centre, t.centre) == 0 && sh.geometry(r.worldScale) == r.geom;
 }
 
 void PhysicsWorld::Impl::sync(bool stepping) {
@@ -708,22 +742,27 @@ void PhysicsWorld::Impl::sync(bool stepping) {
   syncStamp_ = Node::lastChangeStamp();
   for (auto& b : bodies_) syncBody(*b, stepping);
   const size_t count = shapes_.size();
+  // Owners found anew take every shape through the full sync.
+  const bool slotsHold = !ownersDirty_;
+  // The slots are read in order; their nodes and shapes are not: fetch those
+  // a few slots ahead (a node that is not read, or a shape's line without a
+  // size, costs a wasted fetch rather than a test).
+  constexpr size_t kAhead = 6, kSlotsAhead = 12;
+  const size_t fetchEnd = count > kSlotsAhead ? count - kSlotsAhead : 0;
   for (size_t i = 0; i < count; ++i) {
-    // The slots are read in order; their nodes and shapes are not: fetch
-    // those a few slots ahead.
-    constexpr size_t kAhead = 6, kSlotsAhead = 12;
-    if (i + kSlotsAhead < count) __builtin_prefetch(&stampSlots_[i + kSlotsAhead]);
-    if (i + kAhead < count) {
+    if (i < fetchEnd) {
+      __builtin_prefetch(&stampSlots_[i + kSlotsAhead]);
       const StampSlot& a = stampSlots_[i + kAhead];
       if (a.valid) {
-        if (!a.onOwner) __builtin_prefetch(a.node->changeStampAddress());
-        __builtin_prefetch(&a.shape->centre);
-        if (a.isBox) __builtin_prefetch(&static_cast<const BoxShape*>(a.shape)->size);
+        __builtin_prefetch(a.node->changeStampAddress());
+        const char* fields = reinterpret_cast<const char*>(&a.shape->centre);
+        __builtin_prefetch(fields);
+        __builtin_prefetch(fields + 2 * sizeof(Vec3) - 1);  // a box's size, after the centre
       }
     }
     StampSlot& t = stampSlots_[i];
-    SyncSlot& r = syncSlots_[i];     // read only when the stamps do not settle it
-    if (!ownersDirty_ && t.valid) {  // t.valid is r.valid
+    SyncSlot& r = syncSlots_[i];  // read only when the stamps do not settle it
+    if (slotsHold && t.valid) {   // t.valid is r.valid
       if (stampsUnchanged(t, r)) continue;
       // Stamped but the same values (a node set to where it was): confirmed again.
       if (r.nested ? nestedUnchanged(r) : rootUnchanged(r)) {

@@ -16,6 +16,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -188,6 +189,12 @@ struct BodyRec {
   ObjRec solids, triggers;
   // What was last pushed to Bullet.
   bool applied = false;
+  // The body's fields (mass to freezeRotationZ, side by side) byte for byte
+  // as the last full applyBodyProps found them: while they are the same and
+  // the world's gravity is too, there is nothing to push (see applyBodyProps).
+  static constexpr size_t kPropsBytes = 3 * sizeof(float) + 8 * sizeof(bool);
+  std::array<char, kPropsBytes> propsSeen{};
+  bool propsSeenValid = false;
   bool kinematic = false;
   float mass = 0;
   Vec3 gravity;
@@ -452,12 +459,13 @@ struct PhysicsWorld::Impl {
     uint64_t valid : 1 = 0;          // follows SyncSlot::valid
     uint64_t trigger : 1 = 0;
     uint64_t onOwner : 1 = 0;  // on the owning body's own node: its pose is the centre
-    uint64_t isBox : 1 = 0;    // a box: its size is compared (else its geometry)
+    uint64_t isBox : 1 = 0;    // a box whose size follows its centre: both compared as bytes (else its geometry)
     Vec3 centre;
-    Vec3 size;  // a box's size
+    Vec3 size;  // a box's size (right after the centre, as in the box)
     static constexpr uint64_t kSeenMask = (uint64_t{1} << 59) - 1;
   };
   static_assert(sizeof(StampSlot) == 64);
+  static_assert(offsetof(StampSlot, size) == offsetof(StampSlot, centre) + sizeof(Vec3));
   std::vector<StampSlot> stampSlots_;  // parallel to shapes_
   // Whether no stamp on a valid slot's chain is newer than its last
   // confirmation and the unstamped inputs are as they were (false: compare

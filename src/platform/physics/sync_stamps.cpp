@@ -30,7 +30,9 @@ void PhysicsWorld::Impl::noteStampSlot(StampSlot& t, const SyncSlot& r, uint64_t
   t.owner = r.owner;
   t.onOwner = r.owner && t.node == &r.owner->body->node();
   t.shape = r.shape;
-  t.isBox = r.boxSize != nullptr;
+  // The loop compares a box's centre and size as one run of bytes.
+  t.isBox = r.boxSize != nullptr &&
+            reinterpret_cast<const char*>(r.boxSize) == reinterpret_cast<const char*>(&r.shape->centre) + sizeof(Vec3);
   t.seen = seen & StampSlot::kSeenMask;
   t.centre = r.centre;
   t.size = r.size;

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/frame/engine.h"
 #include "platform/object/node.h"
@@ -255,7 +258,7 @@ void PhysicsWorld::Impl::removeShape(Shape& shape) {
   if (s->bt) graveyard_.push_back(std::move(s->bt));
   const size_t slot = s->slot;
   syncSlots_[slot].valid = false;
-  stampSlots_[slot].valid = 0;
+  stampSlots_[slot].mode = 0;
   shapes_[slot].reset();
   ++removedShapes_;
   structureDirty_ = true;
@@ -692,28 +695,44 @@ BodyRec* PhysicsWorld::Impl::findOwner(const Node& n) const {
 }
 
 namespace {
-// Whether the centre and size of a box (side by side there and in its stamp
-// slot) have the same bits as the slot's: three words instead of six floats.
-[[gnu::always_inline]] inline bool sameCentreAndSize(const Vec3* shape, const Vec3* slot) {
-  static_assert(2 * sizeof(Vec3) == 3 * sizeof(uint64_t));
-  uint64_t a[3], b[3];
-  std::memcpy(a, shape, sizeof a);
-  std::memcpy(b, slot, sizeof b);
-  return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) == 0;
+// Whether a box's trigger flag, centre and size (kBoxBytes from the flag)
+// have the bits kept in its stamp slot; the three bytes after the flag are
+// left out.
+[[gnu::always_inline]] inline bool sameBoxBytes(const Shape& sh, const unsigned char* kept) {
+  using Slot = PhysicsWorld::Impl::StampSlot;
+  const unsigned char* now = reinterpret_cast<const unsigned char*>(&sh.isTrigger);
+  constexpr size_t kTail = Slot::kBoxBytes - 16;  // the second load ends where the run does
+#if defined(__SSE2__)
+  const __m128i head = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept)));
+  const __m128i tail = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now + kTail)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + kTail)));
+  return ((_mm_movemask_epi8(head) | 0xe) & _mm_movemask_epi8(tail)) == 0xffff;
+#else
+  uint64_t a[4], b[4];
+  std::memcpy(a, now, 16);
+  std::memcpy(a + 2, now + kTail, 16);
+  std::memcpy(b, kept, 16);
+  std::memcpy(b + 2, kept + kTail, 16);
+  constexpr uint64_t kFlagPad = std::endian::native == std::endian::little ? 0xffffff00ull : 0x00ffffff00000000ull;
+  return (((a[0] ^ b[0]) & ~kFlagPad) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3])) == 0;
+#endif
 }
 }  // namespace
 
 inline bool PhysicsWorld::Impl::stampsUnchanged(const StampSlot& t, const SyncSlot& r) {
-  // A reparenting stamps the node, so while its stamp is old its parent is
-  // still t.parent.
   const uint64_t seen = t.seen;
-  if (!t.onOwner && (t.node->changeStamp() > seen || (t.parent && chainStamp(t.parent, t.owner) > seen))) return false;
+  const unsigned m = t.mode;
+  if (m == StampSlot::kRootBox) return t.node->changeStamp() <= seen && sameBoxBytes(*t.shape, t.box.data());
+  if (!(m & StampSlot::kOnOwner) &&
+      (t.node->changeStamp() > seen || ((m & StampSlot::kNested) && chainStamp(t.node->parent(), t.owner) > seen)))
+    return false;
   // The owner's scale is composed from nodes above the walk's end.
-  if (t.owner && t.owner->scaleStamp > seen) return false;
+  if ((m & StampSlot::kOwned) && t.owner->scaleStamp > seen) return false;
   const Shape& sh = *t.shape;
-  if (sh.isTrigger != static_cast<bool>(t.trigger)) return false;
-  if (t.isBox) return sameCentreAndSize(&sh.centre, &t.centre);
-  return physics_bits::bitsDiff(sh.centre, t.centre) == 0 && sh.geometry(r.worldScale) == r.geom;
+  if (m & StampSlot::kBox) return sameBoxBytes(sh, t.box.data());
+  return sh.isTrigger == r.trigger && physics_bits::bitsDiff(sh.centre, r.centre) == 0 &&
+         sh.geometry(r.worldScale) == r.geom;
 }
 
 void PhysicsWorld::Impl::sync(bool stepping) {
@@ -753,20 +772,20 @@ void PhysicsWorld::Impl::sync(bool stepping) {
     if (i < fetchEnd) {
       __builtin_prefetch(&stampSlots_[i + kSlotsAhead]);
       const StampSlot& a = stampSlots_[i + kAhead];
-      if (a.valid) {
+      if (a.valid()) {
         __builtin_prefetch(a.node->changeStampAddress());
-        const char* fields = reinterpret_cast<const char*>(&a.shape->centre);
+        const char* fields = reinterpret_cast<const char*>(&a.shape->isTrigger);
         __builtin_prefetch(fields);
-        __builtin_prefetch(fields + 2 * sizeof(Vec3) - 1);  // a box's size, after the centre
+        __builtin_prefetch(fields + StampSlot::kBoxBytes - 1);  // a box's size, after the centre
       }
     }
     StampSlot& t = stampSlots_[i];
-    SyncSlot& r = syncSlots_[i];  // read only when the stamps do not settle it
-    if (slotsHold && t.valid) {   // t.valid is r.valid
+    SyncSlot& r = syncSlots_[i];   // read only when the stamps do not settle it
+    if (slotsHold && t.valid()) {  // t.valid() is r.valid
       if (stampsUnchanged(t, r)) continue;
       // Stamped but the same values (a node set to where it was): confirmed again.
       if (r.nested ? nestedUnchanged(r) : rootUnchanged(r)) {
-        t.seen = syncStamp_ & StampSlot::kSeenMask;
+        t.seen = syncStamp_;
         continue;
       }
     }

@@ -452,20 +452,32 @@ struct PhysicsWorld::Impl {
   // still, pass with a read of each node's stamp. One cache line each.
   struct alignas(64) StampSlot {
     const Node* node = nullptr;
-    const Node* parent = nullptr;  // where the walk up from the node starts
     const Shape* shape = nullptr;
     const BodyRec* owner = nullptr;  // its node ends the walk (nullptr: the scene root)
-    uint64_t seen : 59 = 0;          // the change counter when last confirmed (it never gets near 2^59)
-    uint64_t valid : 1 = 0;          // follows SyncSlot::valid
-    uint64_t trigger : 1 = 0;
-    uint64_t onOwner : 1 = 0;  // on the owning body's own node: its pose is the centre
-    uint64_t isBox : 1 = 0;    // a box whose size follows its centre: both compared as bytes (else its geometry)
-    Vec3 centre;
-    Vec3 size;  // a box's size (right after the centre, as in the box)
-    static constexpr uint64_t kSeenMask = (uint64_t{1} << 59) - 1;
+    uint64_t seen = 0;               // the change counter when last confirmed
+    // A box's trigger flag, centre and size as they lay in the box, a run of
+    // kBoxBytes from the flag: compared in two loads. The bytes between the
+    // flag and the centre are not compared.
+    static constexpr size_t kBoxBytes = sizeof(uint32_t) + 2 * sizeof(Vec3);
+    std::array<unsigned char, kBoxBytes> box{};
+    // What the check has to look at (0: the slot is not in use).
+    enum Mode : uint8_t {
+      kValid = 1,  // follows SyncSlot::valid
+      // Under a parent: the walk up starts there. While the node's stamp is
+      // old, its parent is still the one it had when the slot was confirmed
+      // (a reparenting stamps the node).
+      kNested = 2,
+      kOnOwner = 4,  // on the owning body's own node: its pose is the centre
+      kBox = 8,      // a box laid out as kBoxBytes (else its fields are compared one by one)
+      kOwned = 16,   // in a body's compound
+      // A box at the scene root without a body (the road's triggers): its
+      // node's stamp and its bytes are all there is to check.
+      kRootBox = kValid | kBox,
+    };
+    uint8_t mode = 0;
+    bool valid() const { return mode != 0; }
   };
   static_assert(sizeof(StampSlot) == 64);
-  static_assert(offsetof(StampSlot, size) == offsetof(StampSlot, centre) + sizeof(Vec3));
   std::vector<StampSlot> stampSlots_;  // parallel to shapes_
   // Whether no stamp on a valid slot's chain is newer than its last
   // confirmation and the unstamped inputs are as they were (false: compare

@@ -763,38 +763,43 @@ void PhysicsWorld::Impl::sync(bool stepping) {
   const size_t count = shapes_.size();
   // Owners found anew take every shape through the full sync.
   const bool slotsHold = !ownersDirty_;
+  // The full sync of a shape adds and removes no shape: the arrays stay put.
+  StampSlot* const stamps = stampSlots_.data();
+  SyncSlot* const syncs = syncSlots_.data();
+  auto visit = [&](size_t i) __attribute__((always_inline)) {
+    StampSlot& t = stamps[i];
+    SyncSlot& r = syncs[i];        // read only when the stamps do not settle it
+    if (slotsHold && t.valid()) {  // t.valid() is r.valid
+      if (stampsUnchanged(t, r)) return;
+      // Stamped but the same values (a node set to where it was): confirmed again.
+      if (r.nested ? nestedUnchanged(r) : rootUnchanged(r)) {
+        t.seen = syncStamp_;
+        return;
+      }
+    }
+    if (!shapes_[i]) return;  // removed
+    ShapeRec& s = *shapes_[i];
+    syncShape(s, stepping);
+    noteSyncSlot(r, s);
+    noteStampSlot(t, r, syncStamp_);
+  };
   // The slots are read in order; their nodes and shapes are not: fetch those
   // a few slots ahead (a node that is not read, or a shape's line without a
   // size, costs a wasted fetch rather than a test).
   constexpr size_t kAhead = 6, kSlotsAhead = 12;
   const size_t fetchEnd = count > kSlotsAhead ? count - kSlotsAhead : 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (i < fetchEnd) {
-      __builtin_prefetch(&stampSlots_[i + kSlotsAhead]);
-      const StampSlot& a = stampSlots_[i + kAhead];
-      if (a.valid()) {
-        __builtin_prefetch(a.node->changeStampAddress());
-        const char* fields = reinterpret_cast<const char*>(&a.shape->isTrigger);
-        __builtin_prefetch(fields);
-        __builtin_prefetch(fields + StampSlot::kBoxBytes - 1);  // a box's size, after the centre
-      }
+  for (size_t i = 0; i < fetchEnd; ++i) {
+    __builtin_prefetch(&stamps[i + kSlotsAhead]);
+    const StampSlot& a = stamps[i + kAhead];
+    if (a.valid()) {
+      __builtin_prefetch(a.node->changeStampAddress());
+      const char* fields = reinterpret_cast<const char*>(&a.shape->isTrigger);
+      __builtin_prefetch(fields);
+      __builtin_prefetch(fields + StampSlot::kBoxBytes - 1);  // a box's size, after the centre
     }
-    StampSlot& t = stampSlots_[i];
-    SyncSlot& r = syncSlots_[i];   // read only when the stamps do not settle it
-    if (slotsHold && t.valid()) {  // t.valid() is r.valid
-      if (stampsUnchanged(t, r)) continue;
-      // Stamped but the same values (a node set to where it was): confirmed again.
-      if (r.nested ? nestedUnchanged(r) : rootUnchanged(r)) {
-        t.seen = syncStamp_;
-        continue;
-      }
-    }
-    if (!shapes_[i]) continue;  // removed
-    ShapeRec& s = *shapes_[i];
-    syncShape(s, stepping);
-    noteSyncSlot(r, s);
-    noteStampSlot(t, r, syncStamp_);
+    visit(i);
   }
+  for (size_t i = fetchEnd; i < count; ++i) visit(i);
 
   std::vector<ObjRec*> dirty;
   dirty.swap(dirtyObjs_);

@@ -888,7 +888,9 @@ void PhysicsWorld::Impl::setBounds(ObjRec& o) {
 }
 
 void PhysicsWorld::Impl::syncBody(BodyRec& b, bool stepping) {
-  applyBodyProps(b);
+  // The check applyBodyProps starts with, here where it costs no call.
+  if (!b.propsSeenValid || std::memcmp(propsBytes(*b.body), b.propsSeen.data(), BodyRec::kPropsBytes) != 0)
+    applyBodyProps(b);
   // Moved under another node: whether it rides on a body may have changed,
   // and Bullet filters a pair only when it first finds it (see ridesOn).
   const Node* parent = b.body->node().parent();

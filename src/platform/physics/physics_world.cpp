@@ -1480,14 +1480,24 @@ void PhysicsWorld::Impl::writeBackBodies() {
 // it have an effect, unless the island pass would wake a body.
 
 namespace {
-uint32_t bitsDiff(const btVector3& a, const btVector3& b) {
+// Nonzero where x, y or z differ (a vector's fourth lane is not compared).
+// Every kinematic body's save asks for a dozen of these.
+[[gnu::always_inline]] inline uint32_t bitsDiff(const btVector3& a, const btVector3& b) {
+#if defined(__SSE2__)
+  // A btVector3 is four floats: one load each.
+  static_assert(sizeof(btVector3) == 16);
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&a.x()));
+  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b.x()));
+  return static_cast<uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi32(x, y)) & 0x0fff);
+#else
   using physics_bits::bitsDiff;
   return bitsDiff(a.x(), b.x()) | bitsDiff(a.y(), b.y()) | bitsDiff(a.z(), b.z());
+#endif
 }
-uint32_t bitsDiff(const btMatrix3x3& x, const btMatrix3x3& y) {
+[[gnu::always_inline]] inline uint32_t bitsDiff(const btMatrix3x3& x, const btMatrix3x3& y) {
   return bitsDiff(x[0], y[0]) | bitsDiff(x[1], y[1]) | bitsDiff(x[2], y[2]);
 }
-uint32_t bitsDiff(const btTransform& a, const btTransform& b) {
+[[gnu::always_inline]] inline uint32_t bitsDiff(const btTransform& a, const btTransform& b) {
   return bitsDiff(a.getOrigin(), b.getOrigin()) | bitsDiff(a.getBasis(), b.getBasis());
 }
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "platform/physics_fixture.h"
 #include "platform/tween/tween_service.h"
@@ -106,6 +107,45 @@ TEST_F(ShapeSyncTest, EveryChangeAShapeFollowsReachesTheStep) {
       else
         EXPECT_TRUE(saw("enter", "gate"));
     }
+}
+
+TEST_F(ShapeSyncTest, EachAxisOfABoxsCentreAndSizeReachesTheStep) {
+  // A unit gate that has stood still, a unit probe 1.5 beside it along one
+  // axis; moving the gate's centre or stretching it along that axis alone
+  // brings them together. The gate is at the root, under a node, or one of
+  // a kinematic body's trigger shapes.
+  enum class Where { Root, Nested, OnBody };
+  for (Where where : {Where::Root, Where::Nested, Where::OnBody})
+    for (int axis = 0; axis < 3; ++axis)
+      for (bool bySize : {false, true}) {
+        SCOPED_TRACE(std::string(where == Where::Root     ? "root"
+                                 : where == Where::Nested ? "nested"
+                                                          : "on a body") +
+                     (bySize ? " size " : " centre ") + std::to_string(axis));
+        resetScene();
+        SceneObject& h = make("holder", {0, 0, 0});
+        SceneObject& g = make("gate", {0, 0, 4}, where == Where::Root ? nullptr : &h);
+        BoxShape& b = box(g, {1, 1, 1}, true);
+        Vec3 at{0, 0, 4};
+        (axis == 0 ? at.x : axis == 1 ? at.y : at.z) += 1.5f;
+        probe = &make("probe", at);
+        box(*probe, {1, 1, 1});
+        body(where == Where::OnBody ? h : *probe, true, false);
+        probeLog = log(*probe);
+        frames(5);
+        ASSERT_FALSE(saw("stay", "gate"));
+        if (bySize) {
+          Vec3 size = b.size;
+          (axis == 0 ? size.x : axis == 1 ? size.y : size.z) = 4;
+          b.size = size;
+        } else {
+          Vec3 centre = b.centre;
+          (axis == 0 ? centre.x : axis == 1 ? centre.y : centre.z) = 1.5f;
+          b.centre = centre;
+        }
+        frames(1);
+        EXPECT_TRUE(saw("enter", "gate"));
+      }
 }
 
 TEST_F(ShapeSyncTest, EveryChangeOfAStillRootShapeReachesTheStep) {

@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/frame/engine.h"
 #include "platform/object/node.h"
@@ -253,7 +258,7 @@ void PhysicsWorld::Impl::removeShape(Shape& shape) {
   if (s->bt) graveyard_.push_back(std::move(s->bt));
   const size_t slot = s->slot;
   syncSlots_[slot].valid = false;
-  stampSlots_[slot].valid = 0;
+  stampSlots_[slot].mode = 0;
   shapes_[slot].reset();
   ++removedShapes_;
   structureDirty_ = true;
@@ -364,8 +369,21 @@ float PhysicsWorld::Impl::dragToDamping(float drag) const {
   return clamp(1.0f - std::pow(keep, 1.0f / dt), 0.0f, 1.0f);
 }
 
+namespace {
+// The body's fields from mass to freezeRotationZ: declared side by side, so
+// they are one run of bytes.
+const char* propsBytes(const PhysicsBody& pb) {
+  const char* first = reinterpret_cast<const char*>(&pb.mass);
+  assert(reinterpret_cast<const char*>(&pb.freezeRotationZ) + 1 == first + BodyRec::kPropsBytes);
+  return first;
+}
+}  // namespace
+
 void PhysicsWorld::Impl::applyBodyProps(BodyRec& b, bool force) {
   PhysicsBody& pb = *b.body;
+  // Every sync asks each body: most never change their fields.
+  const char* props = propsBytes(pb);
+  if (!force && b.propsSeenValid && std::memcmp(props, b.propsSeen.data(), BodyRec::kPropsBytes) == 0) return;
   btRigidBody& rb = *b.rb;
   const float mass = std::max(pb.mass, 1e-6f);
   const bool kin = pb.isKinematic;
@@ -429,12 +447,19 @@ void PhysicsWorld::Impl::applyBodyProps(BodyRec& b, bool force) {
     b.freeze = f;
   }
   b.applied = true;
+  std::memcpy(b.propsSeen.data(), props, BodyRec::kPropsBytes);
+  // A NaN never equals what was pushed: such a body is pushed again at every
+  // call, as it was before these bytes were kept.
+  b.propsSeenValid = pb.mass == pb.mass && pb.drag == pb.drag && pb.angularDrag == pb.angularDrag;
 }
 
 void PhysicsWorld::Impl::setGravity(Vec3 g) {
   world->setGravity(toBt(g));
   for (auto& b : bodies_)
-    if (b) applyBodyProps(*b);
+    if (b) {
+      b->propsSeenValid = false;  // the gravity a body is given follows the world's
+      applyBodyProps(*b);
+    }
 }
 
 // ---- Bullet objects --------------------------------------------------------------
@@ -669,17 +694,45 @@ BodyRec* PhysicsWorld::Impl::findOwner(const Node& n) const {
   return nullptr;
 }
 
+namespace {
+// Whether a box's trigger flag, centre and size (kBoxBytes from the flag)
+// have the bits kept in its stamp slot; the three bytes after the flag are
+// left out.
+[[gnu::always_inline]] inline bool sameBoxBytes(const Shape& sh, const unsigned char* kept) {
+  using Slot = PhysicsWorld::Impl::StampSlot;
+  const unsigned char* now = reinterpret_cast<const unsigned char*>(&sh.isTrigger);
+  constexpr size_t kTail = Slot::kBoxBytes - 16;  // the second load ends where the run does
+#if defined(__SSE2__)
+  const __m128i head = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept)));
+  const __m128i tail = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now + kTail)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + kTail)));
+  return ((_mm_movemask_epi8(head) | 0xe) & _mm_movemask_epi8(tail)) == 0xffff;
+#else
+  uint64_t a[4], b[4];
+  std::memcpy(a, now, 16);
+  std::memcpy(a + 2, now + kTail, 16);
+  std::memcpy(b, kept, 16);
+  std::memcpy(b + 2, kept + kTail, 16);
+  constexpr uint64_t kFlagPad = std::endian::native == std::endian::little ? 0xffffff00ull : 0x00ffffff00000000ull;
+  return (((a[0] ^ b[0]) & ~kFlagPad) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3])) == 0;
+#endif
+}
+}  // namespace
+
 inline bool PhysicsWorld::Impl::stampsUnchanged(const StampSlot& t, const SyncSlot& r) {
-  // A reparenting stamps the node, so while its stamp is old its parent is
-  // still t.parent.
   const uint64_t seen = t.seen;
-  if (!t.onOwner && (t.node->changeStamp() > seen || (t.parent && chainStamp(t.parent, t.owner) > seen))) return false;
+  const unsigned m = t.mode;
+  if (m == StampSlot::kRootBox) return t.node->changeStamp() <= seen && sameBoxBytes(*t.shape, t.box.data());
+  if (!(m & StampSlot::kOnOwner) &&
+      (t.node->changeStamp() > seen || ((m & StampSlot::kNested) && chainStamp(t.node->parent(), t.owner) > seen)))
+    return false;
   // The owner's scale is composed from nodes above the walk's end.
-  if (t.owner && t.owner->scaleStamp > seen) return false;
+  if ((m & StampSlot::kOwned) && t.owner->scaleStamp > seen) return false;
   const Shape& sh = *t.shape;
-  if (physics_bits::bitsDiff(sh.centre, t.centre) != 0 || sh.isTrigger != static_cast<bool>(t.trigger)) return false;
-  return t.isBox ? physics_bits::bitsDiff(static_cast<const BoxShape&>(sh).size, t.size) == 0
-                 : sh.geometry(r.worldScale) == r.geom;
+  if (m & StampSlot::kBox) return sameBoxBytes(sh, t.box.data());
+  return sh.isTrigger == r.trigger && physics_bits::bitsDiff(sh.centre, r.centre) == 0 &&
+         sh.geometry(r.worldScale) == r.geom;
 }
 
 void PhysicsWorld::Impl::sync(bool stepping) {
@@ -708,35 +761,45 @@ void PhysicsWorld::Impl::sync(bool stepping) {
   syncStamp_ = Node::lastChangeStamp();
   for (auto& b : bodies_) syncBody(*b, stepping);
   const size_t count = shapes_.size();
-  for (size_t i = 0; i < count; ++i) {
-    // The slots are read in order; their nodes and shapes are not: fetch
-    // those a few slots ahead.
-    constexpr size_t kAhead = 6, kSlotsAhead = 12;
-    if (i + kSlotsAhead < count) __builtin_prefetch(&stampSlots_[i + kSlotsAhead]);
-    if (i + kAhead < count) {
-      const StampSlot& a = stampSlots_[i + kAhead];
-      if (a.valid) {
-        if (!a.onOwner) __builtin_prefetch(a.node->changeStampAddress());
-        __builtin_prefetch(&a.shape->centre);
-        if (a.isBox) __builtin_prefetch(&static_cast<const BoxShape*>(a.shape)->size);
-      }
-    }
-    StampSlot& t = stampSlots_[i];
-    SyncSlot& r = syncSlots_[i];     // read only when the stamps do not settle it
-    if (!ownersDirty_ && t.valid) {  // t.valid is r.valid
-      if (stampsUnchanged(t, r)) continue;
+  // Owners found anew take every shape through the full sync.
+  const bool slotsHold = !ownersDirty_;
+  // The full sync of a shape adds and removes no shape: the arrays stay put.
+  StampSlot* const stamps = stampSlots_.data();
+  SyncSlot* const syncs = syncSlots_.data();
+  auto visit = [&](size_t i) __attribute__((always_inline)) {
+    StampSlot& t = stamps[i];
+    SyncSlot& r = syncs[i];        // read only when the stamps do not settle it
+    if (slotsHold && t.valid()) {  // t.valid() is r.valid
+      if (stampsUnchanged(t, r)) return;
       // Stamped but the same values (a node set to where it was): confirmed again.
       if (r.nested ? nestedUnchanged(r) : rootUnchanged(r)) {
-        t.seen = syncStamp_ & StampSlot::kSeenMask;
-        continue;
+        t.seen = syncStamp_;
+        return;
       }
     }
-    if (!shapes_[i]) continue;  // removed
+    if (!shapes_[i]) return;  // removed
     ShapeRec& s = *shapes_[i];
     syncShape(s, stepping);
     noteSyncSlot(r, s);
     noteStampSlot(t, r, syncStamp_);
+  };
+  // The slots are read in order; their nodes and shapes are not: fetch those
+  // a few slots ahead (a node that is not read, or a shape's line without a
+  // size, costs a wasted fetch rather than a test).
+  constexpr size_t kAhead = 6, kSlotsAhead = 12;
+  const size_t fetchEnd = count > kSlotsAhead ? count - kSlotsAhead : 0;
+  for (size_t i = 0; i < fetchEnd; ++i) {
+    __builtin_prefetch(&stamps[i + kSlotsAhead]);
+    const StampSlot& a = stamps[i + kAhead];
+    if (a.valid()) {
+      __builtin_prefetch(a.node->changeStampAddress());
+      const char* fields = reinterpret_cast<const char*>(&a.shape->isTrigger);
+      __builtin_prefetch(fields);
+      __builtin_prefetch(fields + StampSlot::kBoxBytes - 1);  // a box's size, after the centre
+    }
+    visit(i);
   }
+  for (size_t i = fetchEnd; i < count; ++i) visit(i);
 
   std::vector<ObjRec*> dirty;
   dirty.swap(dirtyObjs_);
@@ -825,7 +888,9 @@ void PhysicsWorld::Impl::setBounds(ObjRec& o) {
 }
 
 void PhysicsWorld::Impl::syncBody(BodyRec& b, bool stepping) {
-  applyBodyProps(b);
+  // The check applyBodyProps starts with, here where it costs no call.
+  if (!b.propsSeenValid || std::memcmp(propsBytes(*b.body), b.propsSeen.data(), BodyRec::kPropsBytes) != 0)
+    applyBodyProps(b);
   // Moved under another node: whether it rides on a body may have changed,
   // and Bullet filters a pair only when it first finds it (see ridesOn).
   const Node* parent = b.body->node().parent();
@@ -1415,14 +1480,24 @@ void PhysicsWorld::Impl::writeBackBodies() {
 // it have an effect, unless the island pass would wake a body.
 
 namespace {
-uint32_t bitsDiff(const btVector3& a, const btVector3& b) {
+// Nonzero where x, y or z differ (a vector's fourth lane is not compared).
+// Every kinematic body's save asks for a dozen of these.
+[[gnu::always_inline]] inline uint32_t bitsDiff(const btVector3& a, const btVector3& b) {
+#if defined(__SSE2__)
+  // A btVector3 is four floats: one load each.
+  static_assert(sizeof(btVector3) == 16);
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&a.x()));
+  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b.x()));
+  return static_cast<uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi32(x, y)) & 0x0fff);
+#else
   using physics_bits::bitsDiff;
   return bitsDiff(a.x(), b.x()) | bitsDiff(a.y(), b.y()) | bitsDiff(a.z(), b.z());
+#endif
 }
-uint32_t bitsDiff(const btMatrix3x3& x, const btMatrix3x3& y) {
+[[gnu::always_inline]] inline uint32_t bitsDiff(const btMatrix3x3& x, const btMatrix3x3& y) {
   return bitsDiff(x[0], y[0]) | bitsDiff(x[1], y[1]) | bitsDiff(x[2], y[2]);
 }
-uint32_t bitsDiff(const btTransform& a, const btTransform& b) {
+[[gnu::always_inline]] inline uint32_t bitsDiff(const btTransform& a, const btTransform& b) {
   return bitsDiff(a.getOrigin(), b.getOrigin()) | bitsDiff(a.getBasis(), b.getBasis());
 }
 }  // namespace

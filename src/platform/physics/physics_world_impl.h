@@ -16,6 +16,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -188,6 +189,12 @@ struct BodyRec {
   ObjRec solids, triggers;
   // What was last pushed to Bullet.
   bool applied = false;
+  // The body's fields (mass to freezeRotationZ, side by side) byte for byte
+  // as the last full applyBodyProps found them: while they are the same and
+  // the world's gravity is too, there is nothing to push (see applyBodyProps).
+  static constexpr size_t kPropsBytes = 3 * sizeof(float) + 8 * sizeof(bool);
+  std::array<char, kPropsBytes> propsSeen{};
+  bool propsSeenValid = false;
   bool kinematic = false;
   float mass = 0;
   Vec3 gravity;
@@ -445,17 +452,30 @@ struct PhysicsWorld::Impl {
   // still, pass with a read of each node's stamp. One cache line each.
   struct alignas(64) StampSlot {
     const Node* node = nullptr;
-    const Node* parent = nullptr;  // where the walk up from the node starts
     const Shape* shape = nullptr;
     const BodyRec* owner = nullptr;  // its node ends the walk (nullptr: the scene root)
-    uint64_t seen : 59 = 0;          // the change counter when last confirmed (it never gets near 2^59)
-    uint64_t valid : 1 = 0;          // follows SyncSlot::valid
-    uint64_t trigger : 1 = 0;
-    uint64_t onOwner : 1 = 0;  // on the owning body's own node: its pose is the centre
-    uint64_t isBox : 1 = 0;    // a box: its size is compared (else its geometry)
-    Vec3 centre;
-    Vec3 size;  // a box's size
-    static constexpr uint64_t kSeenMask = (uint64_t{1} << 59) - 1;
+    uint64_t seen = 0;               // the change counter when last confirmed
+    // A box's trigger flag, centre and size as they lay in the box, a run of
+    // kBoxBytes from the flag: compared in two loads. The bytes between the
+    // flag and the centre are not compared.
+    static constexpr size_t kBoxBytes = sizeof(uint32_t) + 2 * sizeof(Vec3);
+    std::array<unsigned char, kBoxBytes> box{};
+    // What the check has to look at (0: the slot is not in use).
+    enum Mode : uint8_t {
+      kValid = 1,  // follows SyncSlot::valid
+      // Under a parent: the walk up starts there. While the node's stamp is
+      // old, its parent is still the one it had when the slot was confirmed
+      // (a reparenting stamps the node).
+      kNested = 2,
+      kOnOwner = 4,  // on the owning body's own node: its pose is the centre
+      kBox = 8,      // a box laid out as kBoxBytes (else its fields are compared one by one)
+      kOwned = 16,   // in a body's compound
+      // A box at the scene root without a body (the road's triggers): its
+      // node's stamp and its bytes are all there is to check.
+      kRootBox = kValid | kBox,
+    };
+    uint8_t mode = 0;
+    bool valid() const { return mode != 0; }
   };
   static_assert(sizeof(StampSlot) == 64);
   std::vector<StampSlot> stampSlots_;  // parallel to shapes_

@@ -36,6 +36,11 @@ struct ShapeGeometry {
 };
 
 class Shape : public Component {
+  // Ahead of the fields, so that a box's size follows its centre directly:
+  // the sync compares both in one run of bytes.
+  friend struct PhysicsWorld::Impl;
+  ShapeRec* rec_ = nullptr;
+
  public:
   bool isTrigger = false;
   Vec3 centre;  // in the node's local space
@@ -55,10 +60,6 @@ class Shape : public Component {
   static void describeShape(TypeBuilder<T>& t) {
     t.template field<bool>("isTrigger", &T::isTrigger).template field<Vec3>("centre", &T::centre);
   }
-
- private:
-  friend struct PhysicsWorld::Impl;
-  ShapeRec* rec_ = nullptr;
 };
 
 }  // namespace haul

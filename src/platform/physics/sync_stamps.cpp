@@ -1,6 +1,7 @@
 // The sync's first check of a shape that stood still: node change stamps
 // instead of recomputing and comparing its pose.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/object/node.h"
 #include "platform/physics/box_shape.h"
@@ -23,18 +24,24 @@ uint64_t PhysicsWorld::Impl::walkChainStamp(const Node* from, const BodyRec* bod
 }
 
 void PhysicsWorld::Impl::noteStampSlot(StampSlot& t, const SyncSlot& r, uint64_t seen) {
-  t.valid = r.valid;
-  if (!t.valid) return;
+  t.mode = 0;
+  if (!r.valid) return;
   t.node = r.node;
-  t.parent = r.parent;
   t.owner = r.owner;
-  t.onOwner = r.owner && t.node == &r.owner->body->node();
   t.shape = r.shape;
-  t.isBox = r.boxSize != nullptr;
-  t.seen = seen & StampSlot::kSeenMask;
-  t.centre = r.centre;
-  t.size = r.size;
-  t.trigger = r.trigger;
+  // The loop compares a box's flag, centre and size as one run of bytes:
+  // only where they lie as the run expects (else the fields one by one).
+  const char* flag = reinterpret_cast<const char*>(&r.shape->isTrigger);
+  const bool box = r.boxSize != nullptr && reinterpret_cast<const char*>(&r.shape->centre) == flag + sizeof(uint32_t) &&
+                   reinterpret_cast<const char*>(r.boxSize) == flag + sizeof(uint32_t) + sizeof(Vec3);
+  if (box) std::memcpy(t.box.data(), flag, StampSlot::kBoxBytes);
+  unsigned m = StampSlot::kValid;
+  if (r.parent) m |= StampSlot::kNested;
+  if (r.owner) m |= StampSlot::kOwned;
+  if (r.owner && t.node == &r.owner->body->node()) m |= StampSlot::kOnOwner;
+  if (box) m |= StampSlot::kBox;
+  t.mode = static_cast<uint8_t>(m);
+  t.seen = seen;
 }
 
 }  // namespace haul

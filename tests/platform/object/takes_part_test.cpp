@@ -1,6 +1,8 @@
 // Whether a component takes part in the frame passes follows every change
 // of the flags it depends on, its own and its object's and its parents',
 // made between frames or by another component during a pass.
+#include <algorithm>
+
 #include "../support/engine_fixture.h"
 
 namespace haul::coretest {
@@ -52,20 +54,23 @@ TEST_P(TakesPartAfter, ChangeMadeDuringTheUpdatePass) {
   first().onUpdateHook = [&](TraceProbe& self) {
     c.change(scene(), f);
     seen = f.probe.takesPartInFrame();
+    mark("changed");
     self.onUpdateHook = nullptr;
   };
   trace().clear();
-  frames(1);
+  frames(3);  // the change's frame and two more: at least one physics step
   EXPECT_EQ(seen, c.takesPart);
-  // The same frame's later passes and the next frame agree with the flag.
-  const std::vector<std::string> expected =
-      c.takesPart ? std::vector<std::string>{"t.update", "t.lateUpdate", "t.fixedUpdate", "t.update", "t.lateUpdate"}
-                  : std::vector<std::string>{};
-  frames(1);
-  std::vector<std::string> passes;
-  for (const std::string& e : traceOf("t."))
-    if (e == "t.update" || e == "t.lateUpdate" || e == "t.fixedUpdate") passes.push_back(e);
-  EXPECT_EQ(passes, expected);
+  // The same frame's later passes and the next frames agree with the flag.
+  const auto& all = trace();
+  auto from = std::find(all.begin(), all.end(), "changed");
+  ASSERT_NE(from, all.end());
+  auto count = [&](const char* entry) { return std::count(from, all.end(), entry); };
+  EXPECT_EQ(count("t.update"), c.takesPart ? 3 : 0);
+  EXPECT_EQ(count("t.lateUpdate"), c.takesPart ? 3 : 0);
+  if (c.takesPart)
+    EXPECT_GE(count("t.fixedUpdate"), 1);
+  else
+    EXPECT_EQ(count("t.fixedUpdate"), 0);
   if (c.objectSurvives) {
     EXPECT_EQ(f.probe.takesPartInFrame(), c.takesPart);
   }

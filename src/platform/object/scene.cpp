@@ -167,15 +167,18 @@ void Scene::collectSubtree(SceneObject& o, std::vector<SceneObject*>& out) {
 
 void Scene::destroy(SceneObject& object) {
   if (object.pendingDestroy_) return;
-  std::vector<SceneObject*> sub;
-  collectSubtree(object, sub);
   object.markStructureChanged();
-  for (SceneObject* s : sub) {
-    s->pendingDestroy_ = true;
-    s->refreshComponentsTakePart();
-    s->structureStamp_ = object.structureStamp_;
-  }
+  markDoomed(object, object.structureStamp_);
   destroyObjects_.push_back(&object);
+}
+
+// Marks a subtree in place: popups and smoke go every few frames, and a
+// list of the subtree for each would be one more allocation each time.
+void Scene::markDoomed(SceneObject& o, uint64_t stamp) {
+  o.pendingDestroy_ = true;
+  o.refreshComponentsTakePart();
+  o.structureStamp_ = stamp;
+  for (Node* ch : o.node_.children()) markDoomed(ch->object(), stamp);
 }
 
 void Scene::destroy(Component& component) {

@@ -258,6 +258,8 @@ inline Mat4 Mat4::timesPlacement(const Mat4& o) const {
   using mat4_detail::Col;
   const Col a0 = mat4_detail::column(m, 0), a1 = mat4_detail::column(m, 1), a2 = mat4_detail::column(m, 2);
   const Col zero = {0, 0, 0, 0};
+  // Written out by the compiler: three columns do not pay for a loop.
+#pragma GCC unroll 3
   for (int c = 0; c < 3; ++c) {
     const float b0 = o.m[c * 4], b1 = o.m[c * 4 + 1], b2 = o.m[c * 4 + 2];
     mat4_detail::setColumn(r.m, c, ((zero + a0 * b0) + a1 * b1) + a2 * b2);

@@ -185,10 +185,21 @@ class alignas(32) Node {
   void setRotationUnderParent(Quat world);
   // Stores the pose converted into the parent's space; true when that changed what was stored.
   bool setWorldPoseUnderParent(Vec3 world, Quat rot);
-  // Bit for bit (so -0 differs from 0 and a NaN equals its own bits): a
-  // compare of whole words, a few instructions and branches, not one per lane.
-  static bool sameBits(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-  static bool sameBits(Quat a, Quat b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+  // Bit for bit (so -0 differs from 0 and a NaN equals its own bits), two
+  // lanes per compare: a moving node leaves after the first, a still one
+  // after four compares, not seven.
+  static bool sameBits(Vec3 a, Vec3 b) { return firstTwo(&a.x) == firstTwo(&b.x) && lane(a.z) == lane(b.z); }
+  static bool sameBits(Quat a, Quat b) { return firstTwo(&a.x) == firstTwo(&b.x) && firstTwo(&a.z) == firstTwo(&b.z); }
+  static uint64_t firstTwo(const float* lanes) {
+    uint64_t bits;
+    std::memcpy(&bits, lanes, sizeof bits);
+    return bits;
+  }
+  static uint32_t lane(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+  }
   void touch() { stamp_ = ++lastStamp_; }
 
   // One thread runs the engine; the counters are never shared across threads.

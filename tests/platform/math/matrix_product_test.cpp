@@ -135,5 +135,19 @@ TEST(MatrixProduct, ThePlacementTestAnswersAsTheFloatComparison) {
   EXPECT_TRUE(negativeZeros.isAffine());
 }
 
+// The drawing data and the kept world poses skip the check for matrices made
+// by trs: whatever the values, even infinite or NaN ones, trs makes a
+// placement, so timesPlacement is the product operator* would take.
+TEST(MatrixProduct, TrsAlwaysMakesAPlacement) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Mat4 parent = Mat4::trs({1, 2, 3}, Quat::euler(0, 30, 0), {2, 2, 2});
+  for (float v : {0.0f, -0.0f, 1.0f, inf, -inf, nan}) {
+    const Mat4 local = Mat4::trs({v, 1, 2}, Quat{v, 0, 0, 1}, {v, 1, v});
+    EXPECT_TRUE(local.isAffine()) << v;
+    EXPECT_TRUE(sameBits(parent.timesPlacement(local), parent * local)) << v;
+  }
+}
+
 }  // namespace
 }  // namespace haul

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace haul {
@@ -165,6 +166,9 @@ struct Mat4 {
   static Mat4 lookAt(Vec3 eye, Vec3 target, Vec3 up);
   static Mat4 ortho(float l, float r, float b, float t, float n, float f);
   Mat4 operator*(const Mat4& o) const;
+  // The same product for two matrices the caller knows to be placements
+  // (isAffine() holds for both, e.g. made by trs): without asking again.
+  Mat4 timesPlacement(const Mat4& o) const;
   // *this * trs(t, identity, s) with the same bits, without building the
   // second matrix: a placement scaled along its own axes, then moved.
   Mat4 timesScaleThenMove(Vec3 t, Vec3 s) const;
@@ -175,8 +179,17 @@ struct Mat4 {
   Mat4 inverse() const;
   float& at(int row, int col) { return m[col * 4 + row]; }
   float at(int row, int col) const { return m[col * 4 + row]; }
-  // Whether the bottom row is 0 0 0 1, as for every placement.
-  bool isAffine() const { return m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1; }
+  // Whether the bottom row is 0 0 0 1, as for every placement. Asked before
+  // every product, so on the bits: the three zeros (either sign) together,
+  // then the one; the same answer as comparing the floats, NaNs included.
+  bool isAffine() const {
+    uint32_t b3, b7, b11, b15;
+    std::memcpy(&b3, &m[3], sizeof b3);
+    std::memcpy(&b7, &m[7], sizeof b7);
+    std::memcpy(&b11, &m[11], sizeof b11);
+    std::memcpy(&b15, &m[15], sizeof b15);
+    return ((b3 | b7 | b11) << 1) == 0 && b15 == 0x3f800000u;
+  }
 
  private:
   Mat4 fullProduct(const Mat4& o) const;
@@ -234,6 +247,10 @@ inline Mat4 Mat4::trs(Vec3 t, Quat q, Vec3 s) {
 // or x * 1, and the bottom row comes out as exactly 0 0 0 1 either way.
 inline Mat4 Mat4::operator*(const Mat4& o) const {
   if (!isAffine() || !o.isAffine()) return fullProduct(o);
+  return timesPlacement(o);
+}
+
+inline Mat4 Mat4::timesPlacement(const Mat4& o) const {
   Mat4 r;
   // A column of the result is a sum of this matrix's columns, four rows at
   // once; each row is the same two-step sum as written out element by
@@ -241,6 +258,8 @@ inline Mat4 Mat4::operator*(const Mat4& o) const {
   using mat4_detail::Col;
   const Col a0 = mat4_detail::column(m, 0), a1 = mat4_detail::column(m, 1), a2 = mat4_detail::column(m, 2);
   const Col zero = {0, 0, 0, 0};
+  // Written out by the compiler: three columns do not pay for a loop.
+#pragma GCC unroll 3
   for (int c = 0; c < 3; ++c) {
     const float b0 = o.m[c * 4], b1 = o.m[c * 4 + 1], b2 = o.m[c * 4 + 2];
     mat4_detail::setColumn(r.m, c, ((zero + a0 * b0) + a1 * b1) + a2 * b2);

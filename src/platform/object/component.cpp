@@ -14,6 +14,7 @@ Engine& Component::engine() const {
 void Component::setEnabled(bool e) {
   if (e == enabled_) return;
   enabled_ = e;
+  refreshTakesPart();
   scene().onComponentEnabledChanged(*this);
 }
 

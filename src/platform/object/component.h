@@ -80,9 +80,12 @@ class Component : public Object {
   };
   virtual UpdateBatch updateBatch() const { return nullptr; }
   // Whether the frame passes call this component now: started, enabled,
-  // active and not being destroyed.
+  // active and not being destroyed. Kept as one flag in the component's own
+  // bytes, made again whenever one of those changes (here or on the object),
+  // so a pass over thousands of components never reads their objects.
   bool takesPartInFrame() const {
-    return !pendingDestroy_ && started_ && enabled_ && !object_->pendingDestroy_ && object_->activeInHierarchy_;
+    HAUL_CONTRACT(takesPart_ == takesPartNow(), "a component's frame flag follows the flags it is made from");
+    return takesPart_;
   }
 
   // --- conveniences for game code ---
@@ -112,13 +115,20 @@ class Component : public Object {
  private:
   friend class SceneObject;
   friend class Scene;
+  // What takesPartInFrame() answers, worked out from the flags themselves.
+  bool takesPartNow() const {
+    return !pendingDestroy_ && started_ && enabled_ && !object_->pendingDestroy_ && object_->activeInHierarchy_;
+  }
+  // Called after any of the flags takesPartNow() reads has changed.
+  void refreshTakesPart() { takesPart_ = takesPartNow(); }
   SceneObject* object_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
   bool enabledCalled_ = false;  // onEnable ran and onDisable has not
   bool pendingDestroy_ = false;
-  uint64_t order_ = 0;  // creation order
+  bool takesPart_ = false;  // takesPartNow() as of its inputs' last change
+  uint64_t order_ = 0;      // creation order
 };
 
 }  // namespace haul

@@ -54,8 +54,8 @@ void Node::releasePose() {
 }
 
 const Node::WorldPose& Node::refreshPose() const {
-  PosePool& pool = posePool();
   if (!poseSlot_) {
+    PosePool& pool = posePool();
     if (!pool.free.empty()) {
       poseSlot_ = pool.free.back();
       pool.free.pop_back();
@@ -77,7 +77,9 @@ const Node::WorldPose& Node::refreshPose() const {
   WorldPose& w = poseData_[poseSlot_];
   const Mat4 local = Mat4::trs(pos_, rot_, scale_);
   if (up) {
-    w.world = up->world * local;
+    // trs makes a placement whatever its values: only the parent's matrix
+    // needs the check the product would make.
+    w.world = up->world.isAffine() ? up->world.timesPlacement(local) : up->world * local;
     w.rotation = up->rotation * rot_;
     w.scale = up->scale.mul(scale_);
   } else {

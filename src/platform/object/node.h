@@ -14,8 +14,8 @@
 // scene when objects are destroyed.
 #pragma once
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/math/math.h"
@@ -24,9 +24,11 @@ namespace haul {
 
 class SceneObject;
 
-// Aligned to 32 bytes so that the fields a move touches (parent, stamp and
-// position, 28 bytes at the start) always share one cache line: loops over
-// thousands of moved nodes fetch one line each, not sometimes two.
+// Aligned to 32 bytes and laid out in 32-byte parts, none of which ever
+// straddles a cache line: the first holds what a move and a look at the kept
+// world pose touch (parent, stamp, position, the pose's slot), the second
+// rotation and scale whole. Loops over thousands of moved nodes fetch one or
+// two lines each, never a third for a field split across a line boundary.
 class alignas(32) Node {
   // The kept world pose of a node (see worldPose()): what every reader wants
   // first, the inverse (worked out when first asked for) last.
@@ -183,14 +185,20 @@ class alignas(32) Node {
   void setRotationUnderParent(Quat world);
   // Stores the pose converted into the parent's space; true when that changed what was stored.
   bool setWorldPoseUnderParent(Vec3 world, Quat rot);
-  static bool sameBits(Vec3 a, Vec3 b) {
-    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
-           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
-           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+  // Bit for bit (so -0 differs from 0 and a NaN equals its own bits), two
+  // lanes per compare: a moving node leaves after the first, a still one
+  // after four compares, not seven.
+  static bool sameBits(Vec3 a, Vec3 b) { return firstTwo(&a.x) == firstTwo(&b.x) && lane(a.z) == lane(b.z); }
+  static bool sameBits(Quat a, Quat b) { return firstTwo(&a.x) == firstTwo(&b.x) && firstTwo(&a.z) == firstTwo(&b.z); }
+  static uint64_t firstTwo(const float* lanes) {
+    uint64_t bits;
+    std::memcpy(&bits, lanes, sizeof bits);
+    return bits;
   }
-  static bool sameBits(Quat a, Quat b) {
-    return sameBits(Vec3{a.x, a.y, a.z}, Vec3{b.x, b.y, b.z}) &&
-           std::bit_cast<uint32_t>(a.w) == std::bit_cast<uint32_t>(b.w);
+  static uint32_t lane(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
   }
   void touch() { stamp_ = ++lastStamp_; }
 
@@ -201,21 +209,25 @@ class alignas(32) Node {
   // process, so nodes destroyed late still find it.
   static inline WorldPose* poseData_ = nullptr;
 
-  // Parent, stamp and placement first: what tweens and movers touch every
-  // frame (a move reads the parent, writes the position and raises the
-  // stamp: 28 bytes, in one cache line by the class's alignment).
+  // First 32 bytes: what tweens and movers touch every frame (a move reads
+  // the parent, writes the position and raises the stamp) and what a look at
+  // the kept world pose reads (parent chain, stamps, the pose's slot).
   Node* parent_ = nullptr;
   uint64_t stamp_ = ++lastStamp_;
   Vec3 pos_;
+  // The kept world pose's place in the pool (0: none yet).
+  mutable uint32_t poseSlot_ = 0;
+  // Second 32 bytes: the rest of the local placement, whole.
   Quat rot_;
   Vec3 scale_ = Vec3::one();
-  SceneObject* owner_;
-  std::vector<Node*> children_;
   // Live tweens that target this node's object (kept by the tween service),
   // so that killing the tweens of a node without any costs nothing.
   unsigned tweenCount_ = 0;
-  // The kept world pose's place in the pool (0: none yet).
-  mutable uint32_t poseSlot_ = 0;
+  // Last 32 bytes: what only structure changes read.
+  SceneObject* owner_;
+  std::vector<Node*> children_;
 };
+
+static_assert(sizeof(Node) == 96, "three 32-byte parts (see the field order)");
 
 }  // namespace haul

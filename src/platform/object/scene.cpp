@@ -99,6 +99,7 @@ void Scene::recomputeActive() {
     o.structureStamp_ = stamp;
     if (!o.node_.parent()) {
       o.activeInHierarchy_ = o.activeSelf_;
+      o.refreshComponentsTakePart();
       fixActiveBelow(o);
     }
   }
@@ -108,6 +109,7 @@ void Scene::fixActiveBelow(SceneObject& o) {
   for (Node* ch : o.node_.children()) {
     SceneObject& c = ch->object();
     c.activeInHierarchy_ = c.activeSelf_ && o.activeInHierarchy_;
+    c.refreshComponentsTakePart();
     fixActiveBelow(c);
   }
 }
@@ -165,19 +167,24 @@ void Scene::collectSubtree(SceneObject& o, std::vector<SceneObject*>& out) {
 
 void Scene::destroy(SceneObject& object) {
   if (object.pendingDestroy_) return;
-  std::vector<SceneObject*> sub;
-  collectSubtree(object, sub);
   object.markStructureChanged();
-  for (SceneObject* s : sub) {
-    s->pendingDestroy_ = true;
-    s->structureStamp_ = object.structureStamp_;
-  }
+  markDoomed(object, object.structureStamp_);
   destroyObjects_.push_back(&object);
+}
+
+// Marks a subtree in place: popups and smoke go every few frames, and a
+// list of the subtree for each would be one more allocation each time.
+void Scene::markDoomed(SceneObject& o, uint64_t stamp) {
+  o.pendingDestroy_ = true;
+  o.refreshComponentsTakePart();
+  o.structureStamp_ = stamp;
+  for (Node* ch : o.node_.children()) markDoomed(ch->object(), stamp);
 }
 
 void Scene::destroy(Component& component) {
   if (component.pendingDestroy_) return;
   component.pendingDestroy_ = true;
+  component.takesPart_ = false;
   component.object().markStructureChanged();
   destroyComponents_.push_back(&component);
 }
@@ -217,6 +224,7 @@ void Scene::flushDestroyed() {
     for (SceneObject* o : doomed)
       for (auto& c : o->components_) {
         c->pendingDestroy_ = true;
+        c->takesPart_ = false;
         note(*c);
         finish(*c);
       }
@@ -286,6 +294,9 @@ void Scene::destroyAll() {
   }
   std::vector<Component*> comps = all_;
   const size_t componentCount = comps.size();
+  // Every object is marked: no component takes part any more, also for the
+  // callbacks below that ask about others.
+  for (Component* c : comps) c->takesPart_ = false;
   for (size_t k = 0; k < componentCount; ++k) {
     if (k + 8 < componentCount) __builtin_prefetch(comps[k + 8]);
     Component* c = comps[k];
@@ -370,6 +381,7 @@ SceneObject* Scene::cloneTree(const SceneObject& src, SceneObject* dstParent, Cl
     if (c->pendingDestroy_) continue;
     Component& copy = dst.addComponent(c->type());
     copy.enabled_ = c->enabled_;
+    copy.refreshTakesPart();
     lists.remap.add(c.get(), &copy);
   }
   dst.node_.children_.reserve(src.node_.children_.size());
@@ -405,6 +417,7 @@ SceneObject& Scene::instantiate(const SceneObject& original, Vec3 position, Quat
     root->node_.setParent(parent, true);
   }
   root->activeInHierarchy_ = root->activeSelf_ && (!parent || parent->object().activeInHierarchy_);
+  root->refreshComponentsTakePart();
   fixActiveBelow(*root);
   root->markStructureChanged();
   deferWake_ = wasDeferred;
@@ -484,6 +497,7 @@ void Scene::runStarts() {
   for (Component* c : batch) {
     if (c->started_ || c->isPendingDestroy() || !c->isActiveAndEnabled()) continue;
     c->started_ = true;
+    c->refreshTakesPart();
     c->start();
   }
 }

@@ -110,6 +110,8 @@ class Scene {
   void retag(SceneObject& o, const std::string& oldTag);
   void unlistTag(SceneObject& o, const std::string& tag);
   void collectSubtree(SceneObject& o, std::vector<SceneObject*>& out);
+  // Marks `o` and its descendants for removal with one structure stamp.
+  static void markDoomed(SceneObject& o, uint64_t stamp);
   // Which per-frame lists a flush must compact (all_ and toStart_ always).
   struct ListsHit {
     bool update = false, fixed = false, late = false;

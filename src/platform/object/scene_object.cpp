@@ -36,6 +36,10 @@ void SceneObject::markStructureChanged() {
     o->structureStamp_ = stamp;
 }
 
+void SceneObject::refreshComponentsTakePart() {
+  for (auto& c : components_) c->refreshTakesPart();
+}
+
 void SceneObject::onParentChanged() {
   markStructureChanged();
   Node* p = node_.parent();
@@ -46,6 +50,7 @@ void SceneObject::refreshActive(bool parentActive) {
   bool now = parentActive && activeSelf_;
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
+  refreshComponentsTakePart();
   scene_->onActiveChanged(*this);
   for (Node* ch : node_.children()) ch->object().refreshActive(now);
 }

@@ -117,9 +117,13 @@ class SceneObject : public Object {
   void refreshActive(bool parentActive);
   // Raises the structure stamp of this object and every ancestor.
   void markStructureChanged();
+  // After activeInHierarchy_ or pendingDestroy_ changed: the components'
+  // frame flags follow (see Component::takesPartInFrame).
+  void refreshComponentsTakePart();
 
-  // The node's placement first (see Node), then the flags every frame pass
-  // tests, in the object's second cache line.
+  // The node's placement first (see Node), then the flags. The frame passes
+  // do not read these: each component keeps what they mean for it (see
+  // refreshComponentsTakePart).
   Node node_;
   Scene* scene_;
   int layer_ = 0;

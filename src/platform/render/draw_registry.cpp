@@ -54,8 +54,12 @@ uint64_t newestOnChain(const Node& node) {
     if (parent != seen.worldOf) {
       seen.worldOf = parent;
       seen.world = parent->keptWorldMatrix();
+      seen.worldIsPlacement = seen.world.isAffine();
     }
-    item.world = (seen.world * shape.local).timesScaleThenMove(shape.centre, shape.size);
+    // The local matrix comes from trs, a placement whatever its values: the
+    // product's own checks are settled once per parent.
+    const Mat4 placed = seen.worldIsPlacement ? seen.world.timesPlacement(shape.local) : seen.world * shape.local;
+    item.world = placed.timesScaleThenMove(shape.centre, shape.size);
   } else {
     item.world = shape.local.timesScaleThenMove(shape.centre, shape.size);
   }

@@ -130,6 +130,7 @@ class MeshDrawList {
     uint64_t newest = 0;
     const Node* worldOf = nullptr;
     Mat4 world;
+    bool worldIsPlacement = true;  // world.isAffine()
   };
   void refresh(size_t i, std::vector<RenderItem>& items, ParentSeen& seen, uint64_t now);
   // The published items become the kept ones again, one per renderer in

@@ -3,8 +3,10 @@
 // giving the same bits, zeros' signs included.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "platform/math/math.h"
@@ -109,6 +111,42 @@ TEST(MatrixProduct, ProjectionsAndOtherFullMatricesUseTheFullProduct) {
       EXPECT_TRUE(sameBits(odd.timesScaleThenMove({1, 2, 3}, {2, 0.5f, 1}),
                            fullProduct(odd, Mat4::trs({1, 2, 3}, Quat::identity(), {2, 0.5f, 1}))));
     }
+}
+
+// The test every product asks first (is the bottom row 0 0 0 1?) answers as
+// comparing the floats would, for each lane and each kind of value.
+TEST(MatrixProduct, ThePlacementTestAnswersAsTheFloatComparison) {
+  const float tiny = std::numeric_limits<float>::denorm_min();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float values[] = {0.0f,  -0.0f,
+                          tiny,  -tiny,
+                          nan,   1.0f,
+                          -1.0f, std::nextafter(1.0f, 2.0f),
+                          2.0f,  std::numeric_limits<float>::infinity()};
+  for (int lane : {3, 7, 11, 15})
+    for (float v : values) {
+      Mat4 m = Mat4::trs({1, 2, 3}, Quat::euler(10, 20, 30), {1, 2, 3});
+      m.m[lane] = v;
+      const bool expected = m.m[3] == 0 && m.m[7] == 0 && m.m[11] == 0 && m.m[15] == 1;
+      EXPECT_EQ(m.isAffine(), expected) << "lane " << lane << " value " << v;
+    }
+  Mat4 negativeZeros;
+  negativeZeros.m[3] = negativeZeros.m[7] = negativeZeros.m[11] = -0.0f;
+  EXPECT_TRUE(negativeZeros.isAffine());
+}
+
+// The drawing data and the kept world poses skip the check for matrices made
+// by trs: whatever the values, even infinite or NaN ones, trs makes a
+// placement, so timesPlacement is the product operator* would take.
+TEST(MatrixProduct, TrsAlwaysMakesAPlacement) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Mat4 parent = Mat4::trs({1, 2, 3}, Quat::euler(0, 30, 0), {2, 2, 2});
+  for (float v : {0.0f, -0.0f, 1.0f, inf, -inf, nan}) {
+    const Mat4 local = Mat4::trs({v, 1, 2}, Quat{v, 0, 0, 1}, {v, 1, v});
+    EXPECT_TRUE(local.isAffine()) << v;
+    EXPECT_TRUE(sameBits(parent.timesPlacement(local), parent * local)) << v;
+  }
 }
 
 }  // namespace

@@ -266,11 +266,17 @@ TEST_F(NodeWorld, APoseSetAtOnceRaisesTheStampOnlyWhenTheStoredBitsChange) {
     bool flipZero;  // the second write's x is -0 where the first was +0
     bool moveParent;
     bool raised;
+    bool nudgeW = false;  // the second write's rotation differs in the last bit of w alone
   };
   const Case cases[] = {
-      {"root, same pose", false, {}, false, false, false},   {"root, moved", false, {0, 0.5f, 0}, false, false, true},
-      {"root, signed zero", false, {}, true, false, true},   {"child, same pose", true, {}, false, false, false},
-      {"child, moved", true, {1, 0, 0}, false, false, true}, {"child, parent moved", true, {}, false, true, true},
+      {"root, same pose", false, {}, false, false, false},
+      {"root, moved", false, {0, 0.5f, 0}, false, false, true},
+      {"root, moved along z only", false, {0, 0, 0.5f}, false, false, true},
+      {"root, signed zero", false, {}, true, false, true},
+      {"root, rotation's w only", false, {}, false, false, true, true},
+      {"child, same pose", true, {}, false, false, false},
+      {"child, moved", true, {1, 0, 0}, false, false, true},
+      {"child, parent moved", true, {}, false, true, true},
   };
   for (const Case& k : cases) {
     SceneObject& placed = make(k.name);
@@ -282,7 +288,9 @@ TEST_F(NodeWorld, APoseSetAtOnceRaisesTheStampOnlyWhenTheStoredBitsChange) {
     if (k.moveParent) a.node().setLocalPosition(a.node().localPosition() + Vec3{0, 0, 3});
     Vec3 again = p + k.move;
     if (k.flipZero) again.x = -0.0f;
-    placed.node().setWorldPose(again, r);
+    Quat turned = r;
+    if (k.nudgeW) turned.w = std::nextafter(r.w, 2.0f);
+    placed.node().setWorldPose(again, turned);
     EXPECT_EQ(placed.node().changeStamp() != before, k.raised) << k.name;
     expectWorldMatchesLocals(placed.node(), k.name);
   }

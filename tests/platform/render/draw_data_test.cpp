@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -421,6 +422,26 @@ TEST_F(DrawDataTest, ManyMovingParentsUnderMovingGrandparentsDrawRight) {
     for (size_t i = static_cast<size_t>(frame % 3); i < parents.size(); i += 3)
       parents[i]->node().setLocalRotation(Quat::euler({0, 7.0f * static_cast<float>(frame + 1), 0}));
     if (frame % 4 == 1) roots[static_cast<size_t>(frame) % roots.size()]->node().setLocalPosition({0, 1, 0});
+    const std::vector<RenderItem> want = freshItems(engine);
+    engine.frame(1.0f / 60);
+    ASSERT_TRUE(sameItems(engine.renderList().items, want)) << "frame " << frame;
+  }
+}
+
+// A parent placed at infinity has a world matrix that is no placement (its
+// bottom row holds NaNs): its renderers take the full product, the ones of
+// its neighbour under an ordinary parent the short one, turn about in the
+// list, as a fresh computation does, bit for bit.
+TEST_F(DrawDataTest, RenderersUnderAParentWhoseWorldIsNoPlacementTakeTheFullProduct) {
+  SceneObject& root = make("root", {1, 2, 3});
+  SceneObject& lost = make("lost", {std::numeric_limits<float>::infinity(), 0, 0}, &root);
+  SceneObject& plain = make("plain", {0, 1, 0}, &root);
+  for (int i = 0; i < 3; ++i) {
+    make("a" + std::to_string(i), {1, 0, 0}, &lost).addComponent<MeshRenderer>().setSize({2, 1, 1});
+    make("b" + std::to_string(i), {1, 0, 0}, &plain).addComponent<MeshRenderer>().setSize({2, 1, 1});
+  }
+  for (int frame = 0; frame < 3; ++frame) {
+    if (frame > 0) root.node().setLocalRotation(Quat::euler({0, 20.0f * static_cast<float>(frame), 0}));
     const std::vector<RenderItem> want = freshItems(engine);
     engine.frame(1.0f / 60);
     ASSERT_TRUE(sameItems(engine.renderList().items, want)) << "frame " << frame;

@@ -1220,6 +1220,50 @@ const std::vector<TriggerBox>* PhysicsWorld::Impl::boxesOf(const ObjRec& o, std:
   return c.boxesOk ? &c.boxes : nullptr;
 }
 
+void PhysicsWorld::Impl::passBounds(const ObjRec& o, btVector3& lo, btVector3& hi) {
+  ObjRec& k = const_cast<ObjRec&>(o);
+  if (k.boundsPass != collisionPass_) {
+    k.boundsPass = collisionPass_;
+    const btCollisionShape* shape = k.co->getCollisionShape();
+    if (k.isCompound() && shape == k.compound.get() && k.compound->getNumChildShapes() == 1) {
+      // One child: placed as Bullet's compound pairs place it, the same bits.
+      k.compound->getChildShape(0)->getAabb(k.co->getWorldTransform() * k.compound->getChildTransform(0), k.passMin,
+                                            k.passMax);
+    } else {
+      shape->getAabb(k.co->getWorldTransform(), k.passMin, k.passMax);
+      if (k.isCompound()) {
+        // The compound's box turned into the world holds every child's
+        // bounds, up to rounding: a little room keeps it a true superset.
+        const btVector3 extent = k.passMax - k.passMin;
+        const btScalar room = btScalar(1e-3) + btScalar(1e-4) * std::max({extent.x(), extent.y(), extent.z()});
+        const btVector3 r(room, room, room);
+        k.passMin -= r;
+        k.passMax += r;
+      }
+    }
+  }
+  lo = k.passMin;
+  hi = k.passMax;
+}
+
+bool PhysicsWorld::Impl::compoundsApart(const btBroadphasePair& pair, const ObjRec& a, const ObjRec& b) {
+  if (!a.isCompound() || !b.isCompound() || !a.compound || !b.compound) return false;
+  if (a.co->getCollisionShape() != a.compound.get() || b.co->getCollisionShape() != b.compound.get()) return false;
+  btVector3 alo, ahi, blo, bhi;
+  passBounds(a, alo, ahi);
+  passBounds(b, blo, bhi);
+  if (TestAabbAgainstAabb2(alo, ahi, blo, bhi)) return false;
+  // Bullet's compound pair keeps a child algorithm (each with its manifold)
+  // while the children's bounds overlap and drops it at the first pass they
+  // do not: a pair still holding one is left to Bullet to drop.
+  if (pair.m_algorithm) {
+    manifoldScratch_.resize(0);
+    pair.m_algorithm->getAllContactManifolds(manifoldScratch_);
+    if (manifoldScratch_.size() > 0) return false;
+  }
+  return true;
+}
+
 namespace {
 struct TreeHits : btDbvt::ICollide {
   std::vector<int>& out;
@@ -1236,6 +1280,12 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
   const int n = c.compound->getNumChildShapes();
   if (n != static_cast<int>(c.children.size())) return false;
   if (!c.boxesAndSpheres) return false;
+  // Both objects' bounds in the world are kept for the pass: most pairs of a
+  // kinematic compound (held in the broadphase by a loose box) end here.
+  btVector3 smin, smax, cmin, cmax;
+  passBounds(single, smin, smax);
+  passBounds(c, cmin, cmax);
+  if (!TestAabbAgainstAabb2(cmin, cmax, smin, smax)) return true;
   const auto* box = static_cast<const btBoxShape*>(other);
   const btTransform& cw = c.co->getWorldTransform();
   const btTransform& sw = single.co->getWorldTransform();
@@ -1250,8 +1300,6 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
     const std::vector<TriggerBox>* placed = boxesOf(c, boxesA_);
     if (placed && placed->size() == 1) {
       const TriggerBox& x = placed->front();
-      btVector3 smin, smax;
-      box->getAabb(sw, smin, smax);
       if (!TestAabbAgainstAabb2(x.min, x.max, smin, smax)) return true;
       const Obb ox = obbOf(*x.box, x.world), os = obbOf(*box, sw);
       if (compoundFirst ? obbOverlap(ox, os) : obbOverlap(os, ox)) triggerHits_.emplace_back(x.shape, single.single);
@@ -1264,8 +1312,6 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
   if (treeHits_.empty()) return true;
   std::sort(treeHits_.begin(), treeHits_.end());  // child order, as the placed-boxes test reports
   const Obb os = obbOf(*box, sw);
-  btVector3 smin, smax;
-  box->getAabb(sw, smin, smax);
   for (int i : treeHits_) {
     if (i < 0 || i >= n) continue;
     ShapeRec* rec = c.children[static_cast<size_t>(i)];
@@ -1321,6 +1367,7 @@ void PhysicsWorld::Impl::nearCallback(btBroadphasePair& pair, btCollisionDispatc
       }
       return;
     }
+    if (self->compoundsApart(pair, *a, *b)) return;
   }
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }

@@ -121,6 +121,10 @@ struct ObjRec {
   uint64_t boxesPass = 0;
   bool boxesOk = false;          // `boxes` holds every child (all are boxes)
   bool boxesAndSpheres = false;  // compounds: every child is a box or a sphere (as of the last rebuild)
+  // Bounds in the world for one collision pass (see passBounds): exact for
+  // a body-less shape and a compound of one child, a little larger for others.
+  btVector3 passMin, passMax;
+  uint64_t boundsPass = 0;
   // The probes' index (PhysicsWorld::Impl::layerObjs_): the layers this
   // object was listed under in the build numbered layerIndexBuild.
   uint32_t layerBits = 0;
@@ -376,6 +380,15 @@ struct PhysicsWorld::Impl {
   // tree of child bounds: only children near the box are placed. False
   // (nothing recorded) when the pair is not of that kind.
   bool overlapCompoundBox(const ObjRec& compound, const ObjRec& single, bool compoundFirst);
+  // The object's bounds in the world for the running collision pass (kept in
+  // passMin/passMax): the broadphase holds a looser box for kinematic
+  // objects, so most of their pairs are apart by these.
+  void passBounds(const ObjRec& o, btVector3& lo, btVector3& hi);
+  // Two compounds whose bounds are apart, and whose pair holds no child
+  // algorithm from an earlier pass: Bullet would find nothing and change
+  // nothing, so the pair is left untouched.
+  bool compoundsApart(const btBroadphasePair& pair, const ObjRec& a, const ObjRec& b);
+  btManifoldArray manifoldScratch_;  // scratch of compoundsApart
   void diffPairs();
   void queue(ReportType t, const PairState& p);
   void flushEvents();

@@ -1128,24 +1128,43 @@ Obb obbOf(const btBoxShape& box, const btTransform& t) {
   return {t.getOrigin(), t.getBasis(), box.getHalfExtentsWithMargin()};
 }
 
+// Whether a centre offset t (in a box's frame) lies inside the box of half
+// extents h by far more than rounding: then the boxes surely overlap.
+bool deepInside(const float t[3], const float h[3]) {
+  constexpr float kShrink = 1 - 1e-4f, kRoom = 1e-5f;
+  return std::fabs(t[0]) < h[0] * kShrink - kRoom && std::fabs(t[1]) < h[1] * kShrink - kRoom &&
+         std::fabs(t[2]) < h[2] * kShrink - kRoom;
+}
+
 // Strict overlap of two oriented boxes (touching faces do not overlap), by
 // the 15 separating axes.
 bool obbOverlap(const Obb& a, const Obb& b) {
   constexpr float kParallel = 1e-6f;
+  const btVector3 t = a.axes.transpose() * (b.centre - a.centre);  // in a's frame
+  const float ah[3] = {a.half.x(), a.half.y(), a.half.z()};
+  const float bh[3] = {b.half.x(), b.half.y(), b.half.z()};
+  const float tt[3] = {t.x(), t.y(), t.z()};
+  // Most boxes tested here overlap, and mostly one's centre lies well inside
+  // the other (a car in a station's trigger, a stacked box in the loading
+  // area): no axis can keep them apart then, and the 15 need no look.
+  if (deepInside(tt, ah)) return true;
   const btMatrix3x3 r = a.axes.transposeTimes(b.axes);  // b's axes in a's frame
   // Written out element by element (as the edge axes below): the loops'
   // index arithmetic cost as much as the sums.
   const btVector3& r0 = r[0];
   const btVector3& r1 = r[1];
   const btVector3& r2 = r[2];
+  {
+    // a's centre in b's frame.
+    const float ta[3] = {-(tt[0] * r0.x() + tt[1] * r1.x() + tt[2] * r2.x()),
+                         -(tt[0] * r0.y() + tt[1] * r1.y() + tt[2] * r2.y()),
+                         -(tt[0] * r0.z() + tt[1] * r1.z() + tt[2] * r2.z())};
+    if (deepInside(ta, bh)) return true;
+  }
   const float absR[3][3] = {
       {std::fabs(r0.x()) + kParallel, std::fabs(r0.y()) + kParallel, std::fabs(r0.z()) + kParallel},
       {std::fabs(r1.x()) + kParallel, std::fabs(r1.y()) + kParallel, std::fabs(r1.z()) + kParallel},
       {std::fabs(r2.x()) + kParallel, std::fabs(r2.y()) + kParallel, std::fabs(r2.z()) + kParallel}};
-  const btVector3 t = a.axes.transpose() * (b.centre - a.centre);  // in a's frame
-  const float ah[3] = {a.half.x(), a.half.y(), a.half.z()};
-  const float bh[3] = {b.half.x(), b.half.y(), b.half.z()};
-  const float tt[3] = {t.x(), t.y(), t.z()};
   const auto faceOfAKeepsApart = [&](int i) {
     const float rb = bh[0] * absR[i][0] + bh[1] * absR[i][1] + bh[2] * absR[i][2];
     return std::fabs(tt[i]) >= ah[i] + rb;

@@ -148,6 +148,43 @@ TEST_F(ApartPairs, ATriggerMovedDisabledOrDestroyedByHandReportsOnThatStep) {
   EXPECT_EQ(Lines(carLog->begin() + static_cast<long>(std::min(want.size(), carLog->size())), carLog->end()), after);
 }
 
+// Turns another shape off when its object is entered.
+class ShapeOffOnEnter : public Component {
+  HAUL_COMPONENT(ShapeOffOnEnter)
+ public:
+  Shape* target = nullptr;
+  void onTriggerEnter(Shape&) override {
+    if (target) target->setEnabled(false);
+    target = nullptr;
+  }
+};
+HAUL_REGISTER_COMPONENT(ShapeOffOnEnter)
+void ShapeOffOnEnter::describe(TypeBuilder<ShapeOffOnEnter>&) {}
+
+// A car enters four gates in one step; the first gate's report turns the
+// second gate off, so the pairs behind it move up while the step's reports
+// are handed out: each later report still reaches its own pair (marked as
+// entered, so that the next step stays), and the removed pair reports nothing.
+TEST_F(ApartPairs, ReportsReachTheirPairsWhenACallbackRemovesAnEarlierOne) {
+  std::vector<BoxShape*> gates;
+  for (int i = 0; i < 4; ++i) {
+    SceneObject& g = make("Gate" + std::to_string(i), {0, 0, 3.0f + 0.1f * static_cast<float>(i)});
+    gates.push_back(&box(g, {1, 1, 1}, true));
+  }
+  gates[0]->object().addComponent<ShapeOffOnEnter>().target = gates[1];
+  SceneObject& car = make("Car", {0, 0, 0});
+  body(car, true, false);
+  box(car, {1, 1, 1});
+  auto carLog = log(car);
+  frames(2);
+  const uint64_t f0 = frameNo();
+  car.node().setPosition({0, 0, 3.1f});
+  frames(2);
+  const Lines want = {line(f0 + 1, "enter", "Gate0"), line(f0 + 1, "enter", "Gate2"), line(f0 + 1, "enter", "Gate3"),
+                      line(f0 + 2, "stay", "Gate0"),  line(f0 + 2, "stay", "Gate2"),  line(f0 + 2, "stay", "Gate3")};
+  EXPECT_EQ(*carLog, want);
+}
+
 // Probes round a car's box, on its layer and on others: the answer is the
 // exact distance from the box, at its faces, edges and corners, just inside
 // and just outside, whether the probe asks for all shapes or only one.

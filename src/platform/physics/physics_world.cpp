@@ -1798,8 +1798,8 @@ void PhysicsWorld::Impl::gatherPairs() {
       cur_.end());
 }
 
-void PhysicsWorld::Impl::queue(ReportType t, const PairState& p) {
-  events_.push_back({t, p.key, p.ha, p.hb});
+void PhysicsWorld::Impl::queue(ReportType t, const PairState& p, size_t at) {
+  events_.push_back({t, p.key, p.ha, p.hb, at});
 }
 
 void PhysicsWorld::Impl::diffPairs() {
@@ -1811,7 +1811,7 @@ void PhysicsWorld::Impl::diffPairs() {
     ++n.a->pairCount;
     ++n.b->pairCount;
     next_.push_back(n);
-    queue(n.trigger ? ReportType::Enter : ReportType::CollisionEnter, n);
+    queue(n.trigger ? ReportType::Enter : ReportType::CollisionEnter, n, next_.size() - 1);
   };
   auto gone = [&](const PairState& o) {
     --o.a->pairCount;
@@ -1832,7 +1832,7 @@ void PhysicsWorld::Impl::diffPairs() {
         n.hb = o.hb;
         n.delivered = o.delivered;
         next_.push_back(n);
-        if (n.trigger) queue(n.delivered ? ReportType::Stay : ReportType::Enter, n);
+        if (n.trigger) queue(n.delivered ? ReportType::Stay : ReportType::Enter, n, next_.size() - 1);
       } else {
         gone(o);
         born(n);
@@ -1888,7 +1888,7 @@ void notify(SceneObject& obj, ReportType type, Shape& other) {
 void PhysicsWorld::Impl::deliver(const ReportEvent& e) {
   if (!e.a || !e.b) return;
   if (e.type != ReportType::Exit) {
-    PairState* p = findPair(e.key);
+    PairState* p = e.at < pairs_.size() && pairs_[e.at].key == e.key ? &pairs_[e.at] : findPair(e.key);
     if (!p) return;  // ended by a callback earlier in this dispatch
     p->delivered = true;
   }

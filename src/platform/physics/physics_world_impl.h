@@ -267,6 +267,9 @@ struct ReportEvent {
   ReportType type;
   uint64_t key;
   Handle<Shape> a, b;
+  // Where the pair stood in pairs_ when the step queued it: the flush looks
+  // there first (a callback that removes a shape shifts the pairs behind it).
+  size_t at = SIZE_MAX;
 };
 
 struct PhysicsWorld::Impl {
@@ -390,7 +393,8 @@ struct PhysicsWorld::Impl {
   bool compoundsApart(const btBroadphasePair& pair, const ObjRec& a, const ObjRec& b);
   btManifoldArray manifoldScratch_;  // scratch of compoundsApart
   void diffPairs();
-  void queue(ReportType t, const PairState& p);
+  // `at`: the pair's place in pairs_ once the step's pairs are in place.
+  void queue(ReportType t, const PairState& p, size_t at = SIZE_MAX);
   void flushEvents();
   void deliver(const ReportEvent& e);
   PairState* findPair(uint64_t key);

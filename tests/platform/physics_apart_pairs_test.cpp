@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,67 @@ TEST_F(ApartPairs, ATriggerMovedDisabledOrDestroyedByHandReportsOnThatStep) {
   frames(2);
   const Lines after = {line(f0 + 7, "stay", "Gate"), line(f0 + 7, "exit", "Gate")};
   EXPECT_EQ(Lines(carLog->begin() + static_cast<long>(std::min(want.size(), carLog->size())), carLog->end()), after);
+}
+
+// Two kinematic bodies left overlapping, standing still: the touch is
+// reported once. Then one of them changes in one way or another for a few
+// steps, so that they no longer touch, and changes back: each new touch is
+// reported again, on the step it starts. The moves part them by 0.05 only,
+// so that their loose broadphase boxes still meet and the pair lives on.
+TEST_F(ApartPairs, ARestingPairNoticesEveryWayItsSidesChange) {
+  struct Case {
+    const char* name;
+    // Parts them (true) or puts them back (false).
+    std::function<void(SceneObject& body, SceneObject& arm, BoxShape& armBox, bool part)> change;
+  };
+  const Case cases[] = {
+      {"the arm is moved within its body",
+       [](SceneObject&, SceneObject& arm, BoxShape&, bool part) {
+         arm.node().setLocalPosition(part ? Vec3{0, 0.8f, 0.5f} : Vec3{0, 0, 0.5f});
+       }},
+      {"the arm is turned within its body",
+       [](SceneObject&, SceneObject& arm, BoxShape&, bool part) {
+         arm.node().setLocalRotation(part ? Quat::euler(0, 90, 0) : Quat{});
+       }},
+      {"the body is moved",
+       [](SceneObject& body, SceneObject&, BoxShape&, bool part) {
+         body.node().setPosition(part ? Vec3{0, 0.8f, 0} : Vec3{0, 0, 0});
+       }},
+      {"the arm is switched off",
+       [](SceneObject&, SceneObject&, BoxShape& armBox, bool part) { armBox.setEnabled(!part); }},
+      {"the arm grows",
+       [](SceneObject&, SceneObject&, BoxShape& armBox, bool part) {
+         armBox.size = part ? Vec3{0.2f, 0.2f, 0.2f} : Vec3{3, 0.5f, 0.5f};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetScene();
+    SceneObject& truck = make("Truck", {0, 0, 0});
+    body(truck, true, false);
+    SceneObject& arm = make("Arm", {0, 0, 0.5f}, &truck);
+    // Long and thin along x: turned by 90 degrees it leaves the post.
+    BoxShape& armBox = box(arm, {3, 0.5f, 0.5f});
+    // The post drives up to the arm (so that the broadphase holds it by a
+    // loose box, a little larger than its own all round) and stops there.
+    SceneObject& post = make("Post", {1.2f, 0, 2.2f});
+    body(post, true, false);
+    box(post, {1, 1, 1});
+    auto postLog = log(post);
+    frames(1);
+    const uint64_t f0 = frameNo();
+    post.node().setPosition({1.2f, 0, 1.7f});
+    frames(1);
+    post.node().setPosition({1.2f, 0, 1.2f});
+    frames(1);
+    frames(4);  // at rest, touching
+    c.change(truck, arm, armBox, true);
+    frames(3);
+    c.change(truck, arm, armBox, false);
+    frames(3);
+    const std::vector<int> steps = reportSteps(*postLog, f0, "hit", "Arm");
+    EXPECT_EQ(steps, (std::vector<int>{2, 10})) << "reports: " << ::testing::PrintToString(*postLog);
+  }
 }
 
 // Turns another shape off when its object is entered.

@@ -1284,6 +1284,61 @@ bool PhysicsWorld::Impl::compoundsApart(const btBroadphasePair& pair, const ObjR
 }
 
 namespace {
+// Bit-for-bit equality of two poses (a -0 for a 0 counts as a change).
+bool samePoseBits(const btTransform& a, const btTransform& b) {
+  uint32_t diff = 0;
+  const auto vec = [&diff](const btVector3& x, const btVector3& y) {
+    for (int i = 0; i < 3; ++i) diff |= std::bit_cast<uint32_t>(x[i]) ^ std::bit_cast<uint32_t>(y[i]);
+  };
+  vec(a.getOrigin(), b.getOrigin());
+  for (int r = 0; r < 3; ++r) vec(a.getBasis()[r], b.getBasis()[r]);
+  return diff == 0;
+}
+}  // namespace
+
+bool PhysicsWorld::Impl::unchangedSincePass(const ObjRec& o) {
+  ObjRec& k = const_cast<ObjRec&>(o);
+  if (k.seenPass != collisionPass_) {
+    const btCollisionShape* shape = k.co->getCollisionShape();
+    if (shape != k.compound.get() || k.compound->getNumChildShapes() != 1) {
+      k.seenPass = k.sameSince = collisionPass_;
+      k.seenShape = nullptr;
+      return false;
+    }
+    // A child moved within the compound changes no revision: its place is compared.
+    const btTransform& pose = k.co->getWorldTransform();
+    const btTransform& childPose = k.compound->getChildTransform(0);
+    const btCollisionShape* child = k.compound->getChildShape(0);
+    const int revision = k.compound->getUpdateRevision();
+    const bool same = k.seenPass + 1 == collisionPass_ && shape == k.seenShape && child == k.seenChild &&
+                      revision == k.seenRevision && samePoseBits(pose, k.seenPose) &&
+                      samePoseBits(childPose, k.seenChildPose);
+    if (!same) {
+      k.sameSince = collisionPass_;
+      k.seenPose = pose;
+      k.seenChildPose = childPose;
+      k.seenShape = shape;
+      k.seenChild = child;
+      k.seenRevision = revision;
+    }
+    k.seenPass = collisionPass_;
+  }
+  return k.sameSince < collisionPass_;
+}
+
+bool PhysicsWorld::Impl::restingPair(const btBroadphasePair& pair, const ObjRec& a, const ObjRec& b) {
+  if (!pair.m_algorithm || !a.isCompound() || !b.isCompound() || !a.compound || !b.compound) return false;
+  // Bullet moves neither (and they never sleep): no solver reads their contacts.
+  if (!a.co->isKinematicObject() || !b.co->isKinematicObject()) return false;
+  if (a.co->getActivationState() != DISABLE_DEACTIVATION || b.co->getActivationState() != DISABLE_DEACTIVATION)
+    return false;
+  // Both are asked, so that each object's run of unchanged passes stays unbroken.
+  const bool sameA = unchangedSincePass(a);
+  const bool sameB = unchangedSincePass(b);
+  return sameA && sameB;
+}
+
+namespace {
 struct TreeHits : btDbvt::ICollide {
   std::vector<int>& out;
   explicit TreeHits(std::vector<int>& o) : out(o) {}
@@ -1387,6 +1442,7 @@ void PhysicsWorld::Impl::nearCallback(btBroadphasePair& pair, btCollisionDispatc
       return;
     }
     if (self->compoundsApart(pair, *a, *b)) return;
+    if (self->restingPair(pair, *a, *b)) return;
   }
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }

@@ -1245,16 +1245,9 @@ void PhysicsWorld::Impl::passBounds(const ObjRec& o, btVector3& lo, btVector3& h
     k.boundsPass = collisionPass_;
     const btCollisionShape* shape = k.co->getCollisionShape();
     if (k.isCompound() && shape == k.compound.get() && k.compound->getNumChildShapes() == 1) {
-      // One child: placed as Bullet's compound pairs place it, the same
-      // bits; a box is placed once per pass for the box tests as well.
-      const std::vector<TriggerBox>* placed = boxesOf(k, boxesA_);
-      if (placed && placed->size() == 1) {
-        k.passMin = placed->front().min;
-        k.passMax = placed->front().max;
-      } else {
-        k.compound->getChildShape(0)->getAabb(k.co->getWorldTransform() * k.compound->getChildTransform(0), k.passMin,
-                                              k.passMax);
-      }
+      // One child: placed as Bullet's compound pairs place it, the same bits.
+      k.compound->getChildShape(0)->getAabb(k.co->getWorldTransform() * k.compound->getChildTransform(0), k.passMin,
+                                            k.passMax);
     } else {
       shape->getAabb(k.co->getWorldTransform(), k.passMin, k.passMax);
       if (k.isCompound()) {

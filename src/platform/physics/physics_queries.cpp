@@ -109,19 +109,6 @@ struct ProbeTreeHits : btDbvt::ICollide {
 // of child bounds; smaller ones child by child.
 constexpr int kProbeTreeFrom = 8;
 
-// Whether a sphere misses a box centred at `at` by more than the box's
-// corner reach (with a little room for rounding): such a child needs no
-// pose composed. The loose broadphase boxes of moving cars and customers
-// bring most of a probe's candidates here. Shapes the exact test does not
-// answer (scaled ones) are never called far.
-bool farFromBox(const btCollisionShape& shape, const btVector3& at, const btVector3& centre, btScalar radius) {
-  if (shape.getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
-  const btVector3& scaling = shape.getLocalScaling();
-  if (scaling.x() != 1 || scaling.y() != 1 || scaling.z() != 1) return false;
-  const btScalar reach = radius + static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin().length();
-  return (at - centre).length2() > reach * reach * btScalar(1.0001) + btScalar(1e-6);
-}
-
 }  // namespace
 
 // Every object the broadphase finds near the probe is answered shape by
@@ -158,10 +145,7 @@ struct PhysicsWorld::Impl::SphereProbe {
     auto test = [&](int i) {
       const ShapeRec* s = o->shapeAt(i);
       if (!s || !onLayers(*s, mask)) return true;
-      const btCollisionShape& child = *c->getChildShape(i);
-      const btTransform& placed = c->getChildTransform(i);
-      if (farFromBox(child, cw(placed.getOrigin()), centre, radius)) return true;
-      const ProbeAnswer a = sphereMeetsConvex(child, cw * placed, centre, radius);
+      const ProbeAnswer a = sphereMeetsConvex(*c->getChildShape(i), cw * c->getChildTransform(i), centre, radius);
       if (a == ProbeAnswer::Overlaps) found.push_back(s);
       return a != ProbeAnswer::Unknown;
     };

@@ -1355,11 +1355,15 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
   if (n != static_cast<int>(c.children.size())) return false;
   if (!c.boxesAndSpheres) return false;
   // Both objects' bounds in the world are kept for the pass: most pairs of a
-  // kinematic compound (held in the broadphase by a loose box) end here.
-  btVector3 smin, smax, cmin, cmax;
+  // kinematic compound of one child (held in the broadphase by a loose box)
+  // end here. Larger compounds go to their tree of child bounds at once.
+  btVector3 smin, smax;
   passBounds(single, smin, smax);
-  passBounds(c, cmin, cmax);
-  if (!TestAabbAgainstAabb2(cmin, cmax, smin, smax)) return true;
+  if (n == 1) {
+    btVector3 cmin, cmax;
+    passBounds(c, cmin, cmax);
+    if (!TestAabbAgainstAabb2(cmin, cmax, smin, smax)) return true;
+  }
   const auto* box = static_cast<const btBoxShape*>(other);
   const btTransform& cw = c.co->getWorldTransform();
   const btTransform& sw = single.co->getWorldTransform();

@@ -1193,24 +1193,43 @@ Obb obbOf(const btBoxShape& box, const btTransform& t) {
   return {t.getOrigin(), t.getBasis(), box.getHalfExtentsWithMargin()};
 }
 
+// Whether a centre offset t (in a box's frame) lies inside the box of half
+// extents h by far more than rounding: then the boxes surely overlap.
+bool deepInside(const float t[3], const float h[3]) {
+  constexpr float kShrink = 1 - 1e-4f, kRoom = 1e-5f;
+  return std::fabs(t[0]) < h[0] * kShrink - kRoom && std::fabs(t[1]) < h[1] * kShrink - kRoom &&
+         std::fabs(t[2]) < h[2] * kShrink - kRoom;
+}
+
 // Strict overlap of two oriented boxes (touching faces do not overlap), by
 // the 15 separating axes.
 bool obbOverlap(const Obb& a, const Obb& b) {
   constexpr float kParallel = 1e-6f;
+  const btVector3 t = a.axes.transpose() * (b.centre - a.centre);  // in a's frame
+  const float ah[3] = {a.half.x(), a.half.y(), a.half.z()};
+  const float bh[3] = {b.half.x(), b.half.y(), b.half.z()};
+  const float tt[3] = {t.x(), t.y(), t.z()};
+  // Most boxes tested here overlap, and mostly one's centre lies well inside
+  // the other (a car in a station's trigger, a stacked box in the loading
+  // area): no axis can keep them apart then, and the 15 need no look.
+  if (deepInside(tt, ah)) return true;
   const btMatrix3x3 r = a.axes.transposeTimes(b.axes);  // b's axes in a's frame
   // Written out element by element (as the edge axes below): the loops'
   // index arithmetic cost as much as the sums.
   const btVector3& r0 = r[0];
   const btVector3& r1 = r[1];
   const btVector3& r2 = r[2];
+  {
+    // a's centre in b's frame.
+    const float ta[3] = {-(tt[0] * r0.x() + tt[1] * r1.x() + tt[2] * r2.x()),
+                         -(tt[0] * r0.y() + tt[1] * r1.y() + tt[2] * r2.y()),
+                         -(tt[0] * r0.z() + tt[1] * r1.z() + tt[2] * r2.z())};
+    if (deepInside(ta, bh)) return true;
+  }
   const float absR[3][3] = {
       {std::fabs(r0.x()) + kParallel, std::fabs(r0.y()) + kParallel, std::fabs(r0.z()) + kParallel},
       {std::fabs(r1.x()) + kParallel, std::fabs(r1.y()) + kParallel, std::fabs(r1.z()) + kParallel},
       {std::fabs(r2.x()) + kParallel, std::fabs(r2.y()) + kParallel, std::fabs(r2.z()) + kParallel}};
-  const btVector3 t = a.axes.transpose() * (b.centre - a.centre);  // in a's frame
-  const float ah[3] = {a.half.x(), a.half.y(), a.half.z()};
-  const float bh[3] = {b.half.x(), b.half.y(), b.half.z()};
-  const float tt[3] = {t.x(), t.y(), t.z()};
   const auto faceOfAKeepsApart = [&](int i) {
     const float rb = bh[0] * absR[i][0] + bh[1] * absR[i][1] + bh[2] * absR[i][2];
     return std::fabs(tt[i]) >= ah[i] + rb;
@@ -1285,6 +1304,105 @@ const std::vector<TriggerBox>* PhysicsWorld::Impl::boxesOf(const ObjRec& o, std:
   return c.boxesOk ? &c.boxes : nullptr;
 }
 
+void PhysicsWorld::Impl::passBounds(const ObjRec& o, btVector3& lo, btVector3& hi) {
+  ObjRec& k = const_cast<ObjRec&>(o);
+  if (k.boundsPass != collisionPass_) {
+    k.boundsPass = collisionPass_;
+    const btCollisionShape* shape = k.co->getCollisionShape();
+    if (k.isCompound() && shape == k.compound.get() && k.compound->getNumChildShapes() == 1) {
+      // One child: placed as Bullet's compound pairs place it, the same bits.
+      k.compound->getChildShape(0)->getAabb(k.co->getWorldTransform() * k.compound->getChildTransform(0), k.passMin,
+                                            k.passMax);
+    } else {
+      shape->getAabb(k.co->getWorldTransform(), k.passMin, k.passMax);
+      if (k.isCompound()) {
+        // The compound's box turned into the world holds every child's
+        // bounds, up to rounding: a little room keeps it a true superset.
+        const btVector3 extent = k.passMax - k.passMin;
+        const btScalar room = btScalar(1e-3) + btScalar(1e-4) * std::max({extent.x(), extent.y(), extent.z()});
+        const btVector3 r(room, room, room);
+        k.passMin -= r;
+        k.passMax += r;
+      }
+    }
+  }
+  lo = k.passMin;
+  hi = k.passMax;
+}
+
+bool PhysicsWorld::Impl::compoundsApart(const btBroadphasePair& pair, const ObjRec& a, const ObjRec& b) {
+  if (!a.isCompound() || !b.isCompound() || !a.compound || !b.compound) return false;
+  if (a.co->getCollisionShape() != a.compound.get() || b.co->getCollisionShape() != b.compound.get()) return false;
+  btVector3 alo, ahi, blo, bhi;
+  passBounds(a, alo, ahi);
+  passBounds(b, blo, bhi);
+  if (TestAabbAgainstAabb2(alo, ahi, blo, bhi)) return false;
+  // Bullet's compound pair keeps a child algorithm (each with its manifold)
+  // while the children's bounds overlap and drops it at the first pass they
+  // do not: a pair still holding one is left to Bullet to drop.
+  if (pair.m_algorithm) {
+    manifoldScratch_.resize(0);
+    pair.m_algorithm->getAllContactManifolds(manifoldScratch_);
+    if (manifoldScratch_.size() > 0) return false;
+  }
+  return true;
+}
+
+namespace {
+// Bit-for-bit equality of two poses (a -0 for a 0 counts as a change).
+bool samePoseBits(const btTransform& a, const btTransform& b) {
+  uint32_t diff = 0;
+  const auto vec = [&diff](const btVector3& x, const btVector3& y) {
+    for (int i = 0; i < 3; ++i) diff |= std::bit_cast<uint32_t>(x[i]) ^ std::bit_cast<uint32_t>(y[i]);
+  };
+  vec(a.getOrigin(), b.getOrigin());
+  for (int r = 0; r < 3; ++r) vec(a.getBasis()[r], b.getBasis()[r]);
+  return diff == 0;
+}
+}  // namespace
+
+bool PhysicsWorld::Impl::unchangedSincePass(const ObjRec& o) {
+  ObjRec& k = const_cast<ObjRec&>(o);
+  if (k.seenPass != collisionPass_) {
+    const btCollisionShape* shape = k.co->getCollisionShape();
+    if (shape != k.compound.get() || k.compound->getNumChildShapes() != 1) {
+      k.seenPass = k.sameSince = collisionPass_;
+      k.seenShape = nullptr;
+      return false;
+    }
+    // A child moved within the compound changes no revision: its place is compared.
+    const btTransform& pose = k.co->getWorldTransform();
+    const btTransform& childPose = k.compound->getChildTransform(0);
+    const btCollisionShape* child = k.compound->getChildShape(0);
+    const int revision = k.compound->getUpdateRevision();
+    const bool same = k.seenPass + 1 == collisionPass_ && shape == k.seenShape && child == k.seenChild &&
+                      revision == k.seenRevision && samePoseBits(pose, k.seenPose) &&
+                      samePoseBits(childPose, k.seenChildPose);
+    if (!same) {
+      k.sameSince = collisionPass_;
+      k.seenPose = pose;
+      k.seenChildPose = childPose;
+      k.seenShape = shape;
+      k.seenChild = child;
+      k.seenRevision = revision;
+    }
+    k.seenPass = collisionPass_;
+  }
+  return k.sameSince < collisionPass_;
+}
+
+bool PhysicsWorld::Impl::restingPair(const btBroadphasePair& pair, const ObjRec& a, const ObjRec& b) {
+  if (!pair.m_algorithm || !a.isCompound() || !b.isCompound() || !a.compound || !b.compound) return false;
+  // Bullet moves neither (and they never sleep): no solver reads their contacts.
+  if (!a.co->isKinematicObject() || !b.co->isKinematicObject()) return false;
+  if (a.co->getActivationState() != DISABLE_DEACTIVATION || b.co->getActivationState() != DISABLE_DEACTIVATION)
+    return false;
+  // Both are asked, so that each object's run of unchanged passes stays unbroken.
+  const bool sameA = unchangedSincePass(a);
+  const bool sameB = unchangedSincePass(b);
+  return sameA && sameB;
+}
+
 namespace {
 struct TreeHits : btDbvt::ICollide {
   std::vector<int>& out;
@@ -1301,6 +1419,16 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
   const int n = c.compound->getNumChildShapes();
   if (n != static_cast<int>(c.children.size())) return false;
   if (!c.boxesAndSpheres) return false;
+  // Both objects' bounds in the world are kept for the pass: most pairs of a
+  // kinematic compound of one child (held in the broadphase by a loose box)
+  // end here. Larger compounds go to their tree of child bounds at once.
+  btVector3 smin, smax;
+  passBounds(single, smin, smax);
+  if (n == 1) {
+    btVector3 cmin, cmax;
+    passBounds(c, cmin, cmax);
+    if (!TestAabbAgainstAabb2(cmin, cmax, smin, smax)) return true;
+  }
   const auto* box = static_cast<const btBoxShape*>(other);
   const btTransform& cw = c.co->getWorldTransform();
   const btTransform& sw = single.co->getWorldTransform();
@@ -1315,8 +1443,6 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
     const std::vector<TriggerBox>* placed = boxesOf(c, boxesA_);
     if (placed && placed->size() == 1) {
       const TriggerBox& x = placed->front();
-      btVector3 smin, smax;
-      box->getAabb(sw, smin, smax);
       if (!TestAabbAgainstAabb2(x.min, x.max, smin, smax)) return true;
       const Obb ox = obbOf(*x.box, x.world), os = obbOf(*box, sw);
       if (compoundFirst ? obbOverlap(ox, os) : obbOverlap(os, ox)) triggerHits_.emplace_back(x.shape, single.single);
@@ -1329,8 +1455,6 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
   if (treeHits_.empty()) return true;
   std::sort(treeHits_.begin(), treeHits_.end());  // child order, as the placed-boxes test reports
   const Obb os = obbOf(*box, sw);
-  btVector3 smin, smax;
-  box->getAabb(sw, smin, smax);
   for (int i : treeHits_) {
     if (i < 0 || i >= n) continue;
     ShapeRec* rec = c.children[static_cast<size_t>(i)];
@@ -1386,6 +1510,8 @@ void PhysicsWorld::Impl::nearCallback(btBroadphasePair& pair, btCollisionDispatc
       }
       return;
     }
+    if (self->compoundsApart(pair, *a, *b)) return;
+    if (self->restingPair(pair, *a, *b)) return;
   }
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
@@ -1807,8 +1933,8 @@ void PhysicsWorld::Impl::gatherPairs() {
       cur_.end());
 }
 
-void PhysicsWorld::Impl::queue(ReportType t, const PairState& p) {
-  events_.push_back({t, p.key, p.ha, p.hb});
+void PhysicsWorld::Impl::queue(ReportType t, const PairState& p, size_t at) {
+  events_.push_back({t, p.key, p.ha, p.hb, at});
 }
 
 void PhysicsWorld::Impl::diffPairs() {
@@ -1820,7 +1946,7 @@ void PhysicsWorld::Impl::diffPairs() {
     ++n.a->pairCount;
     ++n.b->pairCount;
     next_.push_back(n);
-    queue(n.trigger ? ReportType::Enter : ReportType::CollisionEnter, n);
+    queue(n.trigger ? ReportType::Enter : ReportType::CollisionEnter, n, next_.size() - 1);
   };
   auto gone = [&](const PairState& o) {
     --o.a->pairCount;
@@ -1841,7 +1967,7 @@ void PhysicsWorld::Impl::diffPairs() {
         n.hb = o.hb;
         n.delivered = o.delivered;
         next_.push_back(n);
-        if (n.trigger) queue(n.delivered ? ReportType::Stay : ReportType::Enter, n);
+        if (n.trigger) queue(n.delivered ? ReportType::Stay : ReportType::Enter, n, next_.size() - 1);
       } else {
         gone(o);
         born(n);
@@ -1897,7 +2023,7 @@ void notify(SceneObject& obj, ReportType type, Shape& other) {
 void PhysicsWorld::Impl::deliver(const ReportEvent& e) {
   if (!e.a || !e.b) return;
   if (e.type != ReportType::Exit) {
-    PairState* p = findPair(e.key);
+    PairState* p = e.at < pairs_.size() && pairs_[e.at].key == e.key ? &pairs_[e.at] : findPair(e.key);
     if (!p) return;  // ended by a callback earlier in this dispatch
     p->delivered = true;
   }

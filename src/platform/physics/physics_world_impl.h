@@ -122,6 +122,20 @@ struct ObjRec {
   uint64_t boxesPass = 0;
   bool boxesOk = false;          // `boxes` holds every child (all are boxes)
   bool boxesAndSpheres = false;  // compounds: every child is a box or a sphere (as of the last rebuild)
+  // Bounds in the world for one collision pass (see passBounds): exact for
+  // a body-less shape and a compound of one child, a little larger for others.
+  btVector3 passMin, passMax;
+  uint64_t boundsPass = 0;
+  // What Bullet's narrow phase reads of a compound of one child (see
+  // unchangedSincePass): its pose, its shape, the compound's change count
+  // and the child's shape and place when it was last looked at, in
+  // collision pass seenPass, and the first pass of the run of passes that
+  // found them the same (looked at in every one of them).
+  btTransform seenPose, seenChildPose;
+  const btCollisionShape* seenShape = nullptr;
+  const btCollisionShape* seenChild = nullptr;
+  int seenRevision = 0;
+  uint64_t seenPass = 0, sameSince = 0;
   // The probes' index (PhysicsWorld::Impl::layerObjs_): the layers this
   // object was listed under in the build numbered layerIndexBuild.
   uint32_t layerBits = 0;
@@ -270,6 +284,9 @@ struct ReportEvent {
   ReportType type;
   uint64_t key;
   Handle<Shape> a, b;
+  // Where the pair stood in pairs_ when the step queued it: the flush looks
+  // there first (a callback that removes a shape shifts the pairs behind it).
+  size_t at = SIZE_MAX;
 };
 
 struct PhysicsWorld::Impl {
@@ -383,8 +400,27 @@ struct PhysicsWorld::Impl {
   // tree of child bounds: only children near the box are placed. False
   // (nothing recorded) when the pair is not of that kind.
   bool overlapCompoundBox(const ObjRec& compound, const ObjRec& single, bool compoundFirst);
+  // The object's bounds in the world for the running collision pass (kept in
+  // passMin/passMax): the broadphase holds a looser box for kinematic
+  // objects, so most of their pairs are apart by these.
+  void passBounds(const ObjRec& o, btVector3& lo, btVector3& hi);
+  // Two compounds whose bounds are apart, and whose pair holds no child
+  // algorithm from an earlier pass: Bullet would find nothing and change
+  // nothing, so the pair is left untouched.
+  bool compoundsApart(const btBroadphasePair& pair, const ObjRec& a, const ObjRec& b);
+  btManifoldArray manifoldScratch_;  // scratch of compoundsApart
+  // Whether a compound of one child has its pose, shape and child as they
+  // were in the collision pass before this one (and was looked at in that
+  // one). Compounds of more children are never taken as unchanged.
+  bool unchangedSincePass(const ObjRec& o);
+  // Two kinematic compounds (or trigger compounds) of which nothing changed
+  // since the last pass: their pair was handed to Bullet in a pass that saw
+  // them as they are now (or its algorithm would not exist yet), and Bullet
+  // would leave the same contacts again, so it is not asked.
+  bool restingPair(const btBroadphasePair& pair, const ObjRec& a, const ObjRec& b);
   void diffPairs();
-  void queue(ReportType t, const PairState& p);
+  // `at`: the pair's place in pairs_ once the step's pairs are in place.
+  void queue(ReportType t, const PairState& p, size_t at = SIZE_MAX);
   void flushEvents();
   void deliver(const ReportEvent& e);
   PairState* findPair(uint64_t key);

@@ -111,7 +111,10 @@ void RoutineScheduler::Lane::grow() {
 // Any lane works as long as each stays in wake order; lengths that share a
 // slot only cost a longer probe.
 bool RoutineScheduler::pushToLane(const Timer& t, uint32_t lengthBits) {
-  const uint32_t first = (lengthBits * 2654435761u) >> 29;
+  // The exponent and the top of the mantissa tell the lengths apart that
+  // games use (1, 1.2, 1.6, 1.8, 0.5, 2, 3 ...), spread by a golden-ratio
+  // multiply; the slot is its top three bits.
+  const uint32_t first = ((lengthBits >> 13) * 0x9E3779B1u) >> 29;
   static_assert(kLanes == 8, "the slot is the hash's top three bits");
   for (uint32_t probe = 0; probe < kLanes; ++probe) {
     const uint32_t i = (first + probe) & (kLanes - 1);

@@ -1,5 +1,6 @@
 // Timed routines: a heap of 10,000 pending waits with one started and one
-// fired per frame, and 100,000 routines resumed every frame.
+// fired per frame, 100,000 routines resumed every frame, and short routines
+// started every frame the way a crosswalk starts its four pedestrians.
 #include <benchmark/benchmark.h>
 
 #include "alloc_count.h"
@@ -33,6 +34,24 @@ class Waiter : public Component {
 };
 HAUL_REGISTER_COMPONENT(Waiter)
 void Waiter::describe(TypeBuilder<Waiter>&) {}
+
+// Starts four waits of these lengths every frame (about 340 pending), as a
+// crosswalk starts its pedestrians.
+class Crosser : public Component {
+  HAUL_COMPONENT(Crosser)
+ public:
+  static constexpr float kSlotDelays[4] = {1.0f, 1.2f, 1.6f, 1.8f};
+  int fired = 0;
+  void update() override {
+    for (int slot = 0; slot < 4; ++slot) startRoutine(slotAfterDelay(slot));
+  }
+  Routine slotAfterDelay(int slot) {
+    co_await WaitSeconds{kSlotDelays[slot]};
+    fired += slot + 1;
+  }
+};
+HAUL_REGISTER_COMPONENT(Crosser)
+void Crosser::describe(TypeBuilder<Crosser>&) {}
 
 struct World {
   Store store;
@@ -88,6 +107,26 @@ void BM_NextFrameRoutines(benchmark::State& state) {
   state.counters["resumed"] = static_cast<double>(count);
 }
 BENCHMARK(BM_NextFrameRoutines)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The whole frame of a scene whose one component starts four short timed
+// routines per frame (each waits 1 to 1.8 s, then counts): starting, waiting
+// in the heap and finishing a routine, four times per frame.
+void BM_ShortRoutinesFourPerFrame(benchmark::State& state) {
+  World w;
+  Crosser& o = w.engine.activeScene()->createObject("crosswalk").addComponent<Crosser>();
+  for (int i = 0; i < 240; ++i) w.engine.frame(kDt);  // to the steady ~340 pending
+  size_t before = bench::allocations();
+  const int firedBefore = o.fired;
+  for (auto _ : state) w.engine.frame(kDt);
+  // 10 per frame once steady: one of each slot (1 + 2 + 3 + 4).
+  const int fired = o.fired - firedBefore;
+  state.counters["allocs/frame"] =
+      benchmark::Counter(static_cast<double>(bench::allocations() - before) / static_cast<double>(state.iterations()));
+  state.counters["fired/frame"] =
+      benchmark::Counter(static_cast<double>(fired) / static_cast<double>(state.iterations()));
+  state.counters["pending"] = static_cast<double>(w.engine.routines().pendingCount());
+}
+BENCHMARK(BM_ShortRoutinesFourPerFrame);
 
 }  // namespace
 }  // namespace haul

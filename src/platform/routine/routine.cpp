@@ -1,28 +1,17 @@
 // Routine frames, their pool and the scheduler that resumes them.
 #include "platform/routine/routine.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "platform/object/component.h"
 
 namespace haul {
 namespace {
-
-// Size-class free lists for coroutine frames (64-byte classes up to 1 KiB).
-struct FramePool {
-  static constexpr size_t kClass = 64, kClasses = 16;
-  std::vector<void*> free[kClasses];
-  ~FramePool() {
-    for (auto& list : free)
-      for (void* p : list) ::operator delete(p);
-  }
-};
-FramePool& pool() {
-  static FramePool p;
-  return p;
-}
 
 // A wait of s seconds is over once the clock is within this of its end: the
 // clock sums float frame times (1/60 or 0.02 are not exact), and a wait must
@@ -33,25 +22,12 @@ double waitTolerance(double seconds) {
 
 }  // namespace
 
-void* Routine::promise_type::operator new(size_t size) {
-  size_t c = (size + FramePool::kClass - 1) / FramePool::kClass;
-  if (c == 0 || c > FramePool::kClasses) return ::operator new(size);
-  auto& list = pool().free[c - 1];
-  if (!list.empty()) {
-    void* p = list.back();
-    list.pop_back();
-    return p;
-  }
-  return ::operator new(c* FramePool::kClass);
-}
-
-void Routine::promise_type::operator delete(void* p, size_t size) {
-  size_t c = (size + FramePool::kClass - 1) / FramePool::kClass;
-  if (c == 0 || c > FramePool::kClasses) {
-    ::operator delete(p);
-    return;
-  }
-  pool().free[c - 1].push_back(p);
+RoutineFramePool::~RoutineFramePool() {
+  for (void*& head : free)
+    while (void* p = head) {
+      head = *static_cast<void**>(p);
+      ::operator delete(p);
+    }
 }
 
 void Routine::promise_type::unhandled_exception() {
@@ -66,10 +42,6 @@ Routine& Routine::operator=(Routine&& o) noexcept {
     o.h_ = {};
   }
   return *this;
-}
-
-Routine::~Routine() {
-  if (h_) h_.destroy();
 }
 
 void WaitSeconds::await_suspend(Routine::Handle_t h) const {
@@ -87,6 +59,8 @@ RoutineScheduler::~RoutineScheduler() {
     timers_.top().h.destroy();
     timers_.pop();
   }
+  for (Lane& lane : lanes_)
+    for (uint32_t i = 0; i < lane.count; ++i) lane.at(i).h.destroy();
   for (auto h : nextFrame_) h.destroy();
   for (auto h : nextFrameDue_) h.destroy();
   for (auto h : endOfFrame_) h.destroy();
@@ -97,7 +71,13 @@ void RoutineScheduler::start(Component& owner, Routine routine) {
   if (!h) return;
   h.promise().scheduler = this;
   h.promise().owner = &owner;
-  resume(h);
+  // The owner is at hand: its handle need not be looked up for this resume.
+  if (owner.isPendingDestroy()) {
+    h.destroy();
+    return;
+  }
+  h.resume();
+  if (h.done()) h.destroy();
 }
 
 void RoutineScheduler::resume(Routine::Handle_t h) {
@@ -110,9 +90,57 @@ void RoutineScheduler::resume(Routine::Handle_t h) {
   if (h.done()) h.destroy();
 }
 
+size_t RoutineScheduler::pendingCount() const {
+  size_t n = timers_.size() + nextFrame_.size() + nextFrameDue_.size() + endOfFrame_.size();
+  for (const Lane& lane : lanes_) n += lane.count;
+  return n;
+}
+
+// Twice the room, the waits moved to the start.
+void RoutineScheduler::Lane::grow() {
+  const uint32_t grown = capacity ? 2 * capacity : 16;
+  std::vector<Timer> bigger(grown);
+  for (uint32_t i = 0; i < count; ++i) bigger[i] = at(i);
+  ring.swap(bigger);
+  head = 0;
+  capacity = grown;
+}
+
+// A wait joins the lane of its length, or claims a free one: lanes are
+// probed from a slot picked by the length's bits up to the first free one.
+// Any lane works as long as each stays in wake order; lengths that share a
+// slot only cost a longer probe.
+bool RoutineScheduler::pushToLane(const Timer& t, uint32_t lengthBits) {
+  // The exponent and the top of the mantissa tell the lengths apart that
+  // games use (1, 1.2, 1.6, 1.8, 0.5, 2, 3 ...), spread by a golden-ratio
+  // multiply; the slot is its top three bits.
+  const uint32_t first = ((lengthBits >> 13) * 0x9E3779B1u) >> 29;
+  static_assert(kLanes == 8, "the slot is the hash's top three bits");
+  for (uint32_t probe = 0; probe < kLanes; ++probe) {
+    const uint32_t i = (first + probe) & (kLanes - 1);
+    Lane& lane = lanes_[i];
+    if (lane.empty()) {
+      lane.lengthBits = lengthBits;
+      lane.push(t);
+      laneMask_ |= 1u << i;
+      return true;
+    }
+    if (lane.lengthBits == lengthBits) {
+      if (lane.back().due > t.due) return false;
+      lane.push(t);
+      return true;
+    }
+  }
+  return false;
+}
+
 void RoutineScheduler::waitSeconds(Routine::Handle_t h, float seconds) {
   double s = seconds > 0 ? static_cast<double>(seconds) : 0.0;
-  timers_.push({now_ + s - waitTolerance(s), seq_++, h});
+  const Timer t{now_ + s - waitTolerance(s), seq_++, h};
+  uint32_t lengthBits;
+  const float length = static_cast<float>(s);
+  std::memcpy(&lengthBits, &length, sizeof lengthBits);
+  if (!pushToLane(t, lengthBits)) timers_.push(t);
 }
 void RoutineScheduler::waitNextFrame(Routine::Handle_t h) {
   nextFrame_.push_back(h);
@@ -130,20 +158,34 @@ void RoutineScheduler::beginFrame() {
 }
 
 void RoutineScheduler::runTimedAndNextFrame() {
-  // Waits that began this frame with zero seconds resume in this pass too;
-  // a wait made inside the pass is set aside until the pass is over, so a
-  // routine waiting zero seconds in a loop resumes once per frame.
-  const uint64_t passStart = seq_;
-  while (!timers_.empty() && timers_.top().due <= now_) {
-    Timer t = timers_.top();
-    timers_.pop();
-    if (t.seq >= passStart)
-      timersLater_.push_back(t);
-    else
-      resume(t.h);
+  // The pass resumes the waits that are over when it begins, in wake order
+  // (ties in the order made). They are taken out first: a wait made inside
+  // the pass, even of zero seconds, resumes in a later frame, and one whose
+  // owner goes meanwhile is dropped by resume().
+  dueNow_.clear();
+  int sources = 0;
+  for (uint32_t mask = laneMask_; mask; mask &= mask - 1) {
+    const auto i = static_cast<uint32_t>(std::countr_zero(mask));
+    Lane& lane = lanes_[i];
+    if (lane.front().due > now_) continue;
+    ++sources;
+    do {
+      dueNow_.push_back(lane.front());
+      lane.popFront();
+    } while (!lane.empty() && lane.front().due <= now_);
+    if (lane.empty()) laneMask_ &= ~(1u << i);
   }
-  for (const Timer& t : timersLater_) timers_.push(t);
-  timersLater_.clear();
+  if (!timers_.empty() && timers_.top().due <= now_) {
+    ++sources;
+    do {
+      dueNow_.push_back(timers_.top());
+      timers_.pop();
+    } while (!timers_.empty() && timers_.top().due <= now_);
+  }
+  // Each source gave its waits in order; several are merged.
+  if (sources > 1) std::sort(dueNow_.begin(), dueNow_.end(), [](const Timer& a, const Timer& b) { return b > a; });
+  for (const Timer& t : dueNow_) resume(t.h);
+  dueNow_.clear();
   nextFrameRun_.swap(nextFrameDue_);
   for (auto h : nextFrameRun_) resume(h);
   nextFrameRun_.clear();
@@ -171,6 +213,19 @@ void RoutineScheduler::sweepDead() {
       keep.push_back(t);
   }
   for (auto& t : keep) timers_.push(t);
+  for (uint32_t i = 0; i < kLanes; ++i) {
+    Lane& lane = lanes_[i];
+    uint32_t w = 0;
+    for (uint32_t j = 0; j < lane.count; ++j) {
+      const Timer t = lane.at(j);
+      if (dead(t.h))
+        t.h.destroy();
+      else
+        lane.at(w++) = t;
+    }
+    lane.count = w;
+    if (w == 0) laneMask_ &= ~(1u << i);
+  }
   auto sweep = [&](std::vector<Routine::Handle_t>& v) {
     std::vector<Routine::Handle_t> k;
     for (auto h : v)

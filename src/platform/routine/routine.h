@@ -10,9 +10,15 @@
 //
 // A routine never resumes after its owner is destroyed or its scene unloaded:
 // the scheduler checks the owner's weak handle before every resume and drops
-// the frame otherwise. Waits sit in a timer heap ordered by wake time, then
-// by the order they were made; frames come from a pool, so thousands of
-// pending routines cost no allocation once warm.
+// the frame otherwise. Waits wake in the order of their wake time, then of
+// the order they were made; frames come from a pool, so thousands of pending
+// routines cost no allocation once warm.
+//
+// Most waits are of a few fixed lengths started again and again (a delay per
+// slot, a popup's life): waits of one length made one after another wake in
+// the order they were made, so each such length keeps a plain queue (a
+// lane) and only the rest go through the timer heap. A frame's pass takes
+// the waits that are over from the lanes and the heap, merged in wake order.
 //
 // Write routines as member functions taking arguments by value; never as
 // capturing lambdas (the lambda would die before the routine resumes).
@@ -30,6 +36,17 @@ namespace haul {
 
 class Component;
 class RoutineScheduler;
+
+// Frames of up to 1 KiB are kept for reuse in 64-byte size classes, each a
+// list threaded through the free frames themselves (no bookkeeping store).
+struct RoutineFramePool {
+  static constexpr size_t kClass = 64, kClasses = 16;
+  void* free[kClasses] = {};
+  constexpr RoutineFramePool() = default;
+  RoutineFramePool(const RoutineFramePool&) = delete;
+  RoutineFramePool& operator=(const RoutineFramePool&) = delete;
+  ~RoutineFramePool();
+};
 
 class Routine {
  public:
@@ -52,7 +69,9 @@ class Routine {
   Routine(Routine&& o) noexcept : h_(o.h_) { o.h_ = {}; }
   Routine& operator=(Routine&& o) noexcept;
   Routine(const Routine&) = delete;
-  ~Routine();
+  ~Routine() {
+    if (h_) h_.destroy();
+  }
   // Gives up ownership of the coroutine frame (the scheduler takes it).
   Handle_t release() {
     auto h = h_;
@@ -62,7 +81,32 @@ class Routine {
 
  private:
   Handle_t h_;
+  static inline constinit RoutineFramePool framePool_{};
 };
+
+// Inline: a routine's frame size is known where it is called, so the size
+// class is worked out at compile time.
+inline void* Routine::promise_type::operator new(size_t size) {
+  const size_t c = (size + RoutineFramePool::kClass - 1) / RoutineFramePool::kClass;
+  if (c == 0 || c > RoutineFramePool::kClasses) return ::operator new(size);
+  void*& head = framePool_.free[c - 1];
+  if (void* p = head) {
+    head = *static_cast<void**>(p);
+    return p;
+  }
+  return ::operator new(c* RoutineFramePool::kClass);
+}
+
+inline void Routine::promise_type::operator delete(void* p, size_t size) {
+  const size_t c = (size + RoutineFramePool::kClass - 1) / RoutineFramePool::kClass;
+  if (c == 0 || c > RoutineFramePool::kClasses) {
+    ::operator delete(p);
+    return;
+  }
+  void*& head = framePool_.free[c - 1];
+  *static_cast<void**>(p) = head;
+  head = p;
+}
 
 struct WaitSeconds {
   float seconds;
@@ -110,7 +154,7 @@ class RoutineScheduler {
   // Drops every routine whose owner is gone (after a scene unload).
   void sweepDead();
 
-  size_t pendingCount() const { return timers_.size() + nextFrame_.size() + nextFrameDue_.size() + endOfFrame_.size(); }
+  size_t pendingCount() const;
 
   // Used by the awaitables.
   void waitSeconds(Routine::Handle_t h, float seconds);
@@ -124,13 +168,41 @@ class RoutineScheduler {
     Routine::Handle_t h;
     bool operator>(const Timer& o) const { return due != o.due ? due > o.due : seq > o.seq; }
   };
+  // The waits of one length (by its bits) in the order made, which is their
+  // wake order: the clock only goes forward (a wait that would wake before
+  // the lane's last goes to the heap instead). A ring whose size is a power
+  // of two, so taking the front moves nothing.
+  struct Lane {
+    uint32_t lengthBits = 0;
+    uint32_t head = 0, count = 0, capacity = 0;
+    std::vector<Timer> ring;
+    bool empty() const { return count == 0; }
+    const Timer& front() const { return ring[head]; }
+    Timer& at(uint32_t i) { return ring[(head + i) & (capacity - 1)]; }
+    const Timer& back() const { return ring[(head + count - 1) & (capacity - 1)]; }
+    void push(const Timer& t) {
+      if (count == capacity) grow();
+      at(count++) = t;
+    }
+    void grow();
+    void popFront() {
+      head = (head + 1) & (capacity - 1);
+      --count;
+    }
+  };
+  // Lanes for this many lengths at once, found from the length's bits; waits
+  // of other lengths meanwhile go to the heap. A lane is free again once empty.
+  static constexpr uint32_t kLanes = 8;
   void resume(Routine::Handle_t h);
+  bool pushToLane(const Timer& t, uint32_t lengthBits);
 
   double now_ = 0;
   uint64_t seq_ = 0;
   std::priority_queue<Timer, std::vector<Timer>, std::greater<Timer>> timers_;
+  Lane lanes_[kLanes];
+  uint32_t laneMask_ = 0;  // bit i: lane i holds waits
   std::vector<Routine::Handle_t> nextFrame_, nextFrameDue_, nextFrameRun_;
-  std::vector<Timer> timersLater_;
+  std::vector<Timer> dueNow_;  // the timed pass's routines, in wake order
   std::vector<Routine::Handle_t> endOfFrame_, endOfFrameRun_;
 };
 

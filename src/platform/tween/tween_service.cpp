@@ -51,6 +51,11 @@ inline float eased(Ease ease, float t) {
 // kind is the coordinate.
 static_assert(static_cast<int>(TweenKind::MoveX) == 0 && static_cast<int>(TweenKind::MoveY) == 1 &&
               static_cast<int>(TweenKind::MoveZ) == 2);
+// A record's kind, ease and snapping sit in its tag's low byte.
+constexpr uint32_t kPlainMoveMask = 0xFFu;
+constexpr uint32_t plainMove(TweenKind kind, Ease ease) {
+  return static_cast<uint32_t>(ease) << 3 | static_cast<uint32_t>(kind);
+}
 inline unsigned axisOf(TweenKind k) {
   return static_cast<unsigned>(k);
 }
@@ -301,8 +306,8 @@ void TweenService::dropDead(Record& r) {
 // after this one with nothing in between, is the one that stays. (Of two
 // records with one node both target the same object: no object takes the
 // place of a live one.)
-inline bool TweenService::supersededByNext(const Record* recs, const Record& r, size_t i, size_t end,
-                                           double clock) const {
+[[gnu::always_inline]] inline bool TweenService::supersededByNext(const Record* recs, const Record& r, size_t i,
+                                                                  size_t end, double clock) const {
   size_t j = i + 1;
   if (j == end) return false;
   // Mostly the next record is live and moves another node (an ended one has
@@ -339,6 +344,53 @@ template <bool kChecking>
     recs = records_.data();  // a completion may have made tweens (and moved the records)
     if (handled) return !kChecking && check;
     t = static_cast<float>(elapsed) * details_[r.id()].invDuration;  // the very shortest keep no fraction here
+  }
+  // The common single-axis moves (no snapping; linear, out-quad or in-out-quad
+  // ease) are told apart by one look at the tag's low byte, each with its
+  // coordinate and curve fixed: no decoding of kind, ease and snapping.
+  const auto move = [&]<unsigned kAxis, Ease kEase>() __attribute__((always_inline)) {
+    if (supersededByNext(recs, r, i, end, clock)) return;
+    const float v = lerp(r.from, r.to, easedShortOfEnd(kEase, t));
+    Node& n = *r.node;
+    if (n.parent_) [[unlikely]] {
+      writeAxisUnderParent(n, static_cast<TweenKind>(kAxis), v);
+      return;
+    }
+    float& c = coordinate(n.pos_, kAxis);
+    if (c == v) return;
+    c = v;
+    n.touch();
+  };
+  switch (r.tag & kPlainMoveMask) {
+    case plainMove(TweenKind::MoveX, Ease::OutQuad):
+      move.template operator()<0, Ease::OutQuad>();
+      return false;
+    case plainMove(TweenKind::MoveY, Ease::OutQuad):
+      move.template operator()<1, Ease::OutQuad>();
+      return false;
+    case plainMove(TweenKind::MoveZ, Ease::OutQuad):
+      move.template operator()<2, Ease::OutQuad>();
+      return false;
+    case plainMove(TweenKind::MoveX, Ease::Linear):
+      move.template operator()<0, Ease::Linear>();
+      return false;
+    case plainMove(TweenKind::MoveY, Ease::Linear):
+      move.template operator()<1, Ease::Linear>();
+      return false;
+    case plainMove(TweenKind::MoveZ, Ease::Linear):
+      move.template operator()<2, Ease::Linear>();
+      return false;
+    case plainMove(TweenKind::MoveX, Ease::InOutQuad):
+      move.template operator()<0, Ease::InOutQuad>();
+      return false;
+    case plainMove(TweenKind::MoveY, Ease::InOutQuad):
+      move.template operator()<1, Ease::InOutQuad>();
+      return false;
+    case plainMove(TweenKind::MoveZ, Ease::InOutQuad):
+      move.template operator()<2, Ease::InOutQuad>();
+      return false;
+    default:
+      break;
   }
   if (isAxis(r.kind())) {
     if (!supersededByNext(recs, r, i, end, clock)) writeAxis(r, *r.node, easedShortOfEnd(r.ease(), t));
@@ -382,7 +434,7 @@ void TweenService::walk(size_t from, size_t to, size_t end, bool& check, uint64_
   Record* recs = records_.data();
   size_t i = from;
   for (; i < fetchedUpTo; ++i) {
-    if (const Node* ahead = recs[i + kNodeAhead].node) __builtin_prefetch(ahead);
+    __builtin_prefetch(recs[i + kNodeAhead].node);  // an ended record's null asks for nothing harmful
     if (advance<kChecking>(recs, i, end, clock, check, goneAtStart)) {
       if constexpr (!kChecking) return walk<true>(i + 1, to, end, check, goneAtStart);
     }

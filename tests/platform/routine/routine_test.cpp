@@ -67,6 +67,13 @@ class RoutineProbe : public Component {
     co_await NextFrame{};
     at("self.never");
   }
+  // Keeps where its frame lies while it waits.
+  Routine frameAddress(const void** at) {
+    int local = 0;
+    *at = &local;
+    co_await WaitSeconds{0.05f};
+    ++local;
+  }
   Routine nested(std::string tag) {
     at(tag + ".outer");
     startRoutine(waitSeconds(0.0f, tag + ".inner"));
@@ -271,6 +278,67 @@ TEST_F(RoutineTest, ThousandsPendingResumeOnceInWakeOrderTiesInStartOrder) {
     }
     lastIndexAtFrame[key] = i;
   }
+}
+
+// Waits of a few lengths each keep a queue in the order made; the rest (more
+// lengths than queues) sit in the heap. Whatever the mix, routines resume in
+// the order of their wake time, ties in start order, each at the first frame
+// whose clock reaches its end.
+TEST_F(RoutineTest, WaitsOfManyLengthsStartedOverFramesResumeInWakeOrder) {
+  struct Started {
+    std::string tag;
+    double due;
+    int order;
+  };
+  std::vector<Started> started;
+  // Twelve lengths 4 ms apart (a frame is 16.7 ms): several fall due in one
+  // frame, from routines started in different frames.
+  auto lengthOf = [](int k) { return 0.3f + 0.004f * static_cast<float>(k); };
+  RoutineProbe& r = owner();
+  int startFrames = 0;
+  r.onUpdateHook = [&](RoutineProbe& self) {
+    if (startFrames == 12) return;
+    const int f = startFrames++;
+    for (int n = 0; n < 7; ++n) {
+      const int j = f * 7 + n;
+      const int k = (j * 5) % 12;
+      // Every third one repeats the length before it: ties in start order.
+      const float s = lengthOf(j % 3 == 2 ? (k + 7) % 12 : k);
+      const std::string tag = "r" + std::to_string(j);
+      started.push_back({tag, self.engine().time() + static_cast<double>(s), j});
+      self.startRoutine(self.waitSeconds(s, tag));
+    }
+  };
+  frames(60);
+  ASSERT_EQ(started.size(), 84u);
+  std::vector<Started> expected = started;
+  std::stable_sort(expected.begin(), expected.end(), [](const Started& a, const Started& b) { return a.due < b.due; });
+  std::vector<std::string> woke;
+  for (const std::string& e : trace())
+    if (e.find(".end@") != std::string::npos) woke.push_back(e);
+  ASSERT_EQ(woke.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    // The first frame whose clock (n / 60 in frame n) reaches the end.
+    const int frame = static_cast<int>(std::ceil(expected[i].due * 60 - 1e-4));
+    EXPECT_EQ(woke[i], expected[i].tag + ".end@" + std::to_string(frame)) << "wake " << i;
+  }
+  EXPECT_EQ(engine->routines().pendingCount(), 0u);
+}
+
+TEST_F(RoutineTest, AFinishedRoutinesFrameIsReusedByTheNextOfItsSize) {
+  RoutineProbe& r = owner();
+  const void* first = nullptr;
+  const void* second = nullptr;
+  const void* third = nullptr;
+  r.startRoutine(r.frameAddress(&first));
+  r.startRoutine(r.frameAddress(&second));
+  ASSERT_NE(first, second);
+  frames(10);
+  ASSERT_EQ(engine->routines().pendingCount(), 0u);
+  // The one freed last comes back first.
+  r.startRoutine(r.frameAddress(&third));
+  EXPECT_EQ(third, second);
+  frames(10);
 }
 
 }  // namespace

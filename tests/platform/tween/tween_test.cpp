@@ -199,6 +199,48 @@ TEST_F(TweenTest, SingleAxisMovesOfARootNodeChangeOnlyTheirCoordinate) {
   }
 }
 
+// Every single-axis move the frame's walk works out with its coordinate and
+// curve fixed (three axes, three eases), at the root and under a moved and
+// turned parent, plus snapped ones beside them: each writes its own world
+// coordinate on its own curve, on both halves, and leaves the others alone.
+TEST_F(TweenTest, EachAxisAndEaseOfASingleAxisMoveWritesItsOwnCoordinateAndCurve) {
+  struct Moving {
+    SceneObject* o;
+    int axis;
+    Ease ease;
+    bool snapping;
+    Vec3 from;
+  };
+  SceneObject& parent = target("parent");
+  parent.node().setLocalPosition({5, -3, 2});
+  parent.node().setLocalRotation(Quat::euler(0, 40, 0));
+  std::vector<Moving> moving;
+  for (bool underParent : {false, true})
+    for (bool snapping : {false, true})
+      for (Ease e : {Ease::Linear, Ease::OutQuad, Ease::InOutQuad, Ease::OutCubic})
+        for (int axis = 0; axis < 3; ++axis) {
+          SceneObject& o = target();
+          if (underParent) o.node().setParent(&parent.node(), false);
+          o.node().setPosition({1.25f, 2.25f, 3.25f});
+          tw().moveAxis(o, axis, 40.0f, 1.0f, snapping).setEase(e);
+          moving.push_back({&o, axis, e, snapping, o.node().position()});
+        }
+  for (int frame = 1; frame <= 50; ++frame) {
+    frames(1);
+    const float t = static_cast<float>(frame) * kDt;
+    for (const Moving& m : moving) {
+      Vec3 want = m.from;
+      float& c = m.axis == 0 ? want.x : m.axis == 1 ? want.y : want.z;
+      c = c + (40.0f - c) * evaluateEase(m.ease, t);
+      if (m.snapping) c = std::round(c);
+      const Vec3 at = m.o->node().position();
+      EXPECT_NEAR(at.x, want.x, 1e-3f) << "axis " << m.axis << " ease " << static_cast<int>(m.ease) << " t=" << t;
+      EXPECT_NEAR(at.y, want.y, 1e-3f) << "axis " << m.axis << " ease " << static_cast<int>(m.ease) << " t=" << t;
+      EXPECT_NEAR(at.z, want.z, 1e-3f) << "axis " << m.axis << " ease " << static_cast<int>(m.ease) << " t=" << t;
+    }
+  }
+}
+
 // Kill, complete and count by target keep track of a target's tweens however
 // they came and went: made in completions, ended, killed, interleaved with
 // other targets' tweens in the creation order.

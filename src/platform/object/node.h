@@ -15,14 +15,40 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/math/math.h"
 
 namespace haul {
 
 class SceneObject;
+
+// Four floats in one register: how loops that place many nodes hold a position or a rotation.
+typedef float PoseLanes __attribute__((vector_size(16)));
+
+// Whether the 28 bytes at `at` (a position, then a rotation) hold the bits of `position`'s first
+// three lanes and of `rotation`.
+inline bool holdsPose(const char* at, PoseLanes position, PoseLanes rotation) {
+#if defined(__SSE2__)
+  const __m128i oldHead = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i oldRotation = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 12));
+  const int head = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(oldHead, std::bit_cast<__m128i>(position))));
+  const int turn = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(oldRotation, std::bit_cast<__m128i>(rotation))));
+  return ((head | 8) & turn) == 15;
+#else
+  PoseLanes oldHead, oldRotation;
+  std::memcpy(&oldHead, at, 12);
+  std::memcpy(&oldRotation, at + 12, 16);
+  oldHead[3] = position[3];
+  return std::memcmp(&oldHead, &position, 16) == 0 && std::memcmp(&oldRotation, &rotation, 16) == 0;
+#endif
+}
 
 // Aligned to 32 bytes so that the fields a move touches (parent, stamp and
 // position, 28 bytes at the start) always share one cache line: loops over
@@ -102,6 +128,18 @@ class alignas(32) Node {
       rot_ = rot;
       touch();
     }
+  }
+  // setWorldPose() for a node the caller knows has no parent, from the lanes of a position (x, y,
+  // z; the fourth lane is not used) and of a rotation (x, y, z, w): the same bits stored under
+  // the same stamp rule, with the old pose compared in two wide steps instead of value by value.
+  void setRootWorldPose(PoseLanes position, PoseLanes rotation) {
+    static_assert(offsetof(Node, rot_) == offsetof(Node, pos_) + sizeof(Vec3) && sizeof(Quat) == sizeof(PoseLanes));
+    char* const at = reinterpret_cast<char*>(&pos_);
+    if (holdsPose(at, position, rotation)) return;
+    // The position goes in whole, its spare lane over the rotation's first, which comes next.
+    std::memcpy(at, &position, sizeof position);
+    std::memcpy(at + sizeof(Vec3), &rotation, sizeof rotation);
+    touch();
   }
   Vec3 eulerAngles() const { return rotation().eulerAngles(); }
   Mat4 worldMatrix() const;

@@ -172,6 +172,8 @@ void Scene::destroy(SceneObject& object) {
     s->pendingDestroy_ = true;
     s->structureStamp_ = object.structureStamp_;
   }
+  for (SceneObject* s : sub)
+    for (auto& c : s->components_) c->onMarkedForDestroy();
   destroyObjects_.push_back(&object);
 }
 
@@ -179,6 +181,7 @@ void Scene::destroy(Component& component) {
   if (component.pendingDestroy_) return;
   component.pendingDestroy_ = true;
   component.object().markStructureChanged();
+  component.onMarkedForDestroy();
   destroyComponents_.push_back(&component);
 }
 

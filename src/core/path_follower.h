@@ -110,11 +110,21 @@ class PathFollowerBase : public Component {
         continue;
       }
       // What advance() does, with the road's data at hand.
-      f->distanceTravelled_ += f->speed_ * dt;
+      const float d = f->distanceTravelled_ += f->speed_ * dt;
       PoseLanes position, rotation;
-      lookup.spanLanes(f->distanceTravelled_, f->endOfPathInstruction, f->cursor_, position, rotation);
+      if (!lookup.nearLanes(d, f->endOfPathInstruction, f->cursor_, position, rotation)) [[unlikely]] {
+        placeFar(*f, lookup);
+        continue;
+      }
       n.setRootWorldPose(position, rotation);
     }
+  }
+  // A root follower whose distance is past the cursor's next span (fast, wrapped, turned, moved
+  // by a game), out of the run so that the usual case keeps its registers.
+  [[gnu::noinline]] static void placeFar(PathFollowerBase& f, const PathLookup& lookup) {
+    PoseLanes position, rotation;
+    lookup.spanLanes(f.distanceTravelled_, f.endOfPathInstruction, f.cursor_, position, rotation);
+    f.placed_->setRootWorldPose(position, rotation);
   }
   // The run's rare cases, kept out of it: a follower under a parent, or on a road of one vertex.
   [[gnu::noinline]] static void placeAlone(PathFollowerBase& f, const PathLookup& lookup, float dt) {

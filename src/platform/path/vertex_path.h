@@ -395,7 +395,17 @@ class PathLookup {
     }
     spanLanes(d, mode, cursor, position, rotation);
   }
-  // Whether the path has spans (two vertices or more): what spanLanes() needs.
+  // spanLanes() for a d in the cursor's span or the next one, the usual case each frame: false,
+  // with the cursor untouched, for any other d (then pose() or spanLanes() answers it).
+  [[gnu::always_inline]] bool nearLanes(float d, EndOfPathInstruction mode, PathCursor& cursor, Lanes& position,
+                                        Lanes& rotation) const {
+    VertexPath::Span s;
+    if (!VertexPath::locateNear(spans_, loopKey_ + static_cast<std::uint32_t>(mode), d, cursor, s)) [[unlikely]]
+      return false;
+    VertexPath::lanesOnSpan(spans_.poses[s.index], s.t, position, rotation);
+    return true;
+  }
+  // Whether the path has spans (two vertices or more): what spanLanes() and nearLanes() need.
   bool hasSpans() const { return spans_.spans != 0; }
   // lanes() on a path that has spans.
   [[gnu::always_inline]] void spanLanes(float d, EndOfPathInstruction mode, PathCursor& cursor, Lanes& position,

@@ -104,13 +104,17 @@ class PathFollowerBase : public Component {
         if (road) lookup = PathLookup(road->path());
         spans = road && lookup.hasSpans();
       }
-      Node& n = *f->placed_;
-      if (!spans || n.parent()) [[unlikely]] {
+      if (!spans) [[unlikely]] {
         if (road) placeAlone(*f, lookup, dt);
         continue;
       }
       // What advance() does, with the road's data at hand.
       const float d = f->distanceTravelled_ += f->speed_ * dt;
+      Node& n = *f->placed_;
+      if (n.parent()) [[unlikely]] {
+        placeUnderParent(n, lookup.pose(d, f->endOfPathInstruction, f->cursor_));
+        continue;
+      }
       PoseLanes position, rotation;
       if (!lookup.nearLanes(d, f->endOfPathInstruction, f->cursor_, position, rotation)) [[unlikely]] {
         placeFar(*f, lookup);
@@ -126,7 +130,11 @@ class PathFollowerBase : public Component {
     lookup.spanLanes(f.distanceTravelled_, f.endOfPathInstruction, f.cursor_, position, rotation);
     f.placed_->setRootWorldPose(position, rotation);
   }
-  // The run's rare cases, kept out of it: a follower under a parent, or on a road of one vertex.
+  // Kept out of the run, so that its pose goes from registers straight into root nodes.
+  [[gnu::noinline]] static void placeUnderParent(Node& n, const PathPose& pose) {
+    n.setWorldPose(pose.position, pose.rotation);
+  }
+  // A follower on a road of one vertex, kept out of the run.
   [[gnu::noinline]] static void placeAlone(PathFollowerBase& f, const PathLookup& lookup, float dt) {
     f.distanceTravelled_ += f.speed_ * dt;
     const PathPose pose = lookup.pose(f.distanceTravelled_, f.endOfPathInstruction, f.cursor_);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <typeinfo>
@@ -16,9 +17,21 @@ namespace haul {
 template <class Self>
 class PathFollowerBase : public Component {
  public:
-  Handle<RoadPath> roadPath;
+  // What a frame reads and writes of a follower shares one cache line of its own, from here to
+  // the cursor; what is used at start and on edits comes after it.
+  alignas(64) Handle<RoadPath> roadPath;
   EndOfPathInstruction endOfPathInstruction = EndOfPathInstruction::Loop;
 
+ private:
+  float speed_ = 5;
+  float distanceTravelled_ = 0;
+  // Whether the frame passes move this follower now (takesPartInFrame(), kept by the enable,
+  // disable and destroy notices), so the run reads neither the component's flags nor its object's.
+  bool moving_ = false;
+  Node* placed_ = nullptr;  // the object's node, once the follower has started
+  PathCursor cursor_;
+
+ public:
   // Travel speed in units per second; its owners (throttle, road managers, carriers, customers,
   // the look-ahead box) write it.
   float speed() const { return speed_; }
@@ -34,12 +47,17 @@ class PathFollowerBase : public Component {
         if (Self* s = h.get()) s->OnPathChanged();
       });
     }
+    noteFramePart();
   }
+  void onEnable() override { noteFramePart(); }
+  void onDisable() override { moving_ = false; }
+  void onMarkedForDestroy() override { moving_ = false; }
   void update() override { advance(roadPath.get(), deltaTime()); }
   // Followers created one after another (a road's cars, a spawner's
   // customers) are updated in one call; a subclass keeps its own update().
   UpdateBatch updateBatch() const override { return typeid(*this) == typeid(Self) ? &updateRun : nullptr; }
   void onDestroy() override {
+    moving_ = false;
     if (RoadPath* p = subscribed_.get()) p->changed().remove(handlerId_);
   }
   void OnPathChanged() {
@@ -55,6 +73,11 @@ class PathFollowerBase : public Component {
   }
 
  private:
+  // Every change of what takesPartInFrame() answers comes with one of the notices above.
+  void noteFramePart() {
+    placed_ = &node();
+    moving_ = takesPartInFrame();
+  }
   // One frame along `p`, this follower's road.
   void advance(RoadPath* p, float dt) {
     if (!p) return;
@@ -62,43 +85,62 @@ class PathFollowerBase : public Component {
     PathPose pose = p->path().poseAtDistance(distanceTravelled_, endOfPathInstruction, cursor_);
     node().setWorldPose(pose.position, pose.rotation);
   }
-  // Kept out of the run, so that its pose goes from registers straight into root nodes.
-  [[gnu::noinline]] static void placeUnderParent(Node& n, const PathPose& pose) {
-    n.setWorldPose(pose.position, pose.rotation);
-  }
   static void updateRun(const UpdateEntry* followers, std::size_t count) {
     const float dt = followers[0].component->deltaTime();  // the frame's, the same for every one
     // Neighbours mostly share a road: it is looked up once for them, and so is what every
     // lookup on it reads. (A handle is compared as the one word it is.)
     std::uint64_t lastRoad = 0;
     RoadPath* road = nullptr;
+    bool spans = false;  // the road has two vertices or more
     PathLookup lookup;
-    auto step = [&](Component * entry) __attribute__((always_inline)) {
-      if (!entry->takesPartInFrame()) return;
-      auto* f = static_cast<PathFollowerBase*>(entry);
+    for (std::size_t i = 0; i < count; ++i) {
+      auto* f = static_cast<PathFollowerBase*>(followers[i].component);
+      assert(f->moving_ == f->takesPartInFrame());
+      if (!f->moving_) continue;
       const auto roadBits = std::bit_cast<std::uint64_t>(f->roadPath);
       if (roadBits != lastRoad) [[unlikely]] {
         lastRoad = roadBits;
         road = f->roadPath.get();
         if (road) lookup = PathLookup(road->path());
+        spans = road && lookup.hasSpans();
       }
-      if (!road) return;
+      if (!spans) [[unlikely]] {
+        if (road) placeAlone(*f, lookup, dt);
+        continue;
+      }
       // What advance() does, with the road's data at hand.
-      f->distanceTravelled_ += f->speed_ * dt;
-      const PathPose pose = lookup.pose(f->distanceTravelled_, f->endOfPathInstruction, f->cursor_);
-      Node& n = f->node();
+      const float d = f->distanceTravelled_ += f->speed_ * dt;
+      Node& n = *f->placed_;
       if (n.parent()) [[unlikely]] {
-        placeUnderParent(n, pose);
-        return;
+        placeUnderParent(n, lookup.pose(d, f->endOfPathInstruction, f->cursor_));
+        continue;
       }
-      n.setWorldPose(pose.position, pose.rotation);
-    };
-    for (std::size_t i = 0; i < count; ++i) step(followers[i].component);
+      PoseLanes position, rotation;
+      if (!lookup.nearLanes(d, f->endOfPathInstruction, f->cursor_, position, rotation)) [[unlikely]] {
+        placeFar(*f, lookup);
+        continue;
+      }
+      n.setRootWorldPose(position, rotation);
+    }
+  }
+  // A root follower whose distance is past the cursor's next span (fast, wrapped, turned, moved
+  // by a game), out of the run so that the usual case keeps its registers.
+  [[gnu::noinline]] static void placeFar(PathFollowerBase& f, const PathLookup& lookup) {
+    PoseLanes position, rotation;
+    lookup.spanLanes(f.distanceTravelled_, f.endOfPathInstruction, f.cursor_, position, rotation);
+    f.placed_->setRootWorldPose(position, rotation);
+  }
+  // Kept out of the run, so that its pose goes from registers straight into root nodes.
+  [[gnu::noinline]] static void placeUnderParent(Node& n, const PathPose& pose) {
+    n.setWorldPose(pose.position, pose.rotation);
+  }
+  // A follower on a road of one vertex, kept out of the run.
+  [[gnu::noinline]] static void placeAlone(PathFollowerBase& f, const PathLookup& lookup, float dt) {
+    f.distanceTravelled_ += f.speed_ * dt;
+    const PathPose pose = lookup.pose(f.distanceTravelled_, f.endOfPathInstruction, f.cursor_);
+    f.placed_->setWorldPose(pose.position, pose.rotation);
   }
 
-  float speed_ = 5;
-  float distanceTravelled_ = 0;
-  PathCursor cursor_;
   Handle<RoadPath> subscribed_;
   PathChangeNotifier::HandlerId handlerId_ = PathChangeNotifier::kNoHandler;
 };

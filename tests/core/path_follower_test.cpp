@@ -186,6 +186,97 @@ TEST_F(Following, AGameEditingTheRunMidFrameActsInFrameOrder) {
   }
 }
 
+// A follower taken out of the frame by what happens to it, its object or its parent, by a game
+// component ahead of the run: it stops that very frame, its neighbours go on, and once brought
+// back (where that can be) it goes on from where it stopped. Followers under a parent and at the
+// root take different ways through the run; both are here.
+TEST_F(Following, AFollowerTakenOutMidRunStopsThatFrameAndComesBackWhereItWas) {
+  enum class Act { DestroyObject, DestroyComponent, DestroyParent, Disable, Deactivate, DeactivateParent };
+  struct Case {
+    const char* name;
+    Act act;
+    bool underParent;
+    bool reversible;
+  };
+  const Case cases[] = {
+      {"object destroyed", Act::DestroyObject, false, false},
+      {"follower destroyed", Act::DestroyComponent, false, false},
+      {"parent destroyed", Act::DestroyParent, true, false},
+      {"switched off", Act::Disable, false, true},
+      {"switched off under a parent", Act::Disable, true, true},
+      {"object deactivated", Act::Deactivate, false, true},
+      {"parent deactivated", Act::DeactivateParent, true, true},
+  };
+  constexpr float kDt = 1.0f / 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine.setActiveScene(std::make_unique<Scene>(engine, "roads", 1));
+    RunEditor& editor = scene().createObject("editor").addComponent<RunEditor>();
+    RoadPath& r = road("road", {{0, 0, 0}, {0, 0, 1000}});
+    SceneObject& parent = scene().createObject("parent");
+    PathFollower& ahead = follower<PathFollower>("ahead", r, 10);
+    PathFollower& taken = follower<PathFollower>("taken", r, 10);
+    PathFollower& behind = follower<PathFollower>("behind", r, 10);
+    if (c.underParent) taken.object().node().setParent(&parent.node());
+    for (int i = 0; i < 10; ++i) engine.frame(kDt);
+    const Vec3 at = taken.node().position();
+    const float travelled = taken.distanceTravelled();
+    ASSERT_NEAR(travelled, 100 * kDt, 1e-3f);
+
+    Handle<PathFollower> kept = &taken;
+    auto act = [&](bool out) {
+      switch (c.act) {
+        case Act::DestroyObject:
+          scene().destroy(taken.object());
+          break;
+        case Act::DestroyComponent:
+          scene().destroy(taken);
+          break;
+        case Act::DestroyParent:
+          scene().destroy(parent);
+          break;
+        case Act::Disable:
+          taken.setEnabled(!out);
+          break;
+        case Act::Deactivate:
+          taken.object().setActive(!out);
+          break;
+        case Act::DeactivateParent:
+          parent.setActive(!out);
+          break;
+      }
+    };
+    Vec3 seenAfterRun;
+    editor.onUpdate = [&] {
+      act(true);
+      editor.onUpdate = nullptr;
+    };
+    RunEditor& late = scene().createObject("late").addComponent<RunEditor>();
+    late.onUpdate = [&] {
+      seenAfterRun = taken.node().position();
+      late.onUpdate = nullptr;
+    };
+    engine.frame(kDt);
+    EXPECT_EQ(seenAfterRun, at) << "left where it was in the frame it was taken out";
+    EXPECT_NEAR(ahead.distanceTravelled(), travelled + 10 * kDt, 1e-4f);
+    EXPECT_NEAR(behind.distanceTravelled(), travelled + 10 * kDt, 1e-4f);
+    EXPECT_NEAR(behind.node().position().z, behind.distanceTravelled(), 1e-3f);
+    if (!c.reversible) {
+      engine.frame(kDt);
+      EXPECT_EQ(kept.get(), nullptr) << "gone at the end of the frame";
+      EXPECT_NEAR(behind.distanceTravelled(), travelled + 20 * kDt, 1e-4f);
+      continue;
+    }
+    engine.frame(kDt);
+    EXPECT_EQ(taken.node().position(), at);
+    EXPECT_FLOAT_EQ(taken.distanceTravelled(), travelled);
+    act(false);
+    engine.frame(kDt);
+    EXPECT_NEAR(taken.distanceTravelled(), travelled + 10 * kDt, 1e-4f) << "back, from where it stopped";
+    EXPECT_NEAR(taken.node().position().z, taken.distanceTravelled(), 1e-3f);
+  }
+}
+
 // A follower of a type of its own: the update pass calls it alone, as any
 // component, and it counts its calls.
 class LoneFollower : public PathFollower {

@@ -61,6 +61,10 @@ class Component : public Object {
   virtual void lateUpdate() {}
   virtual void onDisable() {}
   virtual void onDestroy() {}
+  // Told when this component or its object (or an ancestor) is marked for
+  // destruction, which takes effect at the end of the frame; from then on the
+  // frame passes skip it. For components that keep their own record of that.
+  virtual void onMarkedForDestroy() {}
   virtual void onTriggerEnter(Shape& /*other*/) {}
   virtual void onTriggerStay(Shape& /*other*/) {}
   virtual void onTriggerExit(Shape& /*other*/) {}

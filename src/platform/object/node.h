@@ -14,15 +14,42 @@
 // scene when objects are destroyed.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/math/math.h"
 
 namespace haul {
 
 class SceneObject;
+
+// Four floats in one register: how loops that place many nodes hold a position or a rotation.
+typedef float PoseLanes __attribute__((vector_size(16)));
+
+// Whether a position's 12 bytes at `positionAt` and a rotation's 16 at `rotationAt` hold the bits
+// of `position`'s first three lanes and of `rotation`. The position is read as 16 bytes: the
+// caller's object must have four more bytes after it, whose lane is left out of the compare.
+inline bool holdsPose(const char* positionAt, const char* rotationAt, PoseLanes position, PoseLanes rotation) {
+#if defined(__SSE2__)
+  const __m128i oldHead = _mm_loadu_si128(reinterpret_cast<const __m128i*>(positionAt));
+  const __m128i oldRotation = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rotationAt));
+  const int head = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(oldHead, std::bit_cast<__m128i>(position))));
+  const int turn = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(oldRotation, std::bit_cast<__m128i>(rotation))));
+  return ((head | 8) & turn) == 15;
+#else
+  PoseLanes oldHead, oldRotation;
+  std::memcpy(&oldHead, positionAt, 12);
+  std::memcpy(&oldRotation, rotationAt, 16);
+  oldHead[3] = position[3];
+  return std::memcmp(&oldHead, &position, 16) == 0 && std::memcmp(&oldRotation, &rotation, 16) == 0;
+#endif
+}
 
 // Aligned to 32 bytes and laid out in 32-byte parts, none of which ever
 // straddles a cache line: the first holds what a move and a look at the kept
@@ -104,6 +131,18 @@ class alignas(32) Node {
       rot_ = rot;
       touch();
     }
+  }
+  // setWorldPose() for a node the caller knows has no parent, from the lanes of a position (x, y,
+  // z; the fourth lane is not used) and of a rotation (x, y, z, w): the same bits stored under
+  // the same stamp rule, with the old pose compared in two wide steps instead of value by value.
+  void setRootWorldPose(PoseLanes position, PoseLanes rotation) {
+    static_assert(sizeof(Quat) == sizeof(PoseLanes) && offsetof(Node, pos_) + 16 <= offsetof(Node, rot_));
+    char* const positionAt = reinterpret_cast<char*>(&pos_);
+    char* const rotationAt = reinterpret_cast<char*>(&rot_);
+    if (holdsPose(positionAt, rotationAt, position, rotation)) return;
+    std::memcpy(positionAt, &position, sizeof(Vec3));
+    std::memcpy(rotationAt, &rotation, sizeof rotation);
+    touch();
   }
   Vec3 eulerAngles() const { return rotation().eulerAngles(); }
   Mat4 worldMatrix() const;

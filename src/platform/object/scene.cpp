@@ -177,6 +177,8 @@ void Scene::destroy(SceneObject& object) {
 void Scene::markDoomed(SceneObject& o, uint64_t stamp) {
   o.pendingDestroy_ = true;
   o.refreshComponentsTakePart();
+  // Components that keep their own frame flags (path followers) hear of it now, not at the flush.
+  for (auto& c : o.components_) c->onMarkedForDestroy();
   o.structureStamp_ = stamp;
   for (Node* ch : o.node_.children()) markDoomed(ch->object(), stamp);
 }
@@ -186,6 +188,7 @@ void Scene::destroy(Component& component) {
   component.pendingDestroy_ = true;
   component.takesPart_ = false;
   component.object().markStructureChanged();
+  component.onMarkedForDestroy();
   destroyComponents_.push_back(&component);
 }
 

@@ -49,6 +49,13 @@ struct PathCursor {
   std::int32_t step = 0;  // +1 along the path, -1 back along it (Reverse), 0 resting at an end
 };
 
+namespace path_detail {
+// Four floats in one register: a position (with a lane to spare) or an orientation. Each lane
+// takes exactly the operations the scalar formulas give it, in the same order, so the answers
+// match theirs bit for bit.
+typedef float Lanes __attribute__((vector_size(16)));
+}  // namespace path_detail
+
 // Position and orientation at one distance.
 struct PathPose {
   Vec3 position;
@@ -161,6 +168,9 @@ class VertexPath {
   static constexpr int kInlineWalk = 4;
   // Position and orientation at fraction t of a span.
   [[gnu::always_inline]] static PathPose poseOnSpan(const SpanPose& span, float t);
+  // The same as lanes: the position in the first three of one register, the orientation in another.
+  [[gnu::always_inline]] static void lanesOnSpan(const SpanPose& span, float t, path_detail::Lanes& position,
+                                                 path_detail::Lanes& rotation);
   // Out of the cursor's range: the next span along the way, else refill().
   Span advance(float d, EndOfPathInstruction mode, PathCursor& cursor) const;
   // Wrap, find the span, fill the cursor.
@@ -216,6 +226,16 @@ inline Quat nlerp(const Quat& a, const Quat& b, float t) {
   return {x * inv, y * inv, z * inv, w * inv};
 }
 
+// clampUnit(v + 0.0f) for a v that is not NaN, one step shorter: max(v, 0) gives +0 for either
+// zero, as adding +0 first does.
+inline float clampUnitNotNaN(float v) {
+#if defined(__SSE__)
+  return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(1.0f), _mm_max_ss(_mm_set_ss(v), _mm_setzero_ps())));
+#else
+  return clampUnit(v + 0.0f);
+#endif
+}
+
 }  // namespace path_detail
 
 inline bool VertexPath::locateNear(const SpanView& p, std::uint32_t key, float d, PathCursor& cursor, Span& out) {
@@ -235,7 +255,9 @@ inline bool VertexPath::locateNear(const SpanView& p, std::uint32_t key, float d
       cursor.end = end;
       cursor.scale = scale;
       cursor.span = next;
-      out = {next, path_detail::clampUnit((d - begin) * scale + 0.0f)};
+      // d lies in [begin, end), both finite: the product is NaN only where a span is so short
+      // that its inverse overflows and d sits on its start, where 0 is the fraction anyway.
+      out = {next, path_detail::clampUnitNotNaN((d - begin) * scale)};
       return true;
     }
   } else if (d < cursor.end) {
@@ -276,11 +298,6 @@ inline VertexPath::Span VertexPath::locate(float d, EndOfPathInstruction mode, P
 
 namespace path_detail {
 
-// Four floats in one register: a position (with a lane to spare) or an orientation. Each lane
-// takes exactly the operations the scalar formulas give it, in the same order, so the answers
-// match theirs bit for bit.
-typedef float Lanes __attribute__((vector_size(16)));
-
 inline Lanes loadLanes(const void* p) {
   Lanes v;
   std::memcpy(&v, p, sizeof v);
@@ -296,12 +313,13 @@ inline float sumInOrder(Lanes v) {
 
 }  // namespace path_detail
 
-inline PathPose VertexPath::poseOnSpan(const SpanPose& span, float t) {
+inline void VertexPath::lanesOnSpan(const SpanPose& span, float t, path_detail::Lanes& position,
+                                    path_detail::Lanes& rotation) {
   using namespace path_detail;
   static_assert(offsetof(SpanPose, delta) == 16 && offsetof(SpanPose, from) == 32 && offsetof(SpanPose, to) == 48);
   // Position: lerp() = start + (end - start) * t; the fourth lane is left over.
   const Lanes at = splat(t);
-  const Lanes p = loadLanes(&span.start) + loadLanes(&span.delta) * at;
+  position = loadLanes(&span.start) + loadLanes(&span.delta) * at;
   // Orientation: nlerp(), a lane per component.
   const float u = 1.0f - t;
   Lanes q = loadLanes(&span.from) * splat(u) + loadLanes(&span.to) * at;
@@ -311,7 +329,12 @@ inline PathPose VertexPath::poseOnSpan(const SpanPose& span, float t) {
   } else {
     inv = 1.0f / std::sqrt(sumInOrder(q * q));
   }
-  q *= splat(inv);
+  rotation = q * splat(inv);
+}
+
+inline PathPose VertexPath::poseOnSpan(const SpanPose& span, float t) {
+  path_detail::Lanes p, q;
+  lanesOnSpan(span, t, p, q);
   // Both registers go out whole: the position's spare lane lands on the first of the rotation,
   // which the rotation then covers. (Taking the lanes out one by one costs a shuffle each.)
   static_assert(offsetof(PathPose, rotation) == 12 && sizeof(PathPose) == 28);
@@ -356,13 +379,51 @@ class PathLookup {
   [[gnu::always_inline]] PathPose pose(float d, EndOfPathInstruction mode, PathCursor& cursor) const {
     if (spans_.spans == 0) [[unlikely]]
       return path_->poseAtDistance(d, mode, cursor);
+    const VertexPath::Span s = locate(d, mode, cursor);
+    return VertexPath::poseOnSpan(spans_.poses[s.index], s.t);
+  }
+  // pose() as lanes, for writers that take them so: the position in the first three of
+  // `position`, the orientation in `rotation`. The same bits.
+  using Lanes = path_detail::Lanes;
+  [[gnu::always_inline]] void lanes(float d, EndOfPathInstruction mode, PathCursor& cursor, Lanes& position,
+                                    Lanes& rotation) const {
+    if (spans_.spans == 0) [[unlikely]] {
+      const PathPose p = path_->poseAtDistance(d, mode, cursor);
+      position = Lanes{p.position.x, p.position.y, p.position.z, 0.0f};
+      rotation = Lanes{p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w};
+      return;
+    }
+    spanLanes(d, mode, cursor, position, rotation);
+  }
+  // spanLanes() for a d in the cursor's span or the next one, the usual case each frame: false,
+  // with the cursor untouched, for any other d (then pose() or spanLanes() answers it).
+  [[gnu::always_inline]] bool nearLanes(float d, EndOfPathInstruction mode, PathCursor& cursor, Lanes& position,
+                                        Lanes& rotation) const {
+    VertexPath::Span s;
+    if (!VertexPath::locateNear(spans_, loopKey_ + static_cast<std::uint32_t>(mode), d, cursor, s)) [[unlikely]]
+      return false;
+    VertexPath::lanesOnSpan(spans_.poses[s.index], s.t, position, rotation);
+    return true;
+  }
+  // Whether the path has spans (two vertices or more): what spanLanes() and nearLanes() need.
+  bool hasSpans() const { return spans_.spans != 0; }
+  // lanes() on a path that has spans.
+  [[gnu::always_inline]] void spanLanes(float d, EndOfPathInstruction mode, PathCursor& cursor, Lanes& position,
+                                        Lanes& rotation) const {
+    const VertexPath::Span s = locate(d, mode, cursor);
+    VertexPath::lanesOnSpan(spans_.poses[s.index], s.t, position, rotation);
+  }
+
+ private:
+  // The span for d: the cursor's or the next, a few on, else a walk or a search out of line.
+  [[gnu::always_inline]] VertexPath::Span locate(float d, EndOfPathInstruction mode, PathCursor& cursor) const {
     VertexPath::Span s;
     const std::uint32_t key = loopKey_ + static_cast<std::uint32_t>(mode);
     if (!VertexPath::locateNear(spans_, key, d, cursor, s)) [[unlikely]] {
       if (cursor.key != key || !(d >= cursor.begin) || !VertexPath::locateAhead(spans_, d, cursor, s))
         s = path_->advance(d, mode, cursor);
     }
-    return VertexPath::poseOnSpan(spans_.poses[s.index], s.t);
+    return s;
   }
 
  private:

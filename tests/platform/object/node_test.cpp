@@ -2,10 +2,13 @@
 // double-precision walk over the local placements, also right after a change
 // anywhere on the chain (a kept world pose that went stale shows here).
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../support/engine_fixture.h"
@@ -293,6 +296,51 @@ TEST_F(NodeWorld, APoseSetAtOnceRaisesTheStampOnlyWhenTheStoredBitsChange) {
     placed.node().setWorldPose(again, turned);
     EXPECT_EQ(placed.node().changeStamp() != before, k.raised) << k.name;
     expectWorldMatchesLocals(placed.node(), k.name);
+  }
+}
+
+// The wide write of a root node's pose stores what setWorldPose stores and raises the stamp on
+// the same writes: any of the seven values with other bits (a signed zero, another NaN), not the
+// position's spare lane.
+TEST_F(NodeWorld, ARootPoseWrittenInLanesActsAsOneWrittenByValue) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const PoseLanes p{0.0f, 1.0f, nan, 7.0f}, r{0.0f, 0.5f, -0.5f, 0.70710677f};
+  struct Case {
+    const char* name;
+    int lane;  // 0-2 position, 3 the spare lane, 4-7 rotation; -1 none
+    float value;
+    bool raised;
+  };
+  const Case cases[] = {
+      {"same bits, NaN too", -1, 0.0f, false},
+      {"spare lane only", 3, -3.0f, false},
+      {"x to -0", 0, -0.0f, true},
+      {"y", 1, 1.5f, true},
+      {"z, another NaN", 2, -nan, true},
+      {"rotation x to -0", 4, -0.0f, true},
+      {"rotation y", 5, 0.25f, true},
+      {"rotation z", 6, 0.5f, true},
+      {"rotation w", 7, 0.7f, true},
+  };
+  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  for (const Case& k : cases) {
+    SceneObject& wide = make(std::string("wide ") + k.name);
+    SceneObject& byValue = make(std::string("by value ") + k.name);
+    wide.node().setRootWorldPose(p, r);
+    byValue.node().setWorldPose({p[0], p[1], p[2]}, {r[0], r[1], r[2], r[3]});
+    PoseLanes p2 = p, r2 = r;
+    if (k.lane >= 0 && k.lane < 4) p2[k.lane] = k.value;
+    if (k.lane >= 4) r2[k.lane - 4] = k.value;
+    const uint64_t wideBefore = wide.node().changeStamp(), byValueBefore = byValue.node().changeStamp();
+    wide.node().setRootWorldPose(p2, r2);
+    byValue.node().setWorldPose({p2[0], p2[1], p2[2]}, {r2[0], r2[1], r2[2], r2[3]});
+    EXPECT_EQ(wide.node().changeStamp() != wideBefore, k.raised) << k.name;
+    EXPECT_EQ(byValue.node().changeStamp() != byValueBefore, k.raised) << k.name;
+    const Vec3 wp = wide.node().localPosition(), vp = byValue.node().localPosition();
+    const Quat wr = wide.node().localRotation(), vr = byValue.node().localRotation();
+    for (auto [w, v] :
+         {std::pair{wp.x, vp.x}, {wp.y, vp.y}, {wp.z, vp.z}, {wr.x, vr.x}, {wr.y, vr.y}, {wr.z, vr.z}, {wr.w, vr.w}})
+      EXPECT_EQ(bits(w), bits(v)) << k.name;
   }
 }
 

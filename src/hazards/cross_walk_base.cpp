@@ -92,7 +92,8 @@ void CrossWalkBase::runDueSlots(double now) {
   for (std::size_t k = 0; k < count; ++k) runSlot(due[k].slot);
   // Starts every slot has run are done with.
   const std::size_t done = *std::min_element(next_.begin(), next_.end());
-  armedAt_.erase(armedAt_.begin(), armedAt_.begin() + static_cast<std::ptrdiff_t>(done));
+  if (done == 0) return;
+  for (std::size_t k = 0; k < done; ++k) armedAt_.pop_front();
   for (std::size_t& i : next_) i -= done;
 }
 

@@ -1,4 +1,4 @@
-// Walk flags and the per-slot start routines of a crosswalk.
+// Walk flags and the timed slot starts of a crosswalk.
 #include "hazards/cross_walk_base.h"
 
 #include <algorithm>

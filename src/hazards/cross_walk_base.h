@@ -56,10 +56,11 @@ class CrossWalkBase : public Component {
   // after such a start is over. Rather than a timed routine per slot and
   // frame (four a frame, about 400 waiting at once), the clock of every armed
   // frame is queued and one routine looks at the queue in each routine pass:
-  // a slot runs in the pass where one of its starts comes due, at the wake
-  // time a timed wait of its delay would have had. Several starts of one slot
-  // due in one pass run it once: the later runs would find its flag set and
-  // its pedestrian walking already.
+  // a slot runs in the pass a timed wait of its delay would have woken in
+  // (by the same wake time), the slots of a pass in the order such waits
+  // would have woken in, after the pass's timed routines. Several starts of
+  // one slot due in one pass run it once: the later runs would find its flag
+  // set and its pedestrian walking already.
   Routine runSlots();
   void runDueSlots(double now);
   void runSlot(int slot);

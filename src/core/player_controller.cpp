@@ -12,6 +12,7 @@
 #include "core/radar_value.h"
 #include "core/saturating.h"
 #include "core/score_manager.h"
+#include "core/text_format.h"
 #include "platform/input/input.h"
 #include "platform/object/scene.h"
 #include "platform/physics/physics_body.h"
@@ -75,7 +76,7 @@ void PlayerController::fixedUpdate() {
   // The read-out follows the truck in every state, so a truck held at the
   // store or stopped by a crash reads 0, not its last speed while playing.
   if (SceneObject* m = mValue.get())
-    if (Text* t = m->getComponent<Text>()) t->text = std::to_string(static_cast<int>(vMil));
+    if (Text* t = m->getComponent<Text>()) setDecimalText(t->text, static_cast<int>(vMil));
   if (playerstate != PlayerState::Playing) return;
   if (PhysicsBody* body = rb.get()) {
     Vec3 v = body->velocity();

@@ -71,9 +71,15 @@ void ScoreManager::update() {
   }
   if (!scoreText)
     if (SceneObject* o = scene().findByName(names::ScoreText)) scoreText = o->getComponent<Text>();
+  // Shown again on every frame; mostly the label reads so already.
   int m = store().getInt(money_);
-  std::string text = counterText(m);
-  if (!text.empty()) setCounter(text);
+  if (Text* t = scoreText.get()) {
+    if (m <= 9999) {
+      setDecimalText(t->text, m);
+    } else if (std::string text = counterText(m); !text.empty() && t->text != text) {
+      t->text = std::move(text);
+    }
+  }
   if (store().getInt(money_) < 0) store().setInt(money_, 0);
 }
 

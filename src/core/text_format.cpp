@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace haul {
 
@@ -17,6 +18,13 @@ std::string shortestFloat(float v) {
     s.assign(buf, r.ptr);
   }
   return s;
+}
+
+void setDecimalText(std::string& text, int value) {
+  char buf[16];  // "-2147483648" and more
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  const std::string_view digits(buf, static_cast<size_t>(r.ptr - buf));
+  if (text != digits) text.assign(digits);
 }
 
 float thousandsToTenth(int value) {

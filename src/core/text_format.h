@@ -12,4 +12,9 @@ std::string shortestFloat(float v);
 // value / 1000 taken to the nearest tenth, halfway cases to the even tenth.
 float thousandsToTenth(int value);
 
+// Makes `text` read `value` in decimal (as std::to_string writes it). A
+// read-out rewritten every frame mostly shows what it showed: then nothing
+// is built or copied.
+void setDecimalText(std::string& text, int value);
+
 }  // namespace haul

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <deque>
 #include <vector>
 
 #include "platform/object/component_type.h"
@@ -29,8 +31,12 @@ class CrossWalkBase : public Component {
 
   // First frame: every walk flag of this kind back to 0.
   void start() override;
-  // While armed: four slot routines start on every frame.
+  // While armed: every frame starts the four slots again, each due its delay
+  // later (see runSlots).
   void update() override;
+
+  // Slot starts made and not yet run by every slot (for tests and watches).
+  std::size_t pendingStarts() const { return armedAt_.size(); }
 
  protected:
   explicit CrossWalkBase(const Keys& keys)
@@ -46,11 +52,25 @@ class CrossWalkBase : public Component {
   }
 
  private:
-  Routine startSlot(int slot);
+  // Each armed frame starts all four slots, and a slot runs once its delay
+  // after such a start is over. Rather than a timed routine per slot and
+  // frame (four a frame, about 400 waiting at once), the clock of every armed
+  // frame is queued and one routine looks at the queue in each routine pass:
+  // a slot runs in the pass a timed wait of its delay would have woken in
+  // (by the same wake time), the slots of a pass in the order such waits
+  // would have woken in, after the pass's timed routines. Several starts of
+  // one slot due in one pass run it once: the later runs would find its flag
+  // set and its pedestrian walking already.
+  Routine runSlots();
+  void runDueSlots(double now);
+  void runSlot(int slot);
   Keys keys_;
   // The same keys, found once in the store: an armed crosswalk reads a
   // slot's flag on every frame (see Store::Key).
   std::array<Store::Key, 4> slotKeys_;
+  std::deque<double> armedAt_;         // routine clock of each armed frame not yet run by every slot
+  std::array<std::size_t, 4> next_{};  // per slot: the first entry of armedAt_ it has not run
+  bool runningSlots_ = false;          // runSlots is waiting for the next routine pass
 };
 
 }  // namespace haul

@@ -16,23 +16,6 @@ void EnvCar::describe(TypeBuilder<EnvCar>& t) {
   });
 }
 
-Vec3 EnvCar::directionOffset(int code) {
-  switch (code) {
-    case 1:
-      return {1, 0, 0};
-    case 2:
-      return {0, 1, 0};
-    case 3:
-      return {0, 0, 1};
-    case 4:
-      return {0, 0, -1};
-    case 5:
-      return {-1, 0, 0};
-    default:
-      return Vec3::zero();
-  }
-}
-
 bool EnvCar::runAllowsTraffic(const PlayerController* player) {
   using S = PlayerController::PlayerState;
   return player && (player->playerstate == S::Prepare || player->playerstate == S::Playing);
@@ -66,11 +49,21 @@ Component::UpdateBatch EnvCar::updateBatch() const {
 
 void EnvCar::driveRun(const UpdateEntry* cars, std::size_t count) {
   const float dt = cars[0].component->deltaTime();  // the frame's, the same for every car
+  // Every car of a level names the same player: it is looked up once while
+  // the handles agree (driving moves nodes only, so nothing is destroyed
+  // within the run).
+  Handle<PlayerController> seen;
+  bool traffic = false;
   for (std::size_t i = 0; i < count; ++i) {
     Component* c = cars[i].component;
     if (!c->takesPartInFrame()) continue;
     auto* car = static_cast<EnvCar*>(c);
-    if (car->isAct && runAllowsTraffic(car->player.get())) drive(car->node(), car->direction, car->speed, dt);
+    if (!car->isAct) continue;
+    if (!(car->player == seen)) {
+      seen = car->player;
+      traffic = runAllowsTraffic(seen.get());
+    }
+    if (traffic) drive(car->node(), car->direction, car->speed, dt);
   }
 }
 

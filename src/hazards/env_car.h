@@ -19,7 +19,10 @@ class EnvCar : public Component {
 
   // The per-frame target offset of a direction code: 1 +X, 2 +Y, 3 +Z,
   // 4 -Z, 5 -X; zero for any other code.
-  static Vec3 directionOffset(int code);
+  static Vec3 directionOffset(int code) {
+    static constexpr Vec3 kOffsets[6] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, -1}, {-1, 0, 0}};
+    return code >= 1 && code <= 5 ? kOffsets[code] : Vec3::zero();
+  }
   // Whether ambient traffic moves in the player's current run state
   // (Prepare or Playing; never without a player).
   static bool runAllowsTraffic(const PlayerController* player);

@@ -26,10 +26,13 @@ void VehicleRotation::update() {
   if (p->playerstate == S::Playing && input().touchCount() > 0) {
     const Touch& t = input().getTouch(0);
     float dx = t.deltaPosition.x;
-    Vec3 e = node().localEulerAngles();
     float d = clamp(dx, -30.0f, 30.0f);
     float s = _rotationSpeed;
-    if (dx > 25 || dx < -25) setLocalRotationIfChanged(node(), Quat::euler(e.x * s, d * s, e.z * s));
+    // The angles are worked out only for a swipe wide enough to lean into.
+    if (dx > 25 || dx < -25) {
+      Vec3 e = node().localEulerAngles();
+      setLocalRotationIfChanged(node(), Quat::euler(e.x * s, d * s, e.z * s));
+    }
     if (t.phase == TouchPhase::Ended) setLocalRotationIfChanged(node(), Quat::identity());
     if (dx == 0) setLocalRotationIfChanged(node(), slerp(node().localRotation(), Quat::identity(), deltaTime() * 0.5f));
   }

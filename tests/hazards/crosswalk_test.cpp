@@ -13,8 +13,52 @@
 #include "hazards/hazard_fixture.h"
 #include "hazards/human.h"
 #include "platform/animation/animator.h"
+#include "platform/frame/engine.h"
+#include "platform/routine/routine.h"
 
-namespace haul::testing {
+namespace haul {
+namespace testing {
+namespace {
+
+// How a crosswalk starts its slots, kept as the plain form: four timed
+// routines on every armed frame, each running its slot once its delay is
+// over. CrossWalkBase must do exactly what this does.
+class TimedSlotsCrossWalk : public Component {
+  HAUL_COMPONENT(TimedSlotsCrossWalk)
+ public:
+  std::vector<Handle<SceneObject>> Humans;
+  Handle<SceneObject> crossWalkCol;
+  std::array<std::string, 4> keys;
+
+  void start() override {
+    for (const std::string& k : keys) store().setInt(k, 0);
+  }
+  void update() override {
+    SceneObject* col = crossWalkCol.get();
+    CrossWalkCol* arming = col ? col->getComponent<CrossWalkCol>() : nullptr;
+    if (!arming || !arming->isAct) return;
+    for (int slot = 0; slot < 4; ++slot) startRoutine(startSlot(slot));
+  }
+  Routine startSlot(int slot) {
+    const auto i = static_cast<size_t>(slot);
+    co_await WaitSeconds{CrossWalkBase::kSlotDelays[i]};
+    SceneObject* person = i < Humans.size() ? Humans[i].get() : nullptr;
+    if (!person) co_return;
+    if (Animator* anim = person->getComponentInChildren<Animator>()) anim->setBool("isWalk", true);
+    if (store().getInt(keys[i]) == 0) {
+      if (Human* h = person->getComponent<Human>()) h->isAction = true;
+      store().setInt(keys[i], 1);
+    }
+  }
+};
+
+}  // namespace
+}  // namespace testing
+
+HAUL_REGISTER_COMPONENT(testing::TimedSlotsCrossWalk)
+void testing::TimedSlotsCrossWalk::describe(TypeBuilder<TimedSlotsCrossWalk>&) {}
+
+namespace testing {
 namespace {
 
 struct Pedestrian {
@@ -333,5 +377,92 @@ TEST_F(HazardCrosswalk, ASecondStrikeKeepsOneBodyPerBox) {
   (void)a;
 }
 
+// Both forms side by side in one scene, armed together, with their own
+// pedestrians and keys; the frame times vary (several starts of a slot come
+// due in one pass, other passes have none), and between frames the flags
+// are cleared, pedestrians stopped and their animation reset, as exits and
+// strikes do, and the crosswalks are switched off and on.
+TEST_F(HazardCrosswalk, SlotsRunInTheSamePassesAsOneTimedRoutinePerSlotAndFrame) {
+  std::array<Pedestrian, 4> people, reference;
+  CrossWalkBase& walk = crosswalk(CrossWalk::staticType(), 10, people);
+  SceneObject& street = scene().createObject("reference street");
+  street.node().setPosition({-6, 0, 20});
+  auto& timed = scene().createObject("timed crosswalk").addComponent<TimedSlotsCrossWalk>();
+  timed.crossWalkCol = walk.crossWalkCol;
+  timed.keys = {"timed1", "timed2", "timed3", "timed4"};
+  for (size_t i = 0; i < 4; ++i) {
+    reference[i] = pedestrian(street.node(), {0, 0, 1.5f * static_cast<float>(i)}, "r" + std::to_string(i));
+    timed.Humans.push_back(reference[i].obj);
+  }
+  CrossWalkCol* arming = walk.crossWalkCol.get()->getComponent<CrossWalkCol>();
+
+  // Steady frames first (a delay ends on a frame), then frame times of 5 to
+  // 50 ms from a fixed sequence.
+  uint32_t seed = 12345;
+  auto nextDt = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return 0.005f + 0.045f * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  size_t maxPending = 0;
+  std::array<bool, 4> walked{};
+  for (int f = 0; f < 900; ++f) {
+    if (f == 20) arming->isAct = true;
+    if (f % 97 == 50)
+      for (size_t i = 0; i < 4; ++i) {
+        store.setInt(walk.keys()[i], 0);
+        store.setInt(timed.keys[i], 0);
+      }
+    if (f % 131 == 70)
+      for (size_t i = 0; i < 4; ++i)
+        for (Pedestrian* p : {&people[i], &reference[i]}) {
+          p->human->isAction = false;
+          p->anim->setBool("isWalk", false);
+        }
+    if (f == 400 || f == 460) {
+      walk.setEnabled(f == 460);
+      timed.setEnabled(f == 460);
+    }
+    writes.clear();
+    frame(f < 300 || f % 5 == 0 ? kDt : nextDt());
+    SCOPED_TRACE("frame " + std::to_string(f) + " at " + std::to_string(engine.time()));
+    for (size_t i = 0; i < 4; ++i) {
+      ASSERT_EQ(people[i].human->isAction, reference[i].human->isAction) << "slot " << i;
+      ASSERT_EQ(people[i].anim->getBool("isWalk"), reference[i].anim->getBool("isWalk")) << "slot " << i;
+      ASSERT_EQ(people[i].obj->node().localPosition().x, reference[i].obj->node().localPosition().x);
+      walked[i] = walked[i] || people[i].human->isAction;
+    }
+    // The flag writes of the frame, slot by slot in the same order.
+    std::vector<std::pair<size_t, int>> mine, theirs;
+    for (const Write& w : writes)
+      for (size_t i = 0; i < 4; ++i) {
+        if (w.key == walk.keys()[i]) mine.push_back({i, w.value});
+        if (w.key == timed.keys[i]) theirs.push_back({i, w.value});
+      }
+    ASSERT_EQ(mine, theirs);
+    maxPending = std::max(maxPending, walk.pendingStarts());
+  }
+  EXPECT_EQ(walked, (std::array<bool, 4>{true, true, true, true})) << "every slot ran";
+  // Starts are dropped once every slot has run them: at most 1.8 s of them
+  // at 5 ms frames are kept.
+  EXPECT_LE(maxPending, static_cast<size_t>(1.8 / 0.005) + 2);
+  walk.setEnabled(false);
+  run(2.0);
+  EXPECT_EQ(walk.pendingStarts(), 0u) << "every start ran after the crosswalk was switched off";
+}
+
+TEST_F(HazardCrosswalk, AnArmedCrosswalkWaitsWithOneRoutine) {
+  std::array<Pedestrian, 4> people;
+  CrossWalkBase& walk = crosswalk(CrossWalk::staticType(), 10, people);
+  frame();
+  const size_t before = engine.routines().pendingCount();
+  walk.crossWalkCol.get()->getComponent<CrossWalkCol>()->isAct = true;
+  for (int f = 0; f < 300; ++f) {
+    frame();
+    ASSERT_LE(engine.routines().pendingCount(), before + 1) << "frame " << f;
+  }
+  EXPECT_NEAR(static_cast<double>(walk.pendingStarts()), 1.8 * 60, 2) << "1.8 s of armed frames";
+}
+
 }  // namespace
-}  // namespace haul::testing
+}  // namespace testing
+}  // namespace haul

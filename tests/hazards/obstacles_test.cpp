@@ -104,8 +104,9 @@ TEST_F(HazardTraffic, CarsDriveOnlyWhileTheRunIsPreparedOrPlayed) {
 }
 
 // Cars made one after another are driven together: each still moves exactly
-// as it would alone, and one that is switched off, hidden, on its way out or
-// stopped by an obstacle stays where it is between cars that drive on.
+// as it would alone, and one that is switched off, hidden, on its way out,
+// stopped by an obstacle or following another run (or none) that is not
+// being played stays where it is between cars that drive on.
 TEST_F(HazardTraffic, CarsMadeTogetherEachDriveOrStandAsTheyWouldAlone) {
   struct Case {
     const char* what;
@@ -114,6 +115,8 @@ TEST_F(HazardTraffic, CarsMadeTogetherEachDriveOrStandAsTheyWouldAlone) {
     Vec3 perFrame;
   };
   const float d = 15 * kDt;
+  PlayerController* otherRun = nullptr;
+  auto followOtherRun = [&otherRun](SceneObject& o) { o.getComponent<EnvCar>()->player = otherRun; };
   const Case cases[] = {
       {"driving", 3, [](SceneObject&) {}, {0, 0, d}},
       {"disabled", 3, [](SceneObject& o) { o.getComponent<EnvCar>()->setEnabled(false); }, {}},
@@ -122,11 +125,17 @@ TEST_F(HazardTraffic, CarsMadeTogetherEachDriveOrStandAsTheyWouldAlone) {
       {"stopped", 5, [](SceneObject& o) { o.getComponent<EnvCar>()->isAct = false; }, {}},
       {"being destroyed", 3, [](SceneObject& o) { o.scene().destroy(*o.getComponent<EnvCar>()); }, {}},
       {"standing still", 0, [](SceneObject&) {}, {}},
+      {"following a run that is over", 3, followOtherRun, {}},
+      {"following it too", 1, followOtherRun, {}},
+      {"back to the played run", 3, [](SceneObject&) {}, {0, 0, d}},
+      {"following no run", 3, [](SceneObject& o) { o.getComponent<EnvCar>()->player.reset(); }, {}},
       {"driving last", 4, [](SceneObject&) {}, {0, 0, -d}},
   };
   std::vector<SceneObject*> cars;
   for (const Case& c : cases) cars.push_back(&car(c.code, {10.0f * static_cast<float>(cars.size()), 0, 20}));
   frame();  // first frames: every car takes part and drives once
+  otherRun = &scene().createObject("other run").addComponent<PlayerController>();
+  otherRun->playerstate = S::Died;
   for (size_t i = 0; i < cars.size(); ++i) cases[i].change(*cars[i]);
   std::vector<Vec3> before;
   for (SceneObject* o : cars) before.push_back(o->node().position());

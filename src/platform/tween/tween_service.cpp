@@ -2,7 +2,7 @@
 #include "platform/tween/tween_service.h"
 
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "platform/object/scene_object.h"
+#include "platform/tween/quad_ease.h"
 #include "platform/util/log.h"
 
 namespace haul {
@@ -27,21 +28,12 @@ constexpr size_t kRunGap = 8;
 constexpr float kNearEnd = 0.998f;
 constexpr float kShortest = 1e-4f;
 
-// Penner's in-out quad, both halves worked out and one picked by a mask: a
-// branch on which half would be a coin toss for tweens at every stage.
-inline float inOutQuad(float t) {
-  const auto first = std::bit_cast<uint32_t>(2 * t * t);
-  const auto second = std::bit_cast<uint32_t>(-1 + (4 - 2 * t) * t);
-  const uint32_t pickFirst = 0u - static_cast<uint32_t>(t < 0.5f);
-  return std::bit_cast<float>((first & pickFirst) | (second & ~pickFirst));
-}
-
 // The eased fraction short of the end: the common eases inline, the others
 // through the table of curves (the same formulas).
 inline float easedShortOfEnd(Ease ease, float t) {
   if (ease == Ease::OutQuad) return t * (2 - t);
   if (ease == Ease::Linear) return t;
-  if (ease == Ease::InOutQuad) return inOutQuad(t);
+  if (ease == Ease::InOutQuad) return quadEase(quadEaseRow(ease), t);
   return evaluateEase(ease, t);
 }
 inline float eased(Ease ease, float t) {
@@ -56,6 +48,16 @@ constexpr uint32_t kPlainMoveMask = 0xFFu;
 constexpr uint32_t plainMove(TweenKind kind, Ease ease) {
   return static_cast<uint32_t>(ease) << 3 | static_cast<uint32_t>(kind);
 }
+static_assert(plainMove(TweenKind::MoveZ, Ease::Linear) == 2, "a linear move's low byte is its axis");
+// By the tag's low byte: the quadratic ease's row for a single-axis move
+// without snapping, 0 for every other.
+constexpr auto kPlainQuadRow = [] {
+  std::array<uint8_t, 256> rows{};
+  for (Ease e : {Ease::OutQuad, Ease::InOutQuad})
+    for (TweenKind k : {TweenKind::MoveX, TweenKind::MoveY, TweenKind::MoveZ})
+      rows[plainMove(k, e)] = static_cast<uint8_t>(quadEaseRow(e));
+  return rows;
+}();
 inline unsigned axisOf(TweenKind k) {
   return static_cast<unsigned>(k);
 }
@@ -345,52 +347,30 @@ template <bool kChecking>
     if (handled) return !kChecking && check;
     t = static_cast<float>(elapsed) * details_[r.id()].invDuration;  // the very shortest keep no fraction here
   }
-  // The common single-axis moves (no snapping; linear, out-quad or in-out-quad
-  // ease) are told apart by one look at the tag's low byte, each with its
-  // coordinate and curve fixed: no decoding of kind, ease and snapping.
-  const auto move = [&]<unsigned kAxis, Ease kEase>() __attribute__((always_inline)) {
+  // The common single-axis moves (no snapping; out-quad, in-out-quad or
+  // linear ease) are told by one look up of the tag's low byte: the
+  // quadratic eases share one branch-free form, its coefficients by row.
+  const auto move = [&](unsigned axis, float e) __attribute__((always_inline)) {
     if (supersededByNext(recs, r, i, end, clock)) return;
-    const float v = lerp(r.from, r.to, easedShortOfEnd(kEase, t));
+    const float v = lerp(r.from, r.to, e);
     Node& n = *r.node;
     if (n.parent_) [[unlikely]] {
-      writeAxisUnderParent(n, static_cast<TweenKind>(kAxis), v);
+      writeAxisUnderParent(n, static_cast<TweenKind>(axis), v);
       return;
     }
-    float& c = coordinate(n.pos_, kAxis);
+    float& c = coordinate(n.pos_, axis);
     if (c == v) return;
     c = v;
     n.touch();
   };
-  switch (r.tag & kPlainMoveMask) {
-    case plainMove(TweenKind::MoveX, Ease::OutQuad):
-      move.template operator()<0, Ease::OutQuad>();
-      return false;
-    case plainMove(TweenKind::MoveY, Ease::OutQuad):
-      move.template operator()<1, Ease::OutQuad>();
-      return false;
-    case plainMove(TweenKind::MoveZ, Ease::OutQuad):
-      move.template operator()<2, Ease::OutQuad>();
-      return false;
-    case plainMove(TweenKind::MoveX, Ease::Linear):
-      move.template operator()<0, Ease::Linear>();
-      return false;
-    case plainMove(TweenKind::MoveY, Ease::Linear):
-      move.template operator()<1, Ease::Linear>();
-      return false;
-    case plainMove(TweenKind::MoveZ, Ease::Linear):
-      move.template operator()<2, Ease::Linear>();
-      return false;
-    case plainMove(TweenKind::MoveX, Ease::InOutQuad):
-      move.template operator()<0, Ease::InOutQuad>();
-      return false;
-    case plainMove(TweenKind::MoveY, Ease::InOutQuad):
-      move.template operator()<1, Ease::InOutQuad>();
-      return false;
-    case plainMove(TweenKind::MoveZ, Ease::InOutQuad):
-      move.template operator()<2, Ease::InOutQuad>();
-      return false;
-    default:
-      break;
+  const uint32_t low = r.tag & kPlainMoveMask;
+  if (const unsigned row = kPlainQuadRow[low]) [[likely]] {
+    move(low & 7u, quadEase(row, t));
+    return false;
+  }
+  if (low < 3) {  // linear (ease 0) plain moves, the kind is the axis
+    move(low, t);
+    return false;
   }
   if (isAxis(r.kind())) {
     if (!supersededByNext(recs, r, i, end, clock)) writeAxis(r, *r.node, easedShortOfEnd(r.ease(), t));

@@ -223,6 +223,7 @@ void PhysicsWorld::Impl::addShape(Shape& shape) {
   shapes_.push_back(std::move(rec));
   syncSlots_.emplace_back();
   stampSlots_.emplace_back();
+  slotListsStale_ = true;
   structureDirty_ = true;
 }
 
@@ -259,6 +260,7 @@ void PhysicsWorld::Impl::removeShape(Shape& shape) {
   const size_t slot = s->slot;
   syncSlots_[slot].valid = false;
   stampSlots_[slot].mode = 0;
+  slotListsStale_ = true;
   shapes_[slot].reset();
   ++removedShapes_;
   structureDirty_ = true;
@@ -280,6 +282,7 @@ void PhysicsWorld::Impl::compactShapes() {
   shapes_.resize(kept);
   syncSlots_.resize(kept);
   stampSlots_.resize(kept);
+  slotListsStale_ = true;
   removedShapes_ = 0;
 }
 
@@ -779,27 +782,63 @@ void PhysicsWorld::Impl::sync(bool stepping) {
     }
     if (!shapes_[i]) return;  // removed
     ShapeRec& s = *shapes_[i];
+    const bool wasRootBox = t.mode == StampSlot::kRootBox;
     syncShape(s, stepping);
     noteSyncSlot(r, s);
     noteStampSlot(t, r, syncStamp_);
+    if (wasRootBox != (t.mode == StampSlot::kRootBox)) slotListsStale_ = true;
   };
-  // The slots are read in order; their nodes and shapes are not: fetch those
-  // a few slots ahead (a node that is not read, or a shape's line without a
-  // size, costs a wasted fetch rather than a test).
-  constexpr size_t kAhead = 6, kSlotsAhead = 12;
-  const size_t fetchEnd = count > kSlotsAhead ? count - kSlotsAhead : 0;
-  for (size_t i = 0; i < fetchEnd; ++i) {
-    __builtin_prefetch(&stamps[i + kSlotsAhead]);
-    const StampSlot& a = stamps[i + kAhead];
-    if (a.valid()) {
-      __builtin_prefetch(a.node->changeStampAddress());
-      const char* fields = reinterpret_cast<const char*>(&a.shape->isTrigger);
-      __builtin_prefetch(fields);
-      __builtin_prefetch(fields + StampSlot::kBoxBytes - 1);  // a box's size, after the centre
+  if (slotsHold && !slotListsStale_) {
+    // Root boxes first, with nothing but their own check; those that fail it
+    // are visited in slot order among the rest, as the loop below would.
+    rootBoxesChanged_.clear();
+    const uint32_t* const roots = rootBoxSlots_.data();
+    const size_t rootCount = rootBoxSlots_.size();
+    constexpr size_t kRootAhead = 4;
+    for (size_t k = 0; k < rootCount; ++k) {
+      if (k + kRootAhead < rootCount) {
+        const StampSlot& a = stamps[roots[k + kRootAhead]];
+        __builtin_prefetch(a.node->changeStampAddress());
+        __builtin_prefetch(&a.shape->isTrigger);
+      }
+      const StampSlot& t = stamps[roots[k]];
+      if (!(t.node->changeStamp() <= t.seen && sameBoxBytes(*t.shape, t.box.data())))
+        rootBoxesChanged_.push_back(roots[k]);
     }
-    visit(i);
+    const uint32_t* const changed = rootBoxesChanged_.data();
+    const size_t changedCount = rootBoxesChanged_.size();
+    size_t c = 0;
+    for (uint32_t i : otherSlots_) {
+      while (c < changedCount && changed[c] < i) visit(changed[c++]);
+      visit(i);
+    }
+    while (c < changedCount) visit(changed[c++]);
+  } else {
+    // The slots are read in order; their nodes and shapes are not: fetch those
+    // a few slots ahead (a node that is not read, or a shape's line without a
+    // size, costs a wasted fetch rather than a test).
+    constexpr size_t kAhead = 6, kSlotsAhead = 12;
+    const size_t fetchEnd = count > kSlotsAhead ? count - kSlotsAhead : 0;
+    for (size_t i = 0; i < fetchEnd; ++i) {
+      __builtin_prefetch(&stamps[i + kSlotsAhead]);
+      const StampSlot& a = stamps[i + kAhead];
+      if (a.valid()) {
+        __builtin_prefetch(a.node->changeStampAddress());
+        const char* fields = reinterpret_cast<const char*>(&a.shape->isTrigger);
+        __builtin_prefetch(fields);
+        __builtin_prefetch(fields + StampSlot::kBoxBytes - 1);  // a box's size, after the centre
+      }
+      visit(i);
+    }
+    for (size_t i = fetchEnd; i < count; ++i) visit(i);
   }
-  for (size_t i = fetchEnd; i < count; ++i) visit(i);
+  if (slotListsStale_) {
+    rootBoxSlots_.clear();
+    otherSlots_.clear();
+    for (size_t i = 0; i < count; ++i)
+      (stamps[i].mode == StampSlot::kRootBox ? rootBoxSlots_ : otherSlots_).push_back(static_cast<uint32_t>(i));
+    slotListsStale_ = false;
+  }
 
   std::vector<ObjRec*> dirty;
   dirty.swap(dirtyObjs_);

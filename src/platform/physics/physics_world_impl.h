@@ -515,6 +515,15 @@ struct PhysicsWorld::Impl {
   };
   static_assert(sizeof(StampSlot) == 64);
   std::vector<StampSlot> stampSlots_;  // parallel to shapes_
+  // The slots split by their check, each in slot order: root boxes
+  // (StampSlot::kRootBox), checked on their own in a tight loop, and all the
+  // others. Built anew at the end of a sync that found them stale (a shape
+  // added, removed or moved to another slot, or a slot's mode turned to or
+  // from kRootBox); while stale, or while owners are found anew, the sync
+  // walks every slot.
+  std::vector<uint32_t> rootBoxSlots_, otherSlots_;
+  std::vector<uint32_t> rootBoxesChanged_;  // scratch of the sync: root boxes that failed their check
+  bool slotListsStale_ = true;
   // Whether no stamp on a valid slot's chain is newer than its last
   // confirmation and the unstamped inputs are as they were (false: compare
   // or sync).

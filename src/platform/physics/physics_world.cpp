@@ -701,9 +701,8 @@ namespace {
 // Whether a box's trigger flag, centre and size (kBoxBytes from the flag)
 // have the bits kept in its stamp slot; the three bytes after the flag are
 // left out.
-[[gnu::always_inline]] inline bool sameBoxBytes(const Shape& sh, const unsigned char* kept) {
+[[gnu::always_inline]] inline bool sameBoxBytes(const unsigned char* now, const unsigned char* kept) {
   using Slot = PhysicsWorld::Impl::StampSlot;
-  const unsigned char* now = reinterpret_cast<const unsigned char*>(&sh.isTrigger);
   constexpr size_t kTail = Slot::kBoxBytes - 16;  // the second load ends where the run does
 #if defined(__SSE2__)
   const __m128i head = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now)),
@@ -720,6 +719,9 @@ namespace {
   constexpr uint64_t kFlagPad = std::endian::native == std::endian::little ? 0xffffff00ull : 0x00ffffff00000000ull;
   return (((a[0] ^ b[0]) & ~kFlagPad) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3])) == 0;
 #endif
+}
+[[gnu::always_inline]] inline bool sameBoxBytes(const Shape& sh, const unsigned char* kept) {
+  return sameBoxBytes(reinterpret_cast<const unsigned char*>(&sh.isTrigger), kept);
 }
 }  // namespace
 
@@ -792,27 +794,27 @@ void PhysicsWorld::Impl::sync(bool stepping) {
     // Root boxes first, with nothing but their own check; those that fail it
     // are visited in slot order among the rest, as the loop below would.
     rootBoxesChanged_.clear();
-    const uint32_t* const roots = rootBoxSlots_.data();
-    const size_t rootCount = rootBoxSlots_.size();
-    constexpr size_t kRootAhead = 4;
+    const RootBoxCheck* const roots = rootBoxes_.data();
+    const size_t rootCount = rootBoxes_.size();
     for (size_t k = 0; k < rootCount; ++k) {
-      if (k + kRootAhead < rootCount) {
-        const StampSlot& a = stamps[roots[k + kRootAhead]];
-        __builtin_prefetch(a.node->changeStampAddress());
-        __builtin_prefetch(&a.shape->isTrigger);
-      }
-      const StampSlot& t = stamps[roots[k]];
-      if (!(t.node->changeStamp() <= t.seen && sameBoxBytes(*t.shape, t.box.data())))
-        rootBoxesChanged_.push_back(roots[k]);
+      const RootBoxCheck& b = roots[k];
+      if (!(*b.stamp <= b.seen && sameBoxBytes(b.fields, b.box.data())))
+        rootBoxesChanged_.push_back(static_cast<uint32_t>(k));
     }
     const uint32_t* const changed = rootBoxesChanged_.data();
     const size_t changedCount = rootBoxesChanged_.size();
     size_t c = 0;
     for (uint32_t i : otherSlots_) {
-      while (c < changedCount && changed[c] < i) visit(changed[c++]);
+      while (c < changedCount && roots[changed[c]].slot < i) visit(roots[changed[c++]].slot);
       visit(i);
     }
-    while (c < changedCount) visit(changed[c++]);
+    while (c < changedCount) visit(roots[changed[c++]].slot);
+    // What the visits confirmed or synced, for the next pass (a slot no
+    // longer a root box made the lists stale: they are built anew below).
+    for (size_t k = 0; k < changedCount; ++k) {
+      RootBoxCheck& b = rootBoxes_[changed[k]];
+      if (stamps[b.slot].mode == StampSlot::kRootBox) noteRootBox(b, stamps[b.slot], b.slot);
+    }
   } else {
     // The slots are read in order; their nodes and shapes are not: fetch those
     // a few slots ahead (a node that is not read, or a shape's line without a
@@ -831,12 +833,18 @@ void PhysicsWorld::Impl::sync(bool stepping) {
       visit(i);
     }
     for (size_t i = fetchEnd; i < count; ++i) visit(i);
+    slotListsStale_ = true;  // the root boxes' copies of their slots are refreshed
   }
   if (slotListsStale_) {
-    rootBoxSlots_.clear();
+    rootBoxes_.clear();
     otherSlots_.clear();
-    for (size_t i = 0; i < count; ++i)
-      (stamps[i].mode == StampSlot::kRootBox ? rootBoxSlots_ : otherSlots_).push_back(static_cast<uint32_t>(i));
+    for (size_t i = 0; i < count; ++i) {
+      if (stamps[i].mode != StampSlot::kRootBox) {
+        otherSlots_.push_back(static_cast<uint32_t>(i));
+        continue;
+      }
+      noteRootBox(rootBoxes_.emplace_back(), stamps[i], i);
+    }
     slotListsStale_ = false;
   }
 

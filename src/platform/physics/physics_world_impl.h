@@ -516,13 +516,24 @@ struct PhysicsWorld::Impl {
   static_assert(sizeof(StampSlot) == 64);
   std::vector<StampSlot> stampSlots_;  // parallel to shapes_
   // The slots split by their check, each in slot order: root boxes
-  // (StampSlot::kRootBox), checked on their own in a tight loop, and all the
-  // others. Built anew at the end of a sync that found them stale (a shape
-  // added, removed or moved to another slot, or a slot's mode turned to or
-  // from kRootBox); while stale, or while owners are found anew, the sync
-  // walks every slot.
-  std::vector<uint32_t> rootBoxSlots_, otherSlots_;
-  std::vector<uint32_t> rootBoxesChanged_;  // scratch of the sync: root boxes that failed their check
+  // (StampSlot::kRootBox), checked on their own in a tight loop from a copy
+  // of what their check reads, and all the others. Built anew at the end of
+  // a sync that found them stale (a shape added, removed or moved to another
+  // slot, a slot's mode turned to or from kRootBox, or a sync that walked
+  // every slot); while stale, or while owners are found anew, the sync walks
+  // every slot. A root box that fails its check is visited like any slot,
+  // and its copy refreshed from the slot after.
+  struct RootBoxCheck {
+    const uint64_t* stamp = nullptr;                        // its node's change stamp
+    const unsigned char* fields = nullptr;                  // the box's run of StampSlot::kBoxBytes
+    uint64_t seen = 0;                                      // StampSlot::seen
+    std::array<unsigned char, StampSlot::kBoxBytes> box{};  // StampSlot::box
+    uint32_t slot = 0;
+  };
+  static void noteRootBox(RootBoxCheck& b, const StampSlot& t, size_t slot);
+  std::vector<RootBoxCheck> rootBoxes_;
+  std::vector<uint32_t> otherSlots_;
+  std::vector<uint32_t> rootBoxesChanged_;  // scratch of the sync: indices into rootBoxes_ that failed their check
   bool slotListsStale_ = true;
   // Whether no stamp on a valid slot's chain is newer than its last
   // confirmation and the unstamped inputs are as they were (false: compare

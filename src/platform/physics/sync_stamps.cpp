@@ -44,4 +44,12 @@ void PhysicsWorld::Impl::noteStampSlot(StampSlot& t, const SyncSlot& r, uint64_t
   t.seen = seen;
 }
 
+void PhysicsWorld::Impl::noteRootBox(RootBoxCheck& b, const StampSlot& t, size_t slot) {
+  b.stamp = t.node->changeStampAddress();
+  b.fields = reinterpret_cast<const unsigned char*>(&t.shape->isTrigger);
+  b.seen = t.seen;
+  b.box = t.box;
+  b.slot = static_cast<uint32_t>(slot);
+}
+
 }  // namespace haul

@@ -52,25 +52,35 @@ class RootBoxTest : public PhysicsFixture {
 };
 
 TEST_F(RootBoxTest, AChangeOfAStillRootBoxIsSeenAtTheNextStep) {
+  // Each change is undone some steps later, which must be seen too (the box
+  // is back to what it was before the change, not to what the step holds).
   struct Case {
     const char* what;
     bool startsInside;  // else the probe starts 1.5 beside the gate along x
-    std::function<void(SceneObject&, BoxShape&)> change;
+    std::function<void(SceneObject&, BoxShape&, Vec3 place)> change, undo;  // place: the gate's own
   };
   const Case cases[] = {
       {"moved", true,
-       [](SceneObject& g, BoxShape&) {
+       [](SceneObject& g, BoxShape&, Vec3) {
          g.node().setLocalPosition({0, 40, 0});
-       }},
+       },
+       [](SceneObject& g, BoxShape&, Vec3 place) { g.node().setLocalPosition(place); }},
       {"centre moved", true,
-       [](SceneObject&, BoxShape& b) {
+       [](SceneObject&, BoxShape& b, Vec3) {
          b.centre = {0, 8, 0};
+       },
+       [](SceneObject&, BoxShape& b, Vec3) {
+         b.centre = {0, 0, 0};
        }},
       {"size grown", false,
-       [](SceneObject&, BoxShape& b) {
+       [](SceneObject&, BoxShape& b, Vec3) {
          b.size = {4, 1, 1};
+       },
+       [](SceneObject&, BoxShape& b, Vec3) {
+         b.size = {1, 1, 1};
        }},
-      {"made solid", true, [](SceneObject&, BoxShape& b) { b.isTrigger = false; }},
+      {"made solid", true, [](SceneObject&, BoxShape& b, Vec3) { b.isTrigger = false; },
+       [](SceneObject&, BoxShape& b, Vec3) { b.isTrigger = true; }},
   };
   for (const Case& c : cases)
     for (int gate : {0, 5, kGates - 1}) {
@@ -84,9 +94,15 @@ TEST_F(RootBoxTest, AChangeOfAStillRootBoxIsSeenAtTheNextStep) {
       frames(60);  // long past every shape's first syncs
       const std::string name = "gate" + std::to_string(gate);
       ASSERT_EQ(saw("stay", name), c.startsInside);
-      c.change(*gates[static_cast<size_t>(gate)], *boxes[static_cast<size_t>(gate)]);
+      SceneObject& g = *gates[static_cast<size_t>(gate)];
+      BoxShape& b = *boxes[static_cast<size_t>(gate)];
+      c.change(g, b, gateAt(gate));
       frames(1);
       EXPECT_TRUE(saw(c.startsInside ? "exit" : "enter", name));
+      frames(20);
+      c.undo(g, b, gateAt(gate));
+      frames(1);
+      EXPECT_TRUE(saw(c.startsInside ? "enter" : "exit", name));
     }
 }
 

@@ -720,6 +720,23 @@ namespace {
   return (((a[0] ^ b[0]) & ~kFlagPad) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3])) == 0;
 #endif
 }
+// The same for a root box's copy (RootBoxCheck::box: the run's first and
+// last 16 bytes, aligned).
+[[gnu::always_inline]] inline bool sameRootBoxBytes(const unsigned char* now, const unsigned char* kept) {
+  constexpr size_t kTail = PhysicsWorld::Impl::StampSlot::kBoxBytes - 16;
+#if defined(__SSE2__)
+  const __m128i head = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now)),
+                                      _mm_load_si128(reinterpret_cast<const __m128i*>(kept)));
+  const __m128i tail = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now + kTail)),
+                                      _mm_load_si128(reinterpret_cast<const __m128i*>(kept + 16)));
+  return ((_mm_movemask_epi8(head) | 0xe) & _mm_movemask_epi8(tail)) == 0xffff;
+#else
+  unsigned char run[PhysicsWorld::Impl::StampSlot::kBoxBytes];
+  std::memcpy(run, kept, 16);
+  std::memcpy(run + kTail, kept + 16, 16);
+  return sameBoxBytes(now, run);
+#endif
+}
 [[gnu::always_inline]] inline bool sameBoxBytes(const Shape& sh, const unsigned char* kept) {
   return sameBoxBytes(reinterpret_cast<const unsigned char*>(&sh.isTrigger), kept);
 }
@@ -798,7 +815,7 @@ void PhysicsWorld::Impl::sync(bool stepping) {
     const size_t rootCount = rootBoxes_.size();
     for (size_t k = 0; k < rootCount; ++k) {
       const RootBoxCheck& b = roots[k];
-      if (!(*b.stamp <= b.seen && sameBoxBytes(b.fields, b.box.data())))
+      if (!(*b.stamp <= b.seen && sameRootBoxBytes(b.fields, b.box.data())))
         rootBoxesChanged_.push_back(static_cast<uint32_t>(k));
     }
     const uint32_t* const changed = rootBoxesChanged_.data();

@@ -524,10 +524,13 @@ struct PhysicsWorld::Impl {
   // every slot. A root box that fails its check is visited like any slot,
   // and its copy refreshed from the slot after.
   struct RootBoxCheck {
-    const uint64_t* stamp = nullptr;                        // its node's change stamp
-    const unsigned char* fields = nullptr;                  // the box's run of StampSlot::kBoxBytes
-    uint64_t seen = 0;                                      // StampSlot::seen
-    std::array<unsigned char, StampSlot::kBoxBytes> box{};  // StampSlot::box
+    // StampSlot::box as the check's two 16-byte loads read it: the first 16
+    // bytes of the run, then its last 16 (aligned, so that the compares read
+    // them in place).
+    alignas(16) std::array<unsigned char, 32> box{};
+    const uint64_t* stamp = nullptr;        // its node's change stamp
+    const unsigned char* fields = nullptr;  // the box's run of StampSlot::kBoxBytes
+    uint64_t seen = 0;                      // StampSlot::seen
     uint32_t slot = 0;
   };
   static void noteRootBox(RootBoxCheck& b, const StampSlot& t, size_t slot);

@@ -48,7 +48,9 @@ void PhysicsWorld::Impl::noteRootBox(RootBoxCheck& b, const StampSlot& t, size_t
   b.stamp = t.node->changeStampAddress();
   b.fields = reinterpret_cast<const unsigned char*>(&t.shape->isTrigger);
   b.seen = t.seen;
-  b.box = t.box;
+  constexpr size_t kTail = StampSlot::kBoxBytes - 16;
+  std::memcpy(b.box.data(), t.box.data(), 16);
+  std::memcpy(b.box.data() + 16, t.box.data() + kTail, 16);
   b.slot = static_cast<uint32_t>(slot);
 }
 

@@ -150,6 +150,35 @@ TEST_F(RootBoxTest, ABoxThatLeavesTheRootAndComesBackIsCheckedAsPlacedNow) {
   EXPECT_TRUE(saw("exit", "gate5"));
 }
 
+TEST_F(RootBoxTest, RootBoxesAreStillCheckedWhileOtherShapesComeAndGo) {
+  // Nested and body shapes removed, and new ones added (a new root gate
+  // among them), one at a time between steps: every root gate's change
+  // is still seen, the new gate's too.
+  build(gateAt(4));
+  frames(60);
+  std::vector<std::string> names;
+  for (int i = 0; i < kGates; ++i) {
+    if (i % 3 == 1) names.push_back("nested" + std::to_string(i));
+    if (i % 4 == 2) names.push_back("ridden" + std::to_string(i));
+  }
+  for (const std::string& n : names) {
+    scene().destroy(*scene().findByName(n));
+    frames(3);
+    box(make("late" + n, {0, 5, 0}, holder), {1, 1, 1}, true);
+    frames(3);
+  }
+  SceneObject& fresh = make("fresh", {0, 0, 200});
+  box(fresh, {1, 1, 1}, true);
+  frames(30);
+  ASSERT_TRUE(saw("stay", "gate4"));
+  boxes[4]->centre = {0, 30, 0};
+  frames(1);
+  EXPECT_TRUE(saw("exit", "gate4"));
+  fresh.getComponent<BoxShape>()->centre = {0, 0, 40 - 200};  // onto the probe
+  frames(1);
+  EXPECT_TRUE(saw("enter", "fresh"));
+}
+
 TEST_F(RootBoxTest, RootBoxesAreStillCheckedAfterOthersAreRemoved) {
   // Removing most gates closes the gaps among the shapes' slots: the gate
   // left last must still be checked in its new slot.

@@ -223,7 +223,9 @@ void PhysicsWorld::Impl::addShape(Shape& shape) {
   shapes_.push_back(std::move(rec));
   syncSlots_.emplace_back();
   stampSlots_.emplace_back();
-  slotListsStale_ = true;
+  // Not in use yet (a full sync at its first visit): one of the others, last
+  // in slot order.
+  if (!slotListsStale_) otherSlots_.push_back(static_cast<uint32_t>(shapes_.size() - 1));
   structureDirty_ = true;
 }
 
@@ -259,8 +261,10 @@ void PhysicsWorld::Impl::removeShape(Shape& shape) {
   if (s->bt) graveyard_.push_back(std::move(s->bt));
   const size_t slot = s->slot;
   syncSlots_[slot].valid = false;
+  // A root box's copy points at its node and fields; any other slot is
+  // skipped as removed where it stands.
+  if (stampSlots_[slot].mode == StampSlot::kRootBox) slotListsStale_ = true;
   stampSlots_[slot].mode = 0;
-  slotListsStale_ = true;
   shapes_[slot].reset();
   ++removedShapes_;
   structureDirty_ = true;

@@ -518,9 +518,9 @@ struct PhysicsWorld::Impl {
   // The slots split by their check, each in slot order: root boxes
   // (StampSlot::kRootBox), checked on their own in a tight loop from a copy
   // of what their check reads, and all the others. Built anew at the end of
-  // a sync that found them stale (a shape added, removed or moved to another
-  // slot, a slot's mode turned to or from kRootBox, or a sync that walked
-  // every slot); while stale, or while owners are found anew, the sync walks
+  // a sync that found them stale (a root box removed, the slots compacted,
+  // a slot's mode turned to or from kRootBox, or a sync that walked every
+  // slot; a new shape joins the others at once); while stale, or while owners are found anew, the sync walks
   // every slot. A root box that fails its check is visited like any slot,
   // and its copy refreshed from the slot after.
   struct RootBoxCheck {

@@ -171,12 +171,12 @@ TEST_F(RootBoxTest, RootBoxesAreStillCheckedWhileOtherShapesComeAndGo) {
   box(fresh, {1, 1, 1}, true);
   frames(30);
   ASSERT_TRUE(saw("stay", "gate4"));
-  boxes[4]->centre = {0, 30, 0};
-  frames(1);
-  EXPECT_TRUE(saw("exit", "gate4"));
   fresh.getComponent<BoxShape>()->centre = {0, 0, 40 - 200};  // onto the probe
   frames(1);
   EXPECT_TRUE(saw("enter", "fresh"));
+  boxes[4]->centre = {0, 30, 0};
+  frames(1);
+  EXPECT_TRUE(saw("exit", "gate4"));
 }
 
 TEST_F(RootBoxTest, RootBoxesAreStillCheckedAfterOthersAreRemoved) {

@@ -223,6 +223,9 @@ void PhysicsWorld::Impl::addShape(Shape& shape) {
   shapes_.push_back(std::move(rec));
   syncSlots_.emplace_back();
   stampSlots_.emplace_back();
+  // Not in use yet (a full sync at its first visit): one of the others, last
+  // in slot order.
+  if (!slotListsStale_) otherSlots_.push_back(static_cast<uint32_t>(shapes_.size() - 1));
   structureDirty_ = true;
 }
 
@@ -258,6 +261,9 @@ void PhysicsWorld::Impl::removeShape(Shape& shape) {
   if (s->bt) graveyard_.push_back(std::move(s->bt));
   const size_t slot = s->slot;
   syncSlots_[slot].valid = false;
+  // A root box's copy points at its node and fields; any other slot is
+  // skipped as removed where it stands.
+  if (stampSlots_[slot].mode == StampSlot::kRootBox) slotListsStale_ = true;
   stampSlots_[slot].mode = 0;
   shapes_[slot].reset();
   ++removedShapes_;
@@ -280,6 +286,7 @@ void PhysicsWorld::Impl::compactShapes() {
   shapes_.resize(kept);
   syncSlots_.resize(kept);
   stampSlots_.resize(kept);
+  slotListsStale_ = true;
   removedShapes_ = 0;
 }
 
@@ -698,9 +705,8 @@ namespace {
 // Whether a box's trigger flag, centre and size (kBoxBytes from the flag)
 // have the bits kept in its stamp slot; the three bytes after the flag are
 // left out.
-[[gnu::always_inline]] inline bool sameBoxBytes(const Shape& sh, const unsigned char* kept) {
+[[gnu::always_inline]] inline bool sameBoxBytes(const unsigned char* now, const unsigned char* kept) {
   using Slot = PhysicsWorld::Impl::StampSlot;
-  const unsigned char* now = reinterpret_cast<const unsigned char*>(&sh.isTrigger);
   constexpr size_t kTail = Slot::kBoxBytes - 16;  // the second load ends where the run does
 #if defined(__SSE2__)
   const __m128i head = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now)),
@@ -717,6 +723,26 @@ namespace {
   constexpr uint64_t kFlagPad = std::endian::native == std::endian::little ? 0xffffff00ull : 0x00ffffff00000000ull;
   return (((a[0] ^ b[0]) & ~kFlagPad) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3])) == 0;
 #endif
+}
+// The same for a root box's copy (RootBoxCheck::box: the run's first and
+// last 16 bytes, aligned).
+[[gnu::always_inline]] inline bool sameRootBoxBytes(const unsigned char* now, const unsigned char* kept) {
+  constexpr size_t kTail = PhysicsWorld::Impl::StampSlot::kBoxBytes - 16;
+#if defined(__SSE2__)
+  const __m128i head = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now)),
+                                      _mm_load_si128(reinterpret_cast<const __m128i*>(kept)));
+  const __m128i tail = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now + kTail)),
+                                      _mm_load_si128(reinterpret_cast<const __m128i*>(kept + 16)));
+  return ((_mm_movemask_epi8(head) | 0xe) & _mm_movemask_epi8(tail)) == 0xffff;
+#else
+  unsigned char run[PhysicsWorld::Impl::StampSlot::kBoxBytes];
+  std::memcpy(run, kept, 16);
+  std::memcpy(run + kTail, kept + 16, 16);
+  return sameBoxBytes(now, run);
+#endif
+}
+[[gnu::always_inline]] inline bool sameBoxBytes(const Shape& sh, const unsigned char* kept) {
+  return sameBoxBytes(reinterpret_cast<const unsigned char*>(&sh.isTrigger), kept);
 }
 }  // namespace
 
@@ -779,27 +805,69 @@ void PhysicsWorld::Impl::sync(bool stepping) {
     }
     if (!shapes_[i]) return;  // removed
     ShapeRec& s = *shapes_[i];
+    const bool wasRootBox = t.mode == StampSlot::kRootBox;
     syncShape(s, stepping);
     noteSyncSlot(r, s);
     noteStampSlot(t, r, syncStamp_);
+    if (wasRootBox != (t.mode == StampSlot::kRootBox)) slotListsStale_ = true;
   };
-  // The slots are read in order; their nodes and shapes are not: fetch those
-  // a few slots ahead (a node that is not read, or a shape's line without a
-  // size, costs a wasted fetch rather than a test).
-  constexpr size_t kAhead = 6, kSlotsAhead = 12;
-  const size_t fetchEnd = count > kSlotsAhead ? count - kSlotsAhead : 0;
-  for (size_t i = 0; i < fetchEnd; ++i) {
-    __builtin_prefetch(&stamps[i + kSlotsAhead]);
-    const StampSlot& a = stamps[i + kAhead];
-    if (a.valid()) {
-      __builtin_prefetch(a.node->changeStampAddress());
-      const char* fields = reinterpret_cast<const char*>(&a.shape->isTrigger);
-      __builtin_prefetch(fields);
-      __builtin_prefetch(fields + StampSlot::kBoxBytes - 1);  // a box's size, after the centre
+  if (slotsHold && !slotListsStale_) {
+    // Root boxes first, with nothing but their own check; those that fail it
+    // are visited in slot order among the rest, as the loop below would.
+    rootBoxesChanged_.clear();
+    const RootBoxCheck* const roots = rootBoxes_.data();
+    const size_t rootCount = rootBoxes_.size();
+    for (size_t k = 0; k < rootCount; ++k) {
+      const RootBoxCheck& b = roots[k];
+      if (!(*b.stamp <= b.seen && sameRootBoxBytes(b.fields, b.box.data())))
+        rootBoxesChanged_.push_back(static_cast<uint32_t>(k));
     }
-    visit(i);
+    const uint32_t* const changed = rootBoxesChanged_.data();
+    const size_t changedCount = rootBoxesChanged_.size();
+    size_t c = 0;
+    for (uint32_t i : otherSlots_) {
+      while (c < changedCount && roots[changed[c]].slot < i) visit(roots[changed[c++]].slot);
+      visit(i);
+    }
+    while (c < changedCount) visit(roots[changed[c++]].slot);
+    // What the visits confirmed or synced, for the next pass (a slot no
+    // longer a root box made the lists stale: they are built anew below).
+    for (size_t k = 0; k < changedCount; ++k) {
+      RootBoxCheck& b = rootBoxes_[changed[k]];
+      if (stamps[b.slot].mode == StampSlot::kRootBox) noteRootBox(b, stamps[b.slot], b.slot);
+    }
+  } else {
+    // The slots are read in order; their nodes and shapes are not: fetch those
+    // a few slots ahead (a node that is not read, or a shape's line without a
+    // size, costs a wasted fetch rather than a test).
+    constexpr size_t kAhead = 6, kSlotsAhead = 12;
+    const size_t fetchEnd = count > kSlotsAhead ? count - kSlotsAhead : 0;
+    for (size_t i = 0; i < fetchEnd; ++i) {
+      __builtin_prefetch(&stamps[i + kSlotsAhead]);
+      const StampSlot& a = stamps[i + kAhead];
+      if (a.valid()) {
+        __builtin_prefetch(a.node->changeStampAddress());
+        const char* fields = reinterpret_cast<const char*>(&a.shape->isTrigger);
+        __builtin_prefetch(fields);
+        __builtin_prefetch(fields + StampSlot::kBoxBytes - 1);  // a box's size, after the centre
+      }
+      visit(i);
+    }
+    for (size_t i = fetchEnd; i < count; ++i) visit(i);
+    slotListsStale_ = true;  // the root boxes' copies of their slots are refreshed
   }
-  for (size_t i = fetchEnd; i < count; ++i) visit(i);
+  if (slotListsStale_) {
+    rootBoxes_.clear();
+    otherSlots_.clear();
+    for (size_t i = 0; i < count; ++i) {
+      if (stamps[i].mode != StampSlot::kRootBox) {
+        otherSlots_.push_back(static_cast<uint32_t>(i));
+        continue;
+      }
+      noteRootBox(rootBoxes_.emplace_back(), stamps[i], i);
+    }
+    slotListsStale_ = false;
+  }
 
   std::vector<ObjRec*> dirty;
   dirty.swap(dirtyObjs_);

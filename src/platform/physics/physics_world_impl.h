@@ -515,6 +515,29 @@ struct PhysicsWorld::Impl {
   };
   static_assert(sizeof(StampSlot) == 64);
   std::vector<StampSlot> stampSlots_;  // parallel to shapes_
+  // The slots split by their check, each in slot order: root boxes
+  // (StampSlot::kRootBox), checked on their own in a tight loop from a copy
+  // of what their check reads, and all the others. Built anew at the end of
+  // a sync that found them stale (a root box removed, the slots compacted,
+  // a slot's mode turned to or from kRootBox, or a sync that walked every
+  // slot; a new shape joins the others at once); while stale, or while owners are found anew, the sync walks
+  // every slot. A root box that fails its check is visited like any slot,
+  // and its copy refreshed from the slot after.
+  struct RootBoxCheck {
+    // StampSlot::box as the check's two 16-byte loads read it: the first 16
+    // bytes of the run, then its last 16 (aligned, so that the compares read
+    // them in place).
+    alignas(16) std::array<unsigned char, 32> box{};
+    const uint64_t* stamp = nullptr;        // its node's change stamp
+    const unsigned char* fields = nullptr;  // the box's run of StampSlot::kBoxBytes
+    uint64_t seen = 0;                      // StampSlot::seen
+    uint32_t slot = 0;
+  };
+  static void noteRootBox(RootBoxCheck& b, const StampSlot& t, size_t slot);
+  std::vector<RootBoxCheck> rootBoxes_;
+  std::vector<uint32_t> otherSlots_;
+  std::vector<uint32_t> rootBoxesChanged_;  // scratch of the sync: indices into rootBoxes_ that failed their check
+  bool slotListsStale_ = true;
   // Whether no stamp on a valid slot's chain is newer than its last
   // confirmation and the unstamped inputs are as they were (false: compare
   // or sync).

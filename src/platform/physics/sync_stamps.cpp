@@ -44,4 +44,14 @@ void PhysicsWorld::Impl::noteStampSlot(StampSlot& t, const SyncSlot& r, uint64_t
   t.seen = seen;
 }
 
+void PhysicsWorld::Impl::noteRootBox(RootBoxCheck& b, const StampSlot& t, size_t slot) {
+  b.stamp = t.node->changeStampAddress();
+  b.fields = reinterpret_cast<const unsigned char*>(&t.shape->isTrigger);
+  b.seen = t.seen;
+  constexpr size_t kTail = StampSlot::kBoxBytes - 16;
+  std::memcpy(b.box.data(), t.box.data(), 16);
+  std::memcpy(b.box.data() + 16, t.box.data() + kTail, 16);
+  b.slot = static_cast<uint32_t>(slot);
+}
+
 }  // namespace haul

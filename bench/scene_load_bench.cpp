@@ -17,6 +17,7 @@
 #include "platform/path/road_path.h"
 #include "platform/register_platform.h"
 #include "platform/scenefile/asset_library.h"
+#include "platform/scenefile/kept_docs.h"
 #include "platform/scenefile/scene_loader.h"
 #include "platform/store/store.h"
 #include "platform/util/log.h"
@@ -150,6 +151,31 @@ void BM_LoadSceneFile(benchmark::State& state) {
   setCounters(state, objects);
 }
 BENCHMARK(BM_LoadSceneFile)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The same load with no parsed document kept from an earlier load: the file
+// read as a process reads it the first time (the launch of a level).
+void BM_LoadSceneFileFirstRead(benchmark::State& state) {
+  BenchFiles files(static_cast<int>(state.range(0)));
+  Store store;
+  EngineConfig cfg;
+  cfg.assetsDir = files.dir.string();
+  Engine engine(cfg, store);
+  engine.log().setQuiet(true);
+  size_t objects = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    forgetKeptJsonDocs();
+    state.ResumeTiming();
+    auto scene = loadBig(state, engine, files.scenePath);
+    if (!scene) break;
+    objects = scene->objects().size();
+    state.PauseTiming();
+    scene.reset();
+    state.ResumeTiming();
+  }
+  setCounters(state, objects);
+}
+BENCHMARK(BM_LoadSceneFileFirstRead)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // The same scene's teardown: every component's onDisable and onDestroy, then
 // every object deleted, as when the scene is switched away from. The time

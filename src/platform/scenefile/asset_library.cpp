@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "platform/object/scene.h"
+#include "platform/scenefile/json_doc.h"
+#include "platform/scenefile/kept_docs.h"
 #include "platform/scenefile/scene_loader.h"
 #include "platform/util/file_read.h"
 
@@ -25,9 +27,30 @@ AssetLibrary::AssetLibrary(Engine& engine, std::string dir)
 
 AssetLibrary::~AssetLibrary() = default;
 
+bool AssetLibrary::unchanged(const KeptPrefab& kept) {
+  std::vector<std::string> ignored;  // a file that cannot be read now is said by the fresh load
+  for (const FileSeen& f : kept.files)
+    if (readKeptJsonDoc(f.first, ignored, f.second) != f.second) return false;
+  return true;
+}
+
+void AssetLibrary::noteFiles(const std::vector<FileSeen>& files) {
+  if (seenBy_.empty()) return;
+  std::vector<FileSeen>& into = seenBy_.back();
+  for (const FileSeen& f : files)
+    if (std::none_of(into.begin(), into.end(), [&](const FileSeen& g) { return g.first == f.first; }))
+      into.push_back(f);
+}
+
 SceneObject* AssetLibrary::prefab(const std::string& name, std::vector<std::string>& problems) {
   auto it = prefabs_.find(name);
-  if (it != prefabs_.end()) return it->second;
+  if (it != prefabs_.end()) {
+    if (unchanged(it->second)) {
+      noteFiles(it->second.files);
+      return it->second.root;
+    }
+    prefabs_.erase(it);
+  }
   std::string path = prefabPath(name);
   if (std::string why = assetNameProblem(name); !why.empty()) {
     problems.push_back(escapeForDisplay(path) + ": not a prefab name (" + why + ")");
@@ -48,9 +71,16 @@ SceneObject* AssetLibrary::prefab(const std::string& name, std::vector<std::stri
     return nullptr;
   }
   loading_.push_back(name);
-  SceneObject* root = loadPrefabFile(path, *templates_, *this, problems);
+  seenBy_.emplace_back();
+  std::shared_ptr<const JsonDoc> doc = readKeptJsonDoc(path, problems);
+  SceneObject* root = doc ? loadPrefabDocument(doc->root(), path, *templates_, *this, problems) : nullptr;
+  std::vector<FileSeen> files = std::move(seenBy_.back());
+  seenBy_.pop_back();
   loading_.pop_back();
-  if (root) prefabs_[name] = root;
+  if (!root) return nullptr;
+  files.insert(files.begin(), {path, doc});
+  noteFiles(files);
+  prefabs_[name] = {root, std::move(files)};
   return root;
 }
 

@@ -2,18 +2,23 @@
 //
 // Prefabs are loaded on first use into the template scene (never woken,
 // never updated) and cloned from there. A prefab that fails to load is not
-// kept; the problems come back to the caller each time.
+// kept; the problems come back to the caller each time. A kept prefab is
+// made again when its file, or the file of a prefab inside it, no longer
+// holds the text it was made from (the old template stays where it is:
+// clones made at run time may still name it).
 #pragma once
 
 #include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace haul {
 
 class Engine;
+class JsonDoc;
 class Scene;
 class SceneObject;
 
@@ -68,8 +73,20 @@ class AssetLibrary {
   Engine& engine_;
   std::string dir_;
   std::unique_ptr<Scene> templates_;
-  std::map<std::string, SceneObject*> prefabs_;
-  std::vector<std::string> loading_;  // prefabs being loaded (cycle check)
+  // A file as it was read for a template: its path and its document.
+  using FileSeen = std::pair<std::string, std::shared_ptr<const JsonDoc>>;
+  struct KeptPrefab {
+    SceneObject* root = nullptr;
+    std::vector<FileSeen> files;  // its own file first, then those of the prefabs inside it
+  };
+  // Whether every file a template was made from still holds that text.
+  static bool unchanged(const KeptPrefab& kept);
+  // Tells the prefab being loaded (if any) that it was made from `files` too.
+  void noteFiles(const std::vector<FileSeen>& files);
+
+  std::map<std::string, KeptPrefab> prefabs_;
+  std::vector<std::string> loading_;           // prefabs being loaded (cycle check)
+  std::vector<std::vector<FileSeen>> seenBy_;  // beside loading_: the files each one was made from so far
 };
 
 }  // namespace haul

@@ -17,6 +17,7 @@
 #include "platform/scenefile/flat_map.h"
 #include "platform/scenefile/id_index.h"
 #include "platform/scenefile/json_doc.h"
+#include "platform/scenefile/kept_docs.h"
 #include "platform/util/file_read.h"
 
 namespace haul {
@@ -171,7 +172,7 @@ class Loader : public RefResolver {
   SceneObject* resolveObject(const std::string& id, std::string& p) override {
     if (id.rfind("prefab:", 0) == 0) {
       std::vector<std::string> inner;
-      SceneObject* root = assets_.prefab(id.substr(7), inner);
+      SceneObject* root = prefab(id.substr(7), inner);
       if (!root) p = "no usable prefab \"" + id.substr(7) + "\"" + (inner.empty() ? "" : " (" + inner.front() + ")");
       return root;
     }
@@ -269,6 +270,18 @@ class Loader : public RefResolver {
   std::vector<SceneObject*> created;  // roots and plain objects in file order
 
  private:
+  // A prefab's template, asked of the library once per file: the library
+  // reads the prefab's files again to see whether they changed, and a file
+  // makes many instances of the same few prefabs.
+  SceneObject* prefab(const std::string& name, std::vector<std::string>& inner) {
+    for (const auto& [known, root] : prefabsAsked_)
+      if (known == name) return root;
+    SceneObject* root = assets_.prefab(name, inner);
+    if (root) prefabsAsked_.emplace_back(name, root);
+    return root;
+  }
+  std::vector<std::pair<std::string, SceneObject*>> prefabsAsked_;
+
   // Objects are known by their number: their place in objs_, in the order
   // they were made. The loader's tables are arrays by number, so a large
   // file is worked through without a hash look-up per object and step.
@@ -525,7 +538,7 @@ class Loader : public RefResolver {
       // this also keeps a cycle from being loaded again for every instance.
       if (brokenPrefabs_.count(name)) return;
       std::vector<std::string> inner;
-      SceneObject* root = assets_.prefab(name, inner);
+      SceneObject* root = prefab(name, inner);
       if (!root) {
         brokenPrefabs_.insert(name);
         problem(ptr + "/prefab",
@@ -818,9 +831,9 @@ bool readJsonDoc(const std::string& path, JsonDoc& doc, std::vector<std::string>
 
 LoadReport loadSceneFile(const std::string& path, Scene& scene, AssetLibrary& assets) {
   LoadReport report;
-  JsonDoc doc;
-  if (!readJsonDoc(path, doc, report.problems)) return report;
-  return loadSceneDocument(doc.root(), path, scene, assets);
+  std::shared_ptr<const JsonDoc> doc = readKeptJsonDoc(path, report.problems);
+  if (!doc) return report;
+  return loadSceneDocument(doc->root(), path, scene, assets);
 }
 
 LoadReport loadSceneDocument(const Json& j, const std::string& path, Scene& scene, AssetLibrary& assets) {
@@ -853,9 +866,9 @@ LoadReport loadSceneDocument(const JsonValue& j, const std::string& path, Scene&
 
 SceneObject* loadPrefabFile(const std::string& path, Scene& templates, AssetLibrary& assets,
                             std::vector<std::string>& problems) {
-  JsonDoc doc;
-  if (!readJsonDoc(path, doc, problems)) return nullptr;
-  return loadPrefabDocument(doc.root(), path, templates, assets, problems);
+  std::shared_ptr<const JsonDoc> doc = readKeptJsonDoc(path, problems);
+  if (!doc) return nullptr;
+  return loadPrefabDocument(doc->root(), path, templates, assets, problems);
 }
 
 SceneObject* loadPrefabDocument(const Json& j, const std::string& path, Scene& templates, AssetLibrary& assets,

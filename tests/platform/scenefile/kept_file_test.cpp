@@ -1,0 +1,170 @@
+// Files loaded again by the same process: parsed documents and prefab
+// templates are kept, and a file edited between two loads (even to text of
+// the same length, within the same clock tick) is read as it now stands.
+// Bad input is named as precisely on a second read as on the first.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../support/engine_fixture.h"
+#include "platform/scenefile/asset_library.h"
+#include "platform/scenefile/kept_docs.h"
+#include "platform/scenefile/scene_loader.h"
+#include "platform/util/log.h"
+
+namespace haul::coretest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class KeptFileTest : public EngineTest {
+ protected:
+  KeptFileTest() {
+    dir = fs::temp_directory_path() / ("haul_kept_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "prefabs");
+    fs::create_directories(dir / "scenes");
+    engine = std::make_unique<Engine>(EngineConfig{"coretest", dir.string()}, store);
+    engine->log().setQuiet(true);
+  }
+  ~KeptFileTest() override { fs::remove_all(dir); }
+
+  std::string write(const std::string& name, const std::string& text) {
+    fs::path p = dir / name;
+    std::ofstream(p, std::ios::trunc) << text;
+    return p.string();
+  }
+  // A prefab "box" whose root FieldProbe counts `count`, with a child "lid".
+  void writeBox(int count, const std::string& lidTag = "Lid") {
+    write("prefabs/box.json",
+          R"({"objects": [{"id": "box", "components": [{"type": "FieldProbe", "fields": {"count": )" +
+              std::to_string(count) + R"(, "target": "lid"}}],
+      "children": [{"id": "lid", "tag": ")" +
+              lidTag + R"("}]}]})");
+  }
+  std::unique_ptr<Scene> load(const std::string& path, LoadReport& report) {
+    auto s = std::make_unique<Scene>(*engine, "loaded", 0);
+    s->setDeferWake(true);
+    report = loadSceneFile(path, *s, engine->assets());
+    return s;
+  }
+  int countOf(Scene& s, const std::string& id) {
+    SceneObject* o = s.findByFileId(id);
+    FieldProbe* f = o ? o->getComponent<FieldProbe>() : nullptr;
+    return f ? f->count : -1;
+  }
+  fs::path dir;
+};
+
+const char* kOneBox = R"({"objects": [{"id": "b", "prefab": "box"}]})";
+
+TEST_F(KeptFileTest, PrefabEditedBetweenTwoLoadsIsMadeAgain) {
+  const std::string scene = write("scenes/s.json", kOneBox);
+  LoadReport r;
+  writeBox(1);
+  auto first = load(scene, r);
+  ASSERT_TRUE(r.ok()) << r.problems.front();
+  EXPECT_EQ(countOf(*first, "b"), 1);
+  // Unchanged: the same template serves the next load.
+  SceneObject* kept = engine->assets().prefab("box", r.problems);
+  // The same length, written at once: neither size nor time tells it apart.
+  writeBox(2);
+  auto second = load(scene, r);
+  ASSERT_TRUE(r.ok()) << r.problems.front();
+  EXPECT_EQ(countOf(*second, "b"), 2);
+  EXPECT_EQ(countOf(*first, "b"), 1) << "what was loaded before stays as it was";
+  SceneObject* remade = engine->assets().prefab("box", r.problems);
+  EXPECT_NE(remade, kept);
+  EXPECT_EQ(remade->getComponent<FieldProbe>()->count, 2);
+  EXPECT_EQ(kept->getComponent<FieldProbe>()->count, 1) << "the old template outlives its file's edit";
+  EXPECT_EQ(engine->assets().prefab("box", r.problems), remade) << "kept again while the file stays";
+}
+
+TEST_F(KeptFileTest, PrefabInsideAPrefabEditedIsSeenThroughTheOuterOne) {
+  writeBox(1, "Lid");
+  write("prefabs/pallet.json", R"({"objects": [{"id": "pallet", "children": [{"id": "top", "prefab": "box"}]}]})");
+  const std::string scene = write("scenes/s.json", R"({"objects": [{"id": "p", "prefab": "pallet"}]})");
+  LoadReport r;
+  auto first = load(scene, r);
+  ASSERT_TRUE(r.ok()) << r.problems.front();
+  EXPECT_EQ(first->findByFileId("p/top/lid")->tag(), "Lid");
+  writeBox(1, "Cap");
+  auto second = load(scene, r);
+  ASSERT_TRUE(r.ok()) << r.problems.front();
+  EXPECT_EQ(second->findByFileId("p/top/lid")->tag(), "Cap");
+}
+
+TEST_F(KeptFileTest, SceneFileEditedBetweenTwoLoadsIsReadAgain) {
+  writeBox(1);
+  const std::string scene = write("scenes/s.json", R"({"objects": [{"id": "a", "name": "Alpha"}]})");
+  LoadReport r;
+  auto first = load(scene, r);
+  ASSERT_TRUE(r.ok());
+  write("scenes/s.json", R"({"objects": [{"id": "a", "name": "Gamma"}]})");
+  auto second = load(scene, r);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(second->findByFileId("a")->name(), "Gamma");
+  EXPECT_EQ(first->findByFileId("a")->name(), "Alpha");
+}
+
+// Each broken form is said alike on the first and the second read, and a file
+// mended afterwards loads.
+TEST_F(KeptFileTest, BadPrefabInputIsNamedPreciselyEveryTime) {
+  struct Case {
+    const char* what;
+    std::string prefab;
+    std::string expected;  // after "<prefab path>: "
+  };
+  const std::vector<Case> cases = {
+      {"not JSON", R"({"objects": [{"id": "box",}]})", "line 1, column 27: not valid JSON"},
+      {"a bad field value",
+       R"({"objects": [{"id": "box", "components": [{"type": "FieldProbe", "fields": {"count": "x"}}]}]})",
+       "/objects/0/components/0/fields/count: "},
+      {"an unknown key", R"({"objects": [{"id": "box", "colour": 1}]})", "/objects/0/colour: unknown key"},
+  };
+  const std::string scene = write("scenes/s.json", kOneBox);
+  const std::string prefabPath = (dir / "prefabs" / "box.json").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeBox(5);
+    LoadReport r;
+    auto good = load(scene, r);
+    ASSERT_TRUE(r.ok()) << r.problems.front();
+    write("prefabs/box.json", c.prefab);
+    std::vector<std::vector<std::string>> said;
+    for (int round = 0; round < 2; ++round) {
+      auto bad = load(scene, r);
+      ASSERT_FALSE(r.ok());
+      said.push_back(r.problems);
+      const std::string all = testing::PrintToString(r.problems);
+      EXPECT_NE(all.find(prefabPath + ": " + c.expected), std::string::npos) << all;
+      EXPECT_NE(r.problems.front().find(scene + ": /objects/0/prefab"), std::string::npos) << all;
+    }
+    EXPECT_EQ(said[0], said[1]);
+    writeBox(6);
+    auto mended = load(scene, r);
+    ASSERT_TRUE(r.ok()) << r.problems.front();
+    EXPECT_EQ(countOf(*mended, "b"), 6);
+  }
+}
+
+TEST_F(KeptFileTest, UnchangedFileGivesTheKeptDocumentAndAnEditANewOne) {
+  const std::string path = write("scenes/d.json", R"({"objects": []})");
+  std::vector<std::string> problems;
+  auto a = readKeptJsonDoc(path, problems);
+  auto b = readKeptJsonDoc(path, problems);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a, b);
+  write("scenes/d.json", R"({"objects": [1]})");
+  auto c = readKeptJsonDoc(path, problems, a);
+  ASSERT_TRUE(c);
+  EXPECT_NE(c, a);
+  EXPECT_EQ(c->root().find("objects")->size(), 1u);
+  fs::remove(path);
+  EXPECT_EQ(readKeptJsonDoc(path, problems, c), nullptr) << "a file gone is not answered from memory";
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0], path + ": cannot be opened");
+}
+
+}  // namespace
+}  // namespace haul::coretest

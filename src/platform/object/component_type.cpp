@@ -223,20 +223,32 @@ std::string loadFloats(float* out, int n, const Json& j) {
   return "";
 }
 
+namespace {
+// "#rrggbb" or "#rrggbbaa" into `v` (each pair of hex digits over 255);
+// false, leaving `v`, for any other text. Scene files name many colours.
+bool hexColor(std::string_view s, Color& v) {
+  if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return false;
+  auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  float part[4] = {0, 0, 0, 1};
+  for (size_t k = 0; 1 + 2 * k < s.size(); ++k) {
+    const int hi = nibble(s[1 + 2 * k]), lo = nibble(s[2 + 2 * k]);
+    if (hi < 0 || lo < 0) return false;
+    part[k] = static_cast<float>(hi * 16 + lo) / 255.0f;
+  }
+  v = {part[0], part[1], part[2], part[3]};
+  return true;
+}
+}  // namespace
+
 std::string FieldCodec<Color>::load(Color& v, const Json& j, RefResolver&) {
   if (j.is_string()) {
     // "#rrggbb" or "#rrggbbaa"
-    std::string s = j.get<std::string>();
-    bool digits = std::all_of(s.begin() + (s.empty() ? 0 : 1), s.end(),
-                              [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
-    if ((s.size() == 7 || s.size() == 9) && s[0] == '#' && digits) {
-      auto hex = [&](size_t i) { return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f; };
-      try {
-        v = {hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.0f};
-        return "";
-      } catch (...) {
-      }
-    }
+    if (hexColor(j.get_ref<const std::string&>(), v)) return "";
     return "expected a colour as \"#rrggbb\", \"#rrggbbaa\" or [r, g, b(, a)]";
   }
   if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
@@ -360,17 +372,7 @@ std::string loadFloatValues(float* out, int n, const JsonValue& j) {
 std::string FieldCodec<Color>::loadValue(Color& v, const JsonValue& j, RefResolver&) {
   if (j.isString()) {
     // "#rrggbb" or "#rrggbbaa"
-    std::string s(j.string());
-    bool digits = std::all_of(s.begin() + (s.empty() ? 0 : 1), s.end(),
-                              [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
-    if ((s.size() == 7 || s.size() == 9) && s[0] == '#' && digits) {
-      auto hex = [&](size_t i) { return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f; };
-      try {
-        v = {hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.0f};
-        return "";
-      } catch (...) {
-      }
-    }
+    if (hexColor(j.string(), v)) return "";
     return "expected a colour as \"#rrggbb\", \"#rrggbbaa\" or [r, g, b(, a)]";
   }
   if (j.isArray() && (j.size() == 3 || j.size() == 4)) {

@@ -82,6 +82,39 @@ TEST_F(FieldCodecTest, EveryKindLoadsAndSavesWhatItLoaded) {
   EXPECT_EQ(comp->targets.size(), 3u);
 }
 
+// Each pair of hex digits is one channel over 255, either case; anything but
+// "#" and six or eight hex digits is refused and leaves the colour.
+TEST_F(FieldCodecTest, HexColoursReadEachPairOfDigits) {
+  struct Case {
+    const char* text;
+    bool ok;
+    Color want;
+  };
+  const Color before{0.5f, 0.25f, 0.125f, 0.75f};
+  const Case cases[] = {
+      {"#000000", true, {0, 0, 0, 1}},
+      {"#FF8001", true, {1, 128 / 255.0f, 1 / 255.0f, 1}},
+      {"#12abCD7f", true, {0x12 / 255.0f, 0xab / 255.0f, 0xcd / 255.0f, 0x7f / 255.0f}},
+      {"#ffffff00", true, {1, 1, 1, 0}},
+      {"#12345", false, before},
+      {"#1234567", false, before},
+      {"123456789", false, before},
+      {"#12345g", false, before},
+      {"#-1ffff", false, before},
+      {"# 12345", false, before},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    comp->tint = before;
+    const std::string said = field("tint").load(*comp, c.text, refs);
+    EXPECT_EQ(said.empty(), c.ok) << said;
+    EXPECT_EQ(comp->tint.r, c.want.r);
+    EXPECT_EQ(comp->tint.g, c.want.g);
+    EXPECT_EQ(comp->tint.b, c.want.b);
+    EXPECT_EQ(comp->tint.a, c.want.a);
+  }
+}
+
 TEST_F(FieldCodecTest, AWrongValueIsReportedAndLeavesTheField) {
   struct Case {
     const char* field;

@@ -9,6 +9,7 @@
 
 #include "../support/engine_fixture.h"
 #include "platform/scenefile/asset_library.h"
+#include "platform/scenefile/json_doc.h"
 #include "platform/scenefile/kept_docs.h"
 #include "platform/scenefile/scene_loader.h"
 #include "platform/util/log.h"
@@ -87,10 +88,12 @@ TEST_F(KeptFileTest, PrefabInsideAPrefabEditedIsSeenThroughTheOuterOne) {
   LoadReport r;
   auto first = load(scene, r);
   ASSERT_TRUE(r.ok()) << r.problems.front();
+  ASSERT_NE(first->findByFileId("p/top/lid"), nullptr);
   EXPECT_EQ(first->findByFileId("p/top/lid")->tag(), "Lid");
   writeBox(1, "Cap");
   auto second = load(scene, r);
   ASSERT_TRUE(r.ok()) << r.problems.front();
+  ASSERT_NE(second->findByFileId("p/top/lid"), nullptr);
   EXPECT_EQ(second->findByFileId("p/top/lid")->tag(), "Cap");
 }
 
@@ -103,6 +106,7 @@ TEST_F(KeptFileTest, SceneFileEditedBetweenTwoLoadsIsReadAgain) {
   write("scenes/s.json", R"({"objects": [{"id": "a", "name": "Gamma"}]})");
   auto second = load(scene, r);
   ASSERT_TRUE(r.ok());
+  ASSERT_TRUE(first->findByFileId("a") && second->findByFileId("a"));
   EXPECT_EQ(second->findByFileId("a")->name(), "Gamma");
   EXPECT_EQ(first->findByFileId("a")->name(), "Alpha");
 }

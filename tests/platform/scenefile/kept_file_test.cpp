@@ -172,3 +172,124 @@ TEST_F(KeptFileTest, UnchangedFileGivesTheKeptDocumentAndAnEditANewOne) {
 
 }  // namespace
 }  // namespace haul::coretest
+
+namespace haul::coretest {
+namespace {
+
+// A clone must be what a fresh load of its prefab gives: the same objects in
+// the same places, the same components and field values, references inside
+// pointing into the copy. Objects are compared by an outline that names a
+// referenced object by its path below the root ("in:crate/lid") or, outside
+// the hierarchy, by its name and whether it is a template.
+class CloneOutline {
+ public:
+  explicit CloneOutline(const SceneObject& root) : root_(root) {}
+  std::string of(const SceneObject& o) const {
+    std::string s = o.name() + " tag=" + o.tag() + " layer=" + std::to_string(o.layer()) +
+                    " active=" + std::to_string(o.activeSelf()) + " pos=" + vec(o.node().localPosition()) +
+                    " rot=" + quat(o.node().localRotation()) + " scale=" + vec(o.node().localScale()) + "\n";
+    for (const auto& c : o.components()) {
+      s += "  " + c->type().name + (c->enabled() ? "" : " (disabled)") + "\n";
+      for (const FieldDesc& f : c->type().fields) s += "    " + f.name + "=" + f.toJson(*c).dump() + "\n";
+      if (const auto* probe = dynamic_cast<const FieldProbe*>(c.get())) {
+        s += "    target->" + where(probe->target.get()) + "\n";
+        s += "    probe->" + where(probe->probe.get() ? &probe->probe.get()->object() : nullptr) + "\n";
+        for (const auto& item : probe->items) s += "    item->" + where(item.get()) + "\n";
+      }
+    }
+    for (const Node* ch : o.node().children()) s += of(ch->object());
+    return s;
+  }
+
+ private:
+  static std::string vec(Vec3 v) { return std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z); }
+  static std::string quat(Quat q) {
+    return std::to_string(q.x) + "," + std::to_string(q.y) + "," + std::to_string(q.z) + "," + std::to_string(q.w);
+  }
+  std::string where(const SceneObject* o) const {
+    if (!o) return "none";
+    std::string path;
+    for (const SceneObject* at = o; at; at = at->node().parent() ? &at->node().parent()->object() : nullptr) {
+      path = "/" + at->name() + path;
+      if (at == &root_) return "in:" + path;
+    }
+    return "out:" + o->name() + (o->scene().isTemplateScene() ? "@templates" : "@scene");
+  }
+  const SceneObject& root_;
+};
+
+class CloneOfPrefabTest : public KeptFileTest {
+ protected:
+  void writeCrate() {
+    write("prefabs/mark.json", R"({"objects": [{"id": "mark"}]})");
+    write("prefabs/crate.json", R"({"objects": [
+      {"id": "crate", "tag": "Cargo", "layer": 4, "rotation": [0, 30, 0], "scale": 2,
+       "components": [{"type": "FieldProbe", "fields": {"count": 11, "speed": 0.5, "flag": true, "words": "w",
+         "offset": [1, 0, 2], "tint": "#10203040", "mood": "Busy", "target": "lid", "probe": "lid",
+         "items": ["handle", null, "prefab:mark", "crate"], "numbers": [3, 1]}}],
+       "children": [
+         {"id": "lid", "position": [0, 0.5, 0], "active": false,
+          "components": [{"type": "TraceProbe", "enabled": false}, {"type": "FieldProbe", "fields": {"target": "crate"}}]},
+         {"id": "handle", "position": [1, 0, 0], "components": [{"type": "QuietProbe"}],
+          "children": [{"id": "grip", "tag": "Grip"}]}
+       ]}]})");
+  }
+};
+
+TEST_F(CloneOfPrefabTest, ACloneAndACloneOfItEqualAFreshLoadOfThePrefab) {
+  writeCrate();
+  std::vector<std::string> problems;
+  SceneObject* kept = engine->assets().prefab("crate", problems);
+  ASSERT_NE(kept, nullptr) << problems.front();
+  // A fresh load of the same file, in a template scene of its own.
+  Scene fresh(*engine, "fresh", -1, true);
+  SceneObject* loaded = loadPrefabFile((dir / "prefabs" / "crate.json").string(), fresh, engine->assets(), problems);
+  ASSERT_NE(loaded, nullptr) << problems.front();
+  const std::string want = CloneOutline(*loaded).of(*loaded);
+
+  Scene live(*engine, "live", 0);
+  SceneObject& clone = live.instantiate(*kept, kept->node().localPosition(), kept->node().localRotation());
+  clone.node().setLocalScale(kept->node().localScale());
+  EXPECT_EQ(CloneOutline(clone).of(clone), want);
+  SceneObject& again = live.instantiate(clone, clone.node().localPosition(), clone.node().localRotation());
+  again.node().setLocalScale(clone.node().localScale());
+  EXPECT_EQ(CloneOutline(again).of(again), want);
+  EXPECT_NE(want.find("item->out:mark@templates"), std::string::npos) << want;
+  EXPECT_NE(want.find("target->in:/crate/lid"), std::string::npos) << want;
+}
+
+// An instance with overrides, loaded three ways: the first time, again from
+// what the process kept, and in another engine with nothing kept.
+TEST_F(CloneOfPrefabTest, AnInstanceWithOverridesLoadsAlikeFromKeptFilesAndAfresh) {
+  writeCrate();
+  const std::string scene = write("scenes/s.json", R"({"objects": [
+    {"id": "outside"},
+    {"id": "c", "prefab": "crate", "position": [5, 0, 0], "overrides": {
+      "": {"name": "Big crate", "tag": "Heavy"},
+      "lid": {"active": true, "position": [0, 2, 0], "components": {"FieldProbe": {"count": 8, "target": "outside"}}},
+      "grip": {"name": "Grip two"},
+      "handle": {"components": {}}}}]})");
+  std::vector<std::string> outlines;
+  for (int round = 0; round < 3; ++round) {
+    if (round == 2) {
+      forgetKeptJsonDocs();
+      engine = std::make_unique<Engine>(EngineConfig{"coretest", dir.string()}, store);
+      engine->log().setQuiet(true);
+    }
+    LoadReport r;
+    auto s = load(scene, r);
+    ASSERT_TRUE(r.ok()) << r.problems.front();
+    SceneObject* c = s->findByFileId("c");
+    ASSERT_NE(c, nullptr);
+    outlines.push_back(CloneOutline(*c).of(*c));
+  }
+  EXPECT_EQ(outlines[1], outlines[0]);
+  EXPECT_EQ(outlines[2], outlines[0]);
+  EXPECT_NE(outlines[0].find("Big crate tag=Heavy"), std::string::npos) << outlines[0];
+  EXPECT_NE(outlines[0].find("target->out:outside@scene"), std::string::npos) << outlines[0];
+  EXPECT_NE(outlines[0].find("count=8"), std::string::npos) << outlines[0];
+  EXPECT_NE(outlines[0].find("Grip two tag=Grip"), std::string::npos) << outlines[0];
+}
+
+}  // namespace
+}  // namespace haul::coretest

@@ -3,6 +3,7 @@
 #include "platform/scenefile/json_doc.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -330,11 +331,38 @@ class JsonBuilder {
     return 0;
   }
 
+  // The bytes of `w` that need a look of their own: a quote, a backslash, a
+  // control character or part of a UTF-8 sequence. The lowest flagged byte
+  // is always one of them (a byte above it may be flagged wrongly, through a
+  // borrow, and is looked at again anyway).
+  static uint64_t specialBytes(uint64_t w) {
+    constexpr uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
+    auto zeroBytes = [](uint64_t x) { return (x - ones) & ~x & high; };
+    const uint64_t below20 = (w - ones * 0x20) & ~w & high;
+    return zeroBytes(w ^ (ones * uint64_t{'"'})) | zeroBytes(w ^ (ones * uint64_t{'\\'})) | below20 | (w & high);
+  }
+  // Moves over plain bytes eight at a time: most strings in a file are
+  // short names and ids, and the step below would test each byte four times.
+  void skipPlainBytes() {
+    if constexpr (std::endian::native == std::endian::little) {
+      while (end_ - p_ >= 8) {
+        uint64_t w = 0;
+        std::memcpy(&w, p_, 8);
+        if (const uint64_t m = specialBytes(w)) {
+          p_ += std::countr_zero(m) / 8;
+          return;
+        }
+        p_ += 8;
+      }
+    }
+  }
+
   bool string(JsonValue& out) {
     ++p_;  // "
     const char* start = p_;
     bool escaped = false;
     while (true) {
+      skipPlainBytes();
       if (p_ == end_) return false;
       auto c = static_cast<unsigned char>(*p_);
       if (c == '"') break;

@@ -190,3 +190,51 @@ TEST(JsonDoc, NumbersConvertAsNlohmannConvertsThem) {
 
 }  // namespace
 }  // namespace haul
+
+namespace haul {
+namespace {
+
+// Strings are read eight bytes at a time where nothing needs a look of its
+// own: every kind of byte that does, at every place in strings of every
+// length around a multiple of eight, and text ending inside the string, read
+// as nlohmann reads them (a value, or the same problem).
+TEST(JsonDoc, EveryByteThatMattersIsSeenAtEveryPlaceInAString) {
+  struct Special {
+    const char* name;
+    std::string bytes;
+    bool fast;  // the fast reader takes a string with it by itself
+  };
+  const std::vector<Special> specials = {
+      {"quote", "\"", false},          {"escape", "\\n", true},
+      {"escaped quote", "\\\"", true}, {"unicode escape", "\\u0041", false},
+      {"control", "\x01", false},      {"unit separator", "\x1f", false},
+      {"DEL", "\x7f", true},           {"space", " ", true},
+      {"two bytes", "\xc3\xa9", true}, {"four bytes", "\xf0\x9f\x98\x80", true},
+      {"bad byte", "\xff", false},     {"lone tail", "\x80", false},
+  };
+  for (const Special& sp : specials)
+    for (size_t length = 0; length <= 19; ++length)
+      for (size_t at = 0; at <= length; ++at) {
+        std::string inner(length, 'a');
+        for (size_t k = 0; k < length; ++k) inner[k] = static_cast<char>('a' + k % 26);
+        inner.insert(at, sp.bytes);
+        for (const std::string& text : {"[\"" + inner + "\", 1]", "[\"" + inner}) {
+          SCOPED_TRACE(std::string(sp.name) + " at " + std::to_string(at) + " of " + std::to_string(length) +
+                       (text.back() == ']' ? "" : ", unterminated"));
+          std::vector<std::string> expected, got;
+          json reference = parseJsonText(text, "t.json", expected);
+          JsonDoc fast;
+          ASSERT_EQ(fast.parseFast(text, kMaxJsonDepth), sp.fast && text.back() == ']');
+          JsonDoc doc;
+          const bool ok = parseJsonDoc(text, "t.json", doc, got);
+          ASSERT_EQ(got, expected);
+          ASSERT_EQ(ok, expected.empty());
+          if (ok) {
+            ASSERT_TRUE(sameJson(doc.root().toJson(), reference));
+          }
+        }
+      }
+}
+
+}  // namespace
+}  // namespace haul

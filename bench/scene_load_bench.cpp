@@ -238,6 +238,36 @@ void BM_LoadAssetScene(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAssetScene)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1, 0}})->Unit(benchmark::kMillisecond)->MinTime(0.3);
 
+// A prefab cloned at run time, as the traffic spawners clone an ambient car:
+// the copy made, woken, then destroyed at the end of its frame.
+void BM_CloneAmbientCar(benchmark::State& state) {
+  registerGameComponents();
+  Store store;
+  EngineConfig cfg;
+  cfg.assetsDir = std::string(HAUL_SOURCE_DIR) + "/assets";
+  Engine engine(cfg, store);
+  engine.log().setQuiet(true);
+  std::vector<std::string> problems;
+  SceneObject* car = engine.assets().prefab("ambient_car", problems);
+  if (!car) {
+    state.SkipWithError("no ambient_car prefab");
+    return;
+  }
+  engine.setActiveScene(std::make_unique<Scene>(engine, "street", 0));
+  Scene& street = *engine.activeScene();
+  float x = 0;
+  for (auto _ : state) {
+    SceneObject& copy = street.instantiate(*car, Vec3{x, 0, 0}, Quat{});
+    benchmark::DoNotOptimize(&copy);
+    state.PauseTiming();
+    street.destroy(copy);
+    street.flushDestroyed();
+    x = x > 100 ? 0 : x + 1;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CloneAmbientCar)->Unit(benchmark::kMicrosecond);
+
 // A road's edit handlers removed one by one in the order they were added, as
 // the followers of a road do when their scene goes.
 void BM_PathHandlersRemoveAll(benchmark::State& state) {

@@ -213,11 +213,24 @@ class JsonBuilder {
  private:
   // Every JSON space is at most ' ': one test stops at anything else (the
   // most common case), and the four kinds are told apart only below it.
+  // Indented files put a run of spaces after each line break: such a run is
+  // passed eight bytes at a time.
   void skipSpace() {
     while (p_ != end_ && static_cast<unsigned char>(*p_) <= ' ') {
       const char c = *p_;
       if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
       ++p_;
+      if constexpr (std::endian::native == std::endian::little) {
+        while (end_ - p_ >= 8) {
+          uint64_t w = 0;
+          std::memcpy(&w, p_, 8);
+          if (const uint64_t other = w ^ 0x2020202020202020ull) {
+            p_ += std::countr_zero(other) / 8;
+            break;
+          }
+          p_ += 8;
+        }
+      }
     }
   }
   bool literal(const char* word, size_t n) {

@@ -238,3 +238,31 @@ TEST(JsonDoc, EveryByteThatMattersIsSeenAtEveryPlaceInAString) {
 
 }  // namespace
 }  // namespace haul
+
+namespace haul {
+namespace {
+
+// Runs of white space of every length and mix between the parts of a value,
+// as indented files have them after each line break.
+TEST(JsonDoc, WhiteSpaceRunsOfEveryLengthAreSkipped) {
+  const std::string kinds[] = {" ", "\n", "\t", "\r", "\n  ", " \t"};
+  for (size_t length = 0; length <= 20; ++length)
+    for (const std::string& mix : kinds) {
+      std::string run;
+      while (run.size() < length) run += mix;
+      run.resize(length);
+      const std::string text = run + "{" + run + "\"a\"" + run + ":" + run + "[1," + run + "\"b\"" + run + "]" + run +
+                               "," + run + "\"c\"" + run + ":" + run + "true" + run + "}" + run;
+      SCOPED_TRACE(std::to_string(length) + " of " + ::testing::PrintToString(mix));
+      JsonDoc doc;
+      ASSERT_TRUE(doc.parseFast(text, kMaxJsonDepth));
+      EXPECT_TRUE(sameJson(doc.root().toJson(), json::parse(text)));
+    }
+  // Something other than white space right after a run is not skipped.
+  JsonDoc doc;
+  EXPECT_FALSE(doc.parseFast("[1,        x]", kMaxJsonDepth));
+  EXPECT_FALSE(doc.parseFast("[1,       \x01 2]", kMaxJsonDepth));
+}
+
+}  // namespace
+}  // namespace haul

@@ -140,7 +140,7 @@ TEST_F(KeptFileTest, BadPrefabInputIsNamedPreciselyEveryTime) {
       auto bad = load(scene, r);
       ASSERT_FALSE(r.ok());
       said.push_back(r.problems);
-      const std::string all = testing::PrintToString(r.problems);
+      const std::string all = ::testing::PrintToString(r.problems);
       EXPECT_NE(all.find(prefabPath + ": " + c.expected), std::string::npos) << all;
       EXPECT_NE(r.problems.front().find(scene + ": /objects/0/prefab"), std::string::npos) << all;
     }

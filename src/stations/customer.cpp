@@ -121,15 +121,15 @@ bool sameBits(const T& a, const T& b) {
 }  // namespace
 
 bool Customer::probeStillMeets(Vec3 centre, float radius, uint32_t mask) const {
+  // Cheapest first: a walking customer's centre has moved.
   const ProbeMemo& m = memo_;
-  const Shape* s = m.shape.get();
-  if (!s || !s->inPhysicsWorld()) return false;
   if (!sameBits(centre, m.centre) || !sameBits(radius, m.radius) || mask != m.mask) return false;
   if (SceneObject::layerChanges() != m.layers) return false;
-  if (!sameBits(s->centre, m.shapeCentre) || !(s->geometry(Vec3::one()) == m.geometry)) return false;
+  const Shape* s = m.shape.get();
+  if (!s || !s->inPhysicsWorld()) return false;
   for (const Node* n = &s->node(); n; n = n->parent())
     if (n->changeStamp() > m.stamp) return false;
-  return true;
+  return sameBits(s->centre, m.shapeCentre) && s->geometry(Vec3::one()) == m.geometry;
 }
 
 bool Customer::queueProbe(Vec3 centre) {

@@ -2,6 +2,7 @@
 #include "stations/customer.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/game_manager.h"
 #include "core/keys.h"
@@ -106,12 +107,66 @@ void Customer::walk(bool on) {
   if (Animator* a = animator()) a->setBool("isWalk", on);
 }
 
+void Customer::fixedUpdate() {
+  ++fixedSteps_;
+}
+
+namespace {
+
+template <class T>
+bool sameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
+
+bool Customer::probeStillMeets(Vec3 centre, float radius, uint32_t mask) const {
+  // Cheapest first: a walking customer's centre has moved.
+  const ProbeMemo& m = memo_;
+  if (!sameBits(centre, m.centre) || !sameBits(radius, m.radius) || mask != m.mask) return false;
+  if (SceneObject::layerChanges() != m.layers) return false;
+  const Shape* s = m.shape.get();
+  if (!s || !s->inPhysicsWorld()) return false;
+  for (const Node* n = &s->node(); n; n = n->parent())
+    if (n->changeStamp() > m.stamp) return false;
+  return sameBits(s->centre, m.shapeCentre) && s->geometry(Vec3::one()) == m.geometry;
+}
+
+bool Customer::queueProbe(Vec3 centre) {
+  const float radius = checkDistance;
+  const auto mask = static_cast<uint32_t>(whatIsCustomer);
+  const bool holds = probeStillMeets(centre, radius, mask);
+  if (holds && memo_.confirmed) return true;
+  // Shared scratch: the shapes are read before the next query.
+  static std::vector<Shape*> found;
+  engine().physics().overlapSphere(centre, radius, mask, found);
+  if (found.empty()) {
+    memo_.shape = nullptr;
+    return false;
+  }
+  Shape& s = *found.front();
+  if (holds && &s == memo_.shape.get()) {
+    if (fixedSteps_ != memo_.steps) memo_.confirmed = true;
+    return true;
+  }
+  memo_ = {&s,
+           centre,
+           radius,
+           mask,
+           Node::lastChangeStamp(),
+           SceneObject::layerChanges(),
+           s.geometry(Vec3::one()),
+           s.centre,
+           fixedSteps_,
+           false};
+  return true;
+}
+
 void Customer::update() {
   const SceneObject* hold = holdPoint.get();
   if (hold && hold->node().childCount() >= CustomerCapacity) CustomerFull = true;
   if (const SceneObject* probe = pointCheck.get())
-    isTouch =
-        engine().physics().checkSphere(probe->node().position(), checkDistance, static_cast<uint32_t>(whatIsCustomer));
+    isTouch = queueProbe(probe->node().position());
   else
     isTouch = false;
   if (isTouch)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/object/component_type.h"
+#include "platform/physics/shape.h"
 #include "platform/routine/routine.h"
 
 namespace haul {
@@ -16,7 +17,6 @@ class Animator;
 class ColorLerp;
 class OrderPoint;
 class PathFollower;
-class Shape;
 
 class Customer : public Component {
   HAUL_COMPONENT(Customer)
@@ -32,7 +32,7 @@ class Customer : public Component {
   Handle<SceneObject> pointCheck;               // queue probe just ahead
   float checkDistance = 0.4f;
   int whatIsCustomer = 0;  // layer mask of other customers
-  bool isTouch = false;    // a customer inside the probe
+  bool isTouch = false;    // a customer inside the probe (asked every frame)
   bool isWait = false;     // inside an order point and not yet full
   // Carried as authored; nothing depends on them.
   int itemHoldingNo = 0;
@@ -47,6 +47,7 @@ class Customer : public Component {
   static constexpr int kPay[3] = {10, 30, 90};
 
   void start() override;
+  void fixedUpdate() override;
   void update() override;
   void onTriggerEnter(Shape& other) override;
   void onTriggerStay(Shape& other) override;
@@ -72,6 +73,35 @@ class Customer : public Component {
   Handle<PathFollower> follower_;
   Handle<Animator> animator_;
   Handle<ColorLerp> colorLerp_;
+  // The queue probe. Most customers stand in a queue behind one that stands
+  // too: the probe meets the same shape frame after frame. Queries see shapes
+  // where the last physics step put them, so a sphere that met a shape meets
+  // it again while nothing about either changed: the centre is the same bits,
+  // the shape is still in the world on an unchanged layer with the same size
+  // and centre, and no node on its chain has changed since the meeting. What
+  // changed just before the meeting may not have reached the world yet (a
+  // size or a pose is taken at the next step), so a memo is trusted only once
+  // a query after a step has met the same shape again. Any other answer is
+  // asked anew. (A size or centre written and put back between two steps is
+  // not seen: they carry no change stamp.)
+  bool queueProbe(Vec3 centre);
+  bool probeStillMeets(Vec3 centre, float radius, uint32_t mask) const;
+  struct ProbeMemo {
+    Handle<Shape> shape;  // a shape the probe met
+    Vec3 centre;
+    float radius = 0;
+    uint32_t mask = 0;
+    uint64_t stamp = 0;   // Node::lastChangeStamp() at the meeting
+    uint64_t layers = 0;  // SceneObject::layerChanges() then
+    ShapeGeometry geometry;
+    Vec3 shapeCentre;
+    uint64_t steps = 0;      // fixed updates seen then
+    bool confirmed = false;  // met again by a query after a step
+  };
+  ProbeMemo memo_;
+  // Fixed updates seen: each is followed by a physics step before the
+  // frame's updates.
+  uint64_t fixedSteps_ = 0;
   void waitInside(OrderPoint& point);
   void leave(OrderPoint& point);
   Routine removePopup(Handle<SceneObject> popup);

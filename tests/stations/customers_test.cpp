@@ -210,6 +210,87 @@ TEST_F(Customers, ACustomerQueuesBehindAStandingOneUntilTheWayIsClear) {
   EXPECT_TRUE(walking(back));
 }
 
+// The queue probe answers "still blocked" without a query while the customer
+// ahead stands; every change that could clear the way must be seen at the
+// step that shows it to queries, whether it comes just before a step or in
+// a frame without one (short frames: a step every fourth frame).
+struct ClearingCase {
+  const char* name;
+  void (*apply)(SceneObject& blocker, SceneObject& rack);
+  bool clears;
+};
+
+TEST_F(Customers, AQueueProbeSeesEveryChangeThatClearsTheWayWhenQueriesDo) {
+  static const ClearingCase cases[] = {
+      {"nothing changes", [](SceneObject&, SceneObject&) {}, false},
+      {"the blocker moves away",
+       [](SceneObject& b, SceneObject&) {
+         b.node().setLocalPosition({0, 0, 10});
+       },
+       true},
+      {"the node above it moves",
+       [](SceneObject&, SceneObject& r) {
+         r.node().setPosition({40, 1, 0});
+       },
+       true},
+      {"it is scaled down",
+       [](SceneObject& b, SceneObject&) {
+         b.node().setLocalScale({0.5f, 0.5f, 0.5f});
+       },
+       true},
+      {"its box shrinks",
+       [](SceneObject& b, SceneObject&) {
+         b.getComponent<BoxShape>()->size = {0.3f, 0.3f, 0.3f};
+       },
+       true},
+      {"its box moves off centre",
+       [](SceneObject& b, SceneObject&) {
+         b.getComponent<BoxShape>()->centre = {0, 0, 0.5f};
+       },
+       true},
+      {"its box is disabled", [](SceneObject& b, SceneObject&) { b.getComponent<BoxShape>()->setEnabled(false); },
+       true},
+      {"it is deactivated", [](SceneObject& b, SceneObject&) { b.setActive(false); }, true},
+      {"it leaves the customer layer", [](SceneObject& b, SceneObject&) { b.setLayer(0); }, true},
+  };
+  constexpr float kShort = 0.005f;
+  float x = 0;
+  for (const ClearingCase& k : cases)
+    for (int at = 0; at < 4; ++at) {
+      SCOPED_TRACE(std::string(k.name) + ", changed before short frame " + std::to_string(at));
+      x += 10;
+      // The blocker's box (0.7 deep, at z 0.4) overlaps the back customer's
+      // probe (0.4 round, at z -0.25) by 0.1.
+      SceneObject& rack = scene().createObject("rack");
+      rack.node().setPosition({x, 1, 0});
+      SceneObject& blocker = scene().createObject("blocker");
+      blocker.setLayer(kCustomerLayer);
+      blocker.node().setParent(&rack.node(), false);
+      blocker.node().setLocalPosition({0, 0, 0.4f});
+      blocker.addComponent<PhysicsBody>().setKinematic(true);
+      blocker.getComponent<PhysicsBody>()->setUseGravity(false);
+      blocker.addComponent<BoxShape>().size = {0.7f, 1.8f, 0.7f};
+      Customer& back = customer(1);
+      frame();
+      moveTo(back, {x, 1, -1.2f});
+      frames(3);
+      ASSERT_TRUE(back.isTouch);
+      Vec3 probeAt = back.pointCheck->node().position();
+      auto queried = [&] { return engine->physics().checkSphere(probeAt, back.checkDistance, 1u << kCustomerLayer); };
+      for (int i = 0; i < at; ++i) frame(kShort);
+      k.apply(blocker, rack);
+      for (int i = 0; i < 12; ++i) {
+        frame(kShort);
+        ASSERT_EQ(back.isTouch, queried()) << "short frame " << i << " after the change";
+      }
+      EXPECT_EQ(back.isTouch, !k.clears);
+      EXPECT_EQ(speed(back), k.clears ? Customer::kWalkSpeed : 0);
+      scene().destroy(back.object());
+      scene().destroy(rack);
+      frame();
+    }
+}
+
 // A customer drives the path follower and animation controller it has now:
 // ones replaced while it stood are the ones its next step sets.
 TEST_F(Customers, ACustomerWalksOnWithTheFollowerAndAnimatorItHasNow) {

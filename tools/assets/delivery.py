@@ -341,10 +341,12 @@ def expand(n):
     ahead = [road.point(12.0 + i * 6.0) for i in range(int((road.length - 12.0) / 6.0))]
     L.objects.append(obj("lookAheadPath", [comp("RoadPath", anchors=[[round(c, 3) for c in p] for p in ahead],
                                                 spacing=0.25)]))
+    # The look-ahead's sphere rides above the road (down on it, it would pair with the ground at
+    # every step); the horn and the railway alert it meets reach from the road up to 3 and more.
     L.objects.append(obj("followBox", [comp("PathFollower2", roadPath="lookAheadPath", speed=0,
                                             endOfPathInstruction="Stop"),
                                        comp("FollowBox", pathFollower="truck"),
-                                       comp("SphereShape", radius=0.5, isTrigger=True),
+                                       comp("SphereShape", radius=0.5, centre=[0, 0.75, 0], isTrigger=True),
                                        comp("PhysicsBody", isKinematic=True, useGravity=False)], tag="FollowBox"))
     L.put("depot", "loading_area", 0.0, overrides={
         "": fields("LoadingArea", cargoPoint="truck/stack", StackBalance="truck/stackBalance")})

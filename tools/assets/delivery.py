@@ -453,7 +453,10 @@ def expand(n):
             L.objects.append(obj(L.uid("highway"), prefab="traffic_spawner3", position=[p[0], 0, p[2]],
                                  overrides={"": fields("CarInstantiate3Way", Cars=templates)}))
             q = road.place(max(d - 60, 5.0), -20.0)
-            L.objects.append(obj(L.uid("highwayExit"), prefab="car_exit", position=[q[0] - 3.5, 0, q[2]]))
+            # The lanes run straight from the spawner's waypoints (3.5 apart towards -x): one exit
+            # across all three takes every car off the road's end.
+            L.objects.append(obj(L.uid("highwayExit"), prefab="car_exit", position=[round(p[0] - 3.5, 4), 0, q[2]],
+                                 overrides={"": fields("BoxShape", size=[12, 3, 12])}))
             L.objects.append(obj(L.uid("highwayRoad"), [mesh("box", ROAD, size=[11, 0.08, 200])],
                                  position=[p[0] - 3.5, -0.01, (p[2] + q[2]) / 2]))
 

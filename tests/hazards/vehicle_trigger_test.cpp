@@ -28,7 +28,7 @@ Extent extentOf(const BoxShape& b) {
 
 struct LevelCase {
   int level;
-  int vehicles;  // obstacles with a clearance: car templates, machines, trailer rigs
+  int vehicles;  // obstacles with a clearance: cars, machines, trailer rigs
 };
 
 class VehicleTriggers : public ::testing::TestWithParam<LevelCase> {};
@@ -73,10 +73,10 @@ TEST_P(VehicleTriggers, FloatClearOfTheGroundUntilStruckThenStandOnTheRoad) {
   EXPECT_EQ(vehicles, c.vehicles);
 }
 
-// Level 19 holds every kind: the traffic's car templates, a machine, two
-// trailer rigs and the train (whose box floats by itself and keeps it);
+// Level 19 holds a machine, two trailer rigs and the train (whose box floats
+// by itself and keeps it);
 // level 6 two machines and three cars on a side road.
-INSTANTIATE_TEST_SUITE_P(Levels, VehicleTriggers, ::testing::Values(LevelCase{19, 4 + 1 + 2}, LevelCase{6, 2 + 3}),
+INSTANTIATE_TEST_SUITE_P(Levels, VehicleTriggers, ::testing::Values(LevelCase{19, 1 + 2}, LevelCase{6, 2 + 3}),
                          [](const ::testing::TestParamInfo<LevelCase>& i) {
                            return "Level" + std::to_string(i.param.level);
                          });

@@ -409,13 +409,8 @@ def expand(n):
             "": fields("RadarValue", Limit=radar["Limit"]),
             "radarLimitText": fields("WorldText", text=str(radar["Limit"]))})
 
-    # Templates of the cross traffic, parked far below the level.
-    if placed_traffic or any(k == "traffic3" for k, _, _ in L.things):
-        colours = ["#e53935", "#1e88e5", "#fdd835", "#43a047"]
-        for i, c in enumerate(colours):
-            L.objects.append(obj("carTemplate%d" % i, prefab="ambient_car", position=[0, -500, 40.0 * i], overrides={
-                "": {"components": {"MeshRenderer": {"color": c}}}}))
-    templates = ["carTemplate%d" % i for i in range(4)]
+    # The cars the spawners clone: prefabs, outside the level's own frames.
+    templates = ["prefab:traffic_car%d" % i for i in range(4)]
     for dd in placed_traffic:
         base = L.uid("traffic")
         p = road.place(dd)

@@ -287,18 +287,28 @@ def car_body(colour, trailer=False):
     return parts
 
 
+# The traffic spawners' four cars, one prefab each: a template kept in the
+# asset library takes no part in a level's frames (a template parked in the
+# scene would be a body in its physics world and a model in its drawing).
+TRAFFIC_COLOURS = ["#e53935", "#1e88e5", "#fdd835", "#43a047"]
+
+
+def ambient_car(colour):
+    return obj("car", [comp("EnvCar", direction=0), comp("Obstacle", groundClearance=CLEARANCE),
+                       comp("PhysicsBody", isKinematic=True, useGravity=False, mass=900),
+                       clear_trigger([4.0, 1.6, 2.0]),
+                       mesh("box", colour, size=[4.0, 1.0, 1.9], centre=[0, 0.75, 0]),
+                       mesh("box", "#263238", size=[2.0, 0.7, 1.7], centre=[-0.2, 1.55, 0])], tag="Car", children=[
+        obj("carArm", [comp("EnvCarCollider")]),
+    ])
+
+
 def ambient_car_prefab():
-    """An ambient car (an obstacle), also the template the traffic spawners clone. It drives along
+    """An ambient car (an obstacle), also the templates the traffic spawners clone. It drives along
     its direction code; the arming trigger below is switched on by the spawners."""
-    write("prefabs", "ambient_car", {"objects": [
-        obj("car", [comp("EnvCar", direction=0), comp("Obstacle", groundClearance=CLEARANCE),
-                    comp("PhysicsBody", isKinematic=True, useGravity=False, mass=900),
-                    clear_trigger([4.0, 1.6, 2.0]),
-                    mesh("box", "#e0b030", size=[4.0, 1.0, 1.9], centre=[0, 0.75, 0]),
-                    mesh("box", "#263238", size=[2.0, 0.7, 1.7], centre=[-0.2, 1.55, 0])], tag="Car", children=[
-            obj("carArm", [comp("EnvCarCollider")]),
-        ]),
-    ]})
+    write("prefabs", "ambient_car", {"objects": [ambient_car("#e0b030")]})
+    for i, colour in enumerate(TRAFFIC_COLOURS):
+        write("prefabs", "traffic_car%d" % i, {"objects": [ambient_car(colour)]})
     # A long truck whose trailer slowly changes colour.
     write("prefabs", "trailer_car", {"objects": [
         obj("rig", [comp("EnvCar", direction=0), comp("Obstacle", groundClearance=CLEARANCE),

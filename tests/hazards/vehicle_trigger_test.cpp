@@ -3,6 +3,7 @@
 // whole box did.
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <string>
 
 #include "core/player_controller.h"

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "cargo/cargo.h"
 #include "cargo/cargo_point.h"
 #include "core/check_rules.h"
 #include "core/keys.h"
@@ -112,6 +113,7 @@ void LoadingArea::OutputTime() {
     bo->node().setParent(&so->node(), true);
     bo->node().setLocalPosition(slot(r, cp ? cp->itemHoldingNo : 0));
     bo->node().setLocalRotation(Quat::identity());
+    Cargo::rideOnTruck(*bo);
   });
 }
 

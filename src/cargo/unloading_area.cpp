@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "cargo/cargo.h"
 #include "cargo/cargo_point.h"
 #include "cargo/star_coin_manager.h"
 #include "core/check_rules.h"
@@ -145,6 +146,7 @@ void UnLoadingArea::OutputTime() {
     bo->node().setParent(&so->node(), true);
     bo->node().setLocalPosition(slot(c, area ? area->fark : 0));
     bo->node().setLocalRotation(Quat::identity());
+    Cargo::leaveTruck(*bo);
   });
 }
 

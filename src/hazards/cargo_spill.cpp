@@ -27,7 +27,10 @@ void releaseCargoBoxes(Component& owner, const CargoSpill& spill) {
   // A copy: the scene's tag list is scratch space.
   std::vector<SceneObject*> boxes = owner.scene().findWithTag(tags::CargoOnTruck);
   for (SceneObject* box : boxes) {
-    if (BoxShape* shape = box->getComponent<BoxShape>()) shape->isTrigger = false;
+    if (BoxShape* shape = box->getComponent<BoxShape>()) {
+      shape->setEnabled(true);  // off while the box rode on the truck stack
+      shape->isTrigger = false;
+    }
     PhysicsBody* body = box->getComponent<PhysicsBody>();
     if (!body) body = &box->addComponent<PhysicsBody>();
     if (spill.freezeZ) body->setFreeze(kFreezePositionZ);

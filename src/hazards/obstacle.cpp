@@ -13,7 +13,12 @@
 namespace haul {
 
 HAUL_REGISTER_COMPONENT(Obstacle)
-void Obstacle::describe(TypeBuilder<Obstacle>&) {}
+void Obstacle::describe(TypeBuilder<Obstacle>& t) {
+  t.field("groundClearance", &Obstacle::groundClearance).check([](const Obstacle& o, CheckContext& ctx) {
+    if (!(o.groundClearance >= 0))
+      ctx.problem("groundClearance", "must be 0 or more (it is " + std::to_string(o.groundClearance) + ")");
+  });
+}
 
 void Obstacle::start() {
   player = scene().findObjectOfType<PlayerController>();
@@ -21,7 +26,11 @@ void Obstacle::start() {
 
 void Obstacle::stopAndSolidify() {
   if (EnvCar* car = getComponent<EnvCar>()) car->isAct = false;
-  if (BoxShape* shape = getComponent<BoxShape>()) shape->isTrigger = false;
+  if (BoxShape* shape = getComponent<BoxShape>(); shape && shape->isTrigger) {
+    shape->isTrigger = false;
+    shape->size.y += groundClearance;
+    shape->centre.y -= 0.5f * groundClearance;
+  }
 }
 
 void Obstacle::onTriggerEnter(Shape& other) {

@@ -222,9 +222,8 @@ TEST(CheckCommand, DeliveryComponentsWithBrokenIndexesOrReferencesAreNamedWithTh
       {"a lane missing", "prefabs/traffic_spawner3", "spawner3", "CarInstantiate3Way",
        [](Json& f, Json&) { f["WayPoints"][1] = nullptr; }, "WayPoints/1",
        "is missing; entries 0 to 2 are all used (spawn points drawn at random)"},
-      {"a car going nowhere known", "scenes/delivery_level18", "carTemplate0", "EnvCar",
-       [](Json& f, Json&) { f["direction"] = 7; }, "direction",
-       "must be a direction code from 0 (stand still) to 5 (it is 7)"},
+      {"a car going nowhere known", "prefabs/traffic_car0", "car", "EnvCar", [](Json& f, Json&) { f["direction"] = 7; },
+       "direction", "must be a direction code from 0 (stand still) to 5 (it is 7)"},
       {"a machine that never moves", "scenes/delivery_level18", "machine0", "EnvExcavator",
        [](Json& f, Json&) { f["ColliderEx"] = nullptr; }, "ColliderEx",
        "is not set and isAct is false, so the machine never moves; it must name the arming trigger (an EnvCarCollider) "

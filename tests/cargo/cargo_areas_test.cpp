@@ -128,6 +128,54 @@ TEST_F(CargoScene, UnloadingNeedsTwoChildrenAndLeavesTheLastBoxOfABoxOnlyStack) 
   EXPECT_EQ(player->playerstate, S::Playing) << "no more stops once one child is left";
 }
 
+// A box riding on the truck is no shape of the physics world (nothing on the
+// road reacts to it, and the truck would carry 96 trigger boxes through every
+// step); it is one again once it stands on the store stack.
+TEST_F(CargoScene, BoxesRideOnTheTruckWithoutAShapeAndGetItBackOnTheStoreStack) {
+  SceneObject& loading = area(0, 10);
+  SceneObject& pile = scene().createObject("pile");
+  pile.node().setPosition({8, 0, 0});
+  std::vector<SceneObject*> boxes;
+  for (int i = 0; i < 6; ++i) {
+    SceneObject& b = box(pile);
+    BoxShape& shape = b.addComponent<BoxShape>();
+    shape.isTrigger = true;
+    boxes.push_back(&b);
+  }
+  LoadingArea& la = loading.addComponent<LoadingArea>();
+  la.Cargos = &pile;
+  la.cargoPoint = stack;
+  la.StackBalance = balance;
+  run(0.05);
+  for (SceneObject* b : boxes) ASSERT_TRUE(b->getComponent<BoxShape>()->inPhysicsWorld()) << "in the pile";
+  moveTruck(0);
+  run(1.0);
+  ASSERT_EQ(pile.node().childCount(), 0);
+  for (SceneObject* b : boxes) {
+    ASSERT_EQ(b->node().parent(), &stack->node());
+    const BoxShape* shape = b->getComponent<BoxShape>();
+    EXPECT_FALSE(shape->inPhysicsWorld()) << b->name() << " rides on the truck";
+    EXPECT_TRUE(shape->isTrigger) << "a spill still finds the trigger it turns solid";
+  }
+
+  SceneObject& unloading = area(100, 10);
+  SceneObject& storeStack = scene().createObject("storeStack");
+  storeStack.node().setPosition({8, 0, 100});
+  storeStack.addComponent<StoreCargos>();
+  UnLoadingArea& ua = unloading.addComponent<UnLoadingArea>();
+  ua.Cargos = stack;
+  ua.cargoPoint = &storeStack;
+  player->playerstate = S::Playing;
+  run(0.05);
+  moveTruck(100);
+  run(1.5);
+  ASSERT_EQ(storeStack.node().childCount(), 5) << "the last box stays: unloading needs two children";
+  for (SceneObject* b : boxes) {
+    const bool stored = b->node().parent() == &storeStack.node();
+    EXPECT_EQ(b->getComponent<BoxShape>()->inPhysicsWorld(), stored) << b->name();
+  }
+}
+
 TEST_F(CargoScene, StoreExitClearsTheCountAndPlaysTheFountainOncePerSecond) {
   SceneObject& a = area(0, 2);
   SceneObject& fountain = scene().createObject("fountain");

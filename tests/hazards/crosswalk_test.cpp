@@ -341,6 +341,7 @@ TEST_P(HazardPedestrianStruck, APedestrianStruckEndsTheRunAndSpillsOnlyFromThree
     EXPECT_FLOAT_EQ(body->mass, 100);
     EXPECT_EQ(body->freeze(), 0u);
     EXPECT_FALSE(b->getComponent<BoxShape>()->isTrigger);
+    EXPECT_TRUE(b->getComponent<BoxShape>()->inPhysicsWorld()) << "a spilt box collides again";
     EXPECT_FALSE(body->isKinematic);
   }
   if (!c.spills) return;

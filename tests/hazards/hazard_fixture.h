@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cargo/cargo.h"
 #include "core/player_controller.h"
 #include "core/sound_manager.h"
 #include "platform/audio/audio_system.h"
@@ -76,6 +77,7 @@ class HazardScene : public ::testing::Test {
       BoxShape& shape = b.addComponent<BoxShape>();
       shape.size = {1, 1, 1};
       shape.isTrigger = true;
+      Cargo::rideOnTruck(b);
       out.push_back(&b);
     }
     return out;

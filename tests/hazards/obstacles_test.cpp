@@ -244,6 +244,7 @@ TEST_P(HazardObstacleHit, TheTruckEndsTheRunAndEitherSpillsOrShovesAndKnocksTheO
     EXPECT_FLOAT_EQ(bb->mass, 10);
     EXPECT_EQ(bb->freeze(), static_cast<unsigned>(kFreezePositionZ)) << "only Z is frozen";
     EXPECT_FALSE(b->getComponent<BoxShape>()->isTrigger);
+    EXPECT_TRUE(b->getComponent<BoxShape>()->inPhysicsWorld()) << "a spilt box collides again";
   }
 
   float top = at.y, lowest = at.y;

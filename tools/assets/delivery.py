@@ -341,10 +341,12 @@ def expand(n):
     ahead = [road.point(12.0 + i * 6.0) for i in range(int((road.length - 12.0) / 6.0))]
     L.objects.append(obj("lookAheadPath", [comp("RoadPath", anchors=[[round(c, 3) for c in p] for p in ahead],
                                                 spacing=0.25)]))
+    # The look-ahead's sphere rides above the road (down on it, it would pair with the ground at
+    # every step); the horn and the railway alert it meets reach from the road up to 3 and more.
     L.objects.append(obj("followBox", [comp("PathFollower2", roadPath="lookAheadPath", speed=0,
                                             endOfPathInstruction="Stop"),
                                        comp("FollowBox", pathFollower="truck"),
-                                       comp("SphereShape", radius=0.5, isTrigger=True),
+                                       comp("SphereShape", radius=0.5, centre=[0, 0.75, 0], isTrigger=True),
                                        comp("PhysicsBody", isKinematic=True, useGravity=False)], tag="FollowBox"))
     L.put("depot", "loading_area", 0.0, overrides={
         "": fields("LoadingArea", cargoPoint="truck/stack", StackBalance="truck/stackBalance")})
@@ -407,13 +409,8 @@ def expand(n):
             "": fields("RadarValue", Limit=radar["Limit"]),
             "radarLimitText": fields("WorldText", text=str(radar["Limit"]))})
 
-    # Templates of the cross traffic, parked far below the level.
-    if placed_traffic or any(k == "traffic3" for k, _, _ in L.things):
-        colours = ["#e53935", "#1e88e5", "#fdd835", "#43a047"]
-        for i, c in enumerate(colours):
-            L.objects.append(obj("carTemplate%d" % i, prefab="ambient_car", position=[0, -500, 40.0 * i], overrides={
-                "": {"components": {"MeshRenderer": {"color": c}}}}))
-    templates = ["carTemplate%d" % i for i in range(4)]
+    # The cars the spawners clone: prefabs, outside the level's own frames.
+    templates = ["prefab:traffic_car%d" % i for i in range(4)]
     for dd in placed_traffic:
         base = L.uid("traffic")
         p = road.place(dd)
@@ -451,7 +448,10 @@ def expand(n):
             L.objects.append(obj(L.uid("highway"), prefab="traffic_spawner3", position=[p[0], 0, p[2]],
                                  overrides={"": fields("CarInstantiate3Way", Cars=templates)}))
             q = road.place(max(d - 60, 5.0), -20.0)
-            L.objects.append(obj(L.uid("highwayExit"), prefab="car_exit", position=[q[0] - 3.5, 0, q[2]]))
+            # The lanes run straight from the spawner's waypoints (3.5 apart towards -x): one exit
+            # across all three takes every car off the road's end.
+            L.objects.append(obj(L.uid("highwayExit"), prefab="car_exit", position=[round(p[0] - 3.5, 4), 0, q[2]],
+                                 overrides={"": fields("BoxShape", size=[12, 3, 12])}))
             L.objects.append(obj(L.uid("highwayRoad"), [mesh("box", ROAD, size=[11, 0.08, 200])],
                                  position=[p[0] - 3.5, -0.01, (p[2] + q[2]) / 2]))
 

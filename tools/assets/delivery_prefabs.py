@@ -264,29 +264,56 @@ def railway_prefab():
     ]})
 
 
+# A vehicle's trigger floats this far above the road (its Obstacle's
+# groundClearance): Bullet pairs boxes whose bounds, grown by the collision
+# margin and the contact threshold (0.06 each, 0.02 more for a moving body),
+# meet, so a trigger down on the ground would be tested against it at every
+# step. The truck's box reaches from 0.1 to 2.3, so nothing the truck touches
+# changes; struck and made solid, the box reaches down to the road again. A
+# power of two keeps both changes of the box exact in floats.
+CLEARANCE = 0.25
+
+
+def clear_trigger(size):
+    """A vehicle's trigger box standing on the floor, lifted by CLEARANCE at the bottom."""
+    sx, sy, sz = size
+    return comp("BoxShape", size=[sx, round(sy - CLEARANCE, 6), sz], centre=[0, round(sy / 2 + CLEARANCE / 2, 6), 0],
+                isTrigger=True)
+
+
 def car_body(colour, trailer=False):
     parts = [mesh("box", colour, size=[4.0, 1.0, 1.9], centre=[0, 0.75, 0]),
              mesh("box", "#263238", size=[2.0, 0.7, 1.7], centre=[-0.2, 1.55, 0])]
     return parts
 
 
+# The traffic spawners' four cars, one prefab each: a template kept in the
+# asset library takes no part in a level's frames (a template parked in the
+# scene would be a body in its physics world and a model in its drawing).
+TRAFFIC_COLOURS = ["#e53935", "#1e88e5", "#fdd835", "#43a047"]
+
+
+def ambient_car(colour):
+    return obj("car", [comp("EnvCar", direction=0), comp("Obstacle", groundClearance=CLEARANCE),
+                       comp("PhysicsBody", isKinematic=True, useGravity=False, mass=900),
+                       clear_trigger([4.0, 1.6, 2.0]),
+                       mesh("box", colour, size=[4.0, 1.0, 1.9], centre=[0, 0.75, 0]),
+                       mesh("box", "#263238", size=[2.0, 0.7, 1.7], centre=[-0.2, 1.55, 0])], tag="Car", children=[
+        obj("carArm", [comp("EnvCarCollider")]),
+    ])
+
+
 def ambient_car_prefab():
-    """An ambient car (an obstacle), also the template the traffic spawners clone. It drives along
+    """An ambient car (an obstacle), also the templates the traffic spawners clone. It drives along
     its direction code; the arming trigger below is switched on by the spawners."""
-    write("prefabs", "ambient_car", {"objects": [
-        obj("car", [comp("EnvCar", direction=0), comp("Obstacle"),
-                    comp("PhysicsBody", isKinematic=True, useGravity=False, mass=900),
-                    comp("BoxShape", size=[4.0, 1.6, 2.0], centre=[0, 0.8, 0], isTrigger=True),
-                    mesh("box", "#e0b030", size=[4.0, 1.0, 1.9], centre=[0, 0.75, 0]),
-                    mesh("box", "#263238", size=[2.0, 0.7, 1.7], centre=[-0.2, 1.55, 0])], tag="Car", children=[
-            obj("carArm", [comp("EnvCarCollider")]),
-        ]),
-    ]})
+    write("prefabs", "ambient_car", {"objects": [ambient_car("#e0b030")]})
+    for i, colour in enumerate(TRAFFIC_COLOURS):
+        write("prefabs", "traffic_car%d" % i, {"objects": [ambient_car(colour)]})
     # A long truck whose trailer slowly changes colour.
     write("prefabs", "trailer_car", {"objects": [
-        obj("rig", [comp("EnvCar", direction=0), comp("Obstacle"),
+        obj("rig", [comp("EnvCar", direction=0), comp("Obstacle", groundClearance=CLEARANCE),
                     comp("PhysicsBody", isKinematic=True, useGravity=False, mass=9000),
-                    comp("BoxShape", size=[9.0, 3.2, 2.4], centre=[0, 1.6, 0], isTrigger=True),
+                    clear_trigger([9.0, 3.2, 2.4]),
                     mesh("box", "#37474f", size=[2.2, 2.4, 2.3], centre=[3.4, 1.3, 0])], tag="Car", children=[
             obj("trailer", [mesh("box", "#f4f4f4", size=[6.4, 2.8, 2.4], centre=[0, 1.8, 0]),
                             comp("ColorLerpTrailer", _colors=[[0.95, 0.3, 0.25, 1], [0.98, 0.8, 0.2, 1],
@@ -300,9 +327,10 @@ def ambient_car_prefab():
 def road_machine_prefab():
     """An excavator beside the road: it rolls into the road once the truck passes its arming trigger."""
     write("prefabs", "road_machine", {"objects": [
-        obj("machine", [comp("EnvExcavator", direction=5, speed=5), comp("EnvCar", direction=0), comp("Obstacle"),
+        obj("machine", [comp("EnvExcavator", direction=5, speed=5), comp("EnvCar", direction=0),
+                        comp("Obstacle", groundClearance=CLEARANCE),
                         comp("PhysicsBody", isKinematic=True, useGravity=False, mass=12000),
-                        comp("BoxShape", size=[4.0, 3.0, 3.0], centre=[0, 1.5, 0], isTrigger=True),
+                        clear_trigger([4.0, 3.0, 3.0]),
                         comp("Animator"),
                         mesh("box", "#f2b705", size=[3.2, 1.6, 2.6], centre=[0, 1.4, 0]),
                         mesh("box", "#2b2d33", size=[3.8, 0.7, 3.0], centre=[0, 0.35, 0]),

@@ -124,6 +124,16 @@ struct PhysicsWorld::Impl::SphereProbe {
   SphereProbe(Impl& i, const btVector3& c, btScalar r, uint32_t m, bool first)
       : impl(i), centre(c), radius(r), mask(m), firstOnly(first), found(i.probeFound_) {}
 
+  // Whether the probe is farther from a shape's centre than the shape's
+  // reach (its bounding radius) and its own radius, with room for rounding
+  // and for the smallest Bullet shapes: then no exact test can find them
+  // touching. A car's or a customer's loose broadphase box meets many
+  // probes that its shape is far from.
+  bool surelyApart(const btVector3& probeCentre, const btVector3& shapeCentre, float reach) const {
+    const btScalar r = (reach + radius) * btScalar(1.0001) + btScalar(2e-3);
+    return (probeCentre - shapeCentre).length2() > r * r;
+  }
+
   // A broadphase leaf whose bounds meet the probe's.
   void process(const btBroadphaseProxy* proxy) {
     const auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -132,6 +142,7 @@ struct PhysicsWorld::Impl::SphereProbe {
     if (!o->isCompound()) {
       const ShapeRec* s = o->single;
       if (!s || !onLayers(*s, mask)) return;
+      if (surelyApart(centre, co->getWorldTransform().getOrigin(), s->reach)) return;
       const ProbeAnswer a = sphereMeetsConvex(*co->getCollisionShape(), co->getWorldTransform(), centre, radius);
       if (a == ProbeAnswer::Overlaps) found.push_back(s);
       if (a == ProbeAnswer::Unknown) impl.probeWithBullet(co, centre, radius, mask);
@@ -142,9 +153,13 @@ struct PhysicsWorld::Impl::SphereProbe {
     const int n = c->getNumChildShapes();
     const btTransform& cw = co->getWorldTransform();
     const size_t before = found.size();
+    // The probe's centre in the compound's frame, for the reach test below
+    // (it only ever rules out; what it lets through is tested in the world).
+    const btVector3 inCompound = cw.invXform(centre);
     auto test = [&](int i) {
       const ShapeRec* s = o->shapeAt(i);
       if (!s || !onLayers(*s, mask)) return true;
+      if (surelyApart(inCompound, c->getChildTransform(i).getOrigin(), s->reach)) return true;
       const ProbeAnswer a = sphereMeetsConvex(*c->getChildShape(i), cw * c->getChildTransform(i), centre, radius);
       if (a == ProbeAnswer::Overlaps) found.push_back(s);
       return a != ProbeAnswer::Unknown;

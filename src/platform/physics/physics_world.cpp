@@ -13,6 +13,7 @@
 #endif
 
 #include "platform/frame/engine.h"
+#include "platform/object/component_type.h"
 #include "platform/object/node.h"
 #include "platform/object/scene_object.h"
 #include "platform/physics/bit_compare.h"
@@ -1479,6 +1480,29 @@ struct TreeHits : btDbvt::ICollide {
 };
 }  // namespace
 
+namespace {
+// Whether a compound's only child surely lies apart from the world box lo..hi:
+// the child stays within its offset plus its reach of the compound's origin,
+// so a box farther than that (with room for rounding and the smallest Bullet
+// shapes) cannot meet it. Most pairs of a moving car or a waiting customer
+// with the road's and the stations' triggers end here, before the child is
+// placed in the world.
+bool onlyChildFarFrom(const ObjRec& c, const btVector3& lo, const btVector3& hi) {
+  const ShapeRec* s = c.children.front();
+  if (!s) return false;
+  const btVector3& o = c.co->getWorldTransform().getOrigin();
+  const btScalar reach = c.compound->getChildTransform(0).getOrigin().length() + s->reach;
+  const btScalar r = reach * btScalar(1.0001) + btScalar(2e-3);
+  btScalar d2 = 0;
+  for (int i = 0; i < 3; ++i) {
+    const btScalar below = lo[i] - o[i], above = o[i] - hi[i];
+    if (below > 0) d2 += below * below;
+    if (above > 0) d2 += above * above;
+  }
+  return d2 > r * r;
+}
+}  // namespace
+
 bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& single, bool compoundFirst) {
   if (!c.isCompound() || !c.compound || c.dirty || single.kind != ObjRec::Kind::Static || !single.single) return false;
   const btDbvt* tree = c.compound->getDynamicAabbTree();
@@ -1487,27 +1511,16 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
   const int n = c.compound->getNumChildShapes();
   if (n != static_cast<int>(c.children.size())) return false;
   if (!c.boxesAndSpheres) return false;
-  // Both objects' bounds in the world are kept for the pass: most pairs of a
-  // kinematic compound of one child (held in the broadphase by a loose box)
-  // end here. Larger compounds go to their tree of child bounds at once.
+  const auto* box = static_cast<const btBoxShape*>(other);
+  // The box's bounds in the world are kept for the pass (a road trigger meets
+  // several objects).
   btVector3 smin, smax;
   passBounds(single, smin, smax);
-  if (n == 1) {
-    btVector3 cmin, cmax;
-    passBounds(c, cmin, cmax);
-    if (!TestAabbAgainstAabb2(cmin, cmax, smin, smax)) return true;
-  }
-  const auto* box = static_cast<const btBoxShape*>(other);
-  const btTransform& cw = c.co->getWorldTransform();
   const btTransform& sw = single.co->getWorldTransform();
-  btVector3 lmin, lmax;
-  box->getAabb(cw.inverseTimes(sw), lmin, lmax);  // the box's bounds in the compound's frame
-  const btDbvtVolume boxBounds = btDbvtVolume::FromMM(lmin, lmax);
   if (n == 1) {
-    // A compound of one box (an idle car, a customer): its tree is one leaf,
-    // and the box placed in the world is kept for the pass (boxesOf), so
-    // the pair costs the tests of two boxes.
-    if (!Intersect(tree->m_root->volume, boxBounds)) return true;
+    if (onlyChildFarFrom(c, smin, smax)) return true;
+    // A compound of one box: placed in the world once per pass (boxesOf), so
+    // the pair costs a bounds test and the test of two boxes.
     const std::vector<TriggerBox>* placed = boxesOf(c, boxesA_);
     if (placed && placed->size() == 1) {
       const TriggerBox& x = placed->front();
@@ -1516,32 +1529,40 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
       if (compoundFirst ? obbOverlap(ox, os) : obbOverlap(os, ox)) triggerHits_.emplace_back(x.shape, single.single);
       return true;
     }
+    btVector3 cmin, cmax;
+    passBounds(c, cmin, cmax);
+    if (!TestAabbAgainstAabb2(cmin, cmax, smin, smax)) return true;
   }
+  // Larger compounds (a truck with its load): the box is turned into the
+  // compound's frame once, the tree of child bounds picks the children near
+  // it, and each is tested where it lies in the compound, with no product
+  // of transforms per child.
+  const btTransform rel = c.co->getWorldTransform().inverseTimes(sw);
+  btVector3 lmin, lmax;
+  box->getAabb(rel, lmin, lmax);
   treeHits_.clear();
   TreeHits hits(treeHits_);
-  tree->collideTVNoStackAlloc(tree->m_root, boxBounds, treeStack_, hits);
+  tree->collideTVNoStackAlloc(tree->m_root, btDbvtVolume::FromMM(lmin, lmax), treeStack_, hits);
   if (treeHits_.empty()) return true;
   std::sort(treeHits_.begin(), treeHits_.end());  // child order, as the placed-boxes test reports
-  const Obb os = obbOf(*box, sw);
+  const Obb os = obbOf(*box, rel);
+  const btVector3 h = box->getHalfExtentsWithMargin();
   for (int i : treeHits_) {
     if (i < 0 || i >= n) continue;
     ShapeRec* rec = c.children[static_cast<size_t>(i)];
     const btCollisionShape* cs = c.compound->getChildShape(i);
+    const btTransform& ct = c.compound->getChildTransform(i);
     if (cs->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
       // Overlapping when the box's nearest point to the centre is closer than the radius.
       const float r = static_cast<const btSphereShape*>(cs)->getRadius();
-      const btVector3 local = sw.invXform(cw * c.compound->getChildTransform(i).getOrigin());
-      const btVector3 h = box->getHalfExtentsWithMargin();
+      const btVector3 local = rel.invXform(ct.getOrigin());
       const btVector3 nearest(clamp(local.x(), -h.x(), h.x()), clamp(local.y(), -h.y(), h.y()),
                               clamp(local.z(), -h.z(), h.z()));
       if ((local - nearest).length2() < r * r) triggerHits_.emplace_back(rec, single.single);
       continue;
     }
-    const auto* child = static_cast<const btBoxShape*>(cs);
-    const TriggerBox x = placedBox(rec, child, cw * c.compound->getChildTransform(i));
-    if (!TestAabbAgainstAabb2(x.min, x.max, smin, smax)) continue;
-    const Obb ox = obbOf(*x.box, x.world);
-    if (compoundFirst ? obbOverlap(ox, os) : obbOverlap(os, ox)) triggerHits_.emplace_back(x.shape, single.single);
+    const Obb ox = obbOf(*static_cast<const btBoxShape*>(cs), ct);
+    if (compoundFirst ? obbOverlap(ox, os) : obbOverlap(os, ox)) triggerHits_.emplace_back(rec, single.single);
   }
   return true;
 }
@@ -2088,12 +2109,42 @@ void notify(SceneObject& obj, ReportType type, Shape& other) {
 }
 }  // namespace
 
+bool PhysicsWorld::Impl::hearsStays(ShapeRec& s) {
+  const SceneObject& o = s.shape->object();
+  // A component added, destroyed, enabled or disabled stamps its object anew.
+  const uint64_t stamp = o.structureStamp();
+  if (s.staysSeen != stamp) {
+    s.staysSeen = stamp;
+    s.hearsStays = false;
+    for (const auto& c : o.components())
+      if (c->type().hasTriggerStay) {
+        s.hearsStays = true;
+        break;
+      }
+  }
+  return s.hearsStays;
+}
+
 void PhysicsWorld::Impl::deliver(const ReportEvent& e) {
   if (!e.a || !e.b) return;
+  const auto pairOf = [&]() -> PairState* {
+    return e.at < pairs_.size() && pairs_[e.at].key == e.key ? &pairs_[e.at] : findPair(e.key);
+  };
   if (e.type != ReportType::Exit) {
-    PairState* p = e.at < pairs_.size() && pairs_[e.at].key == e.key ? &pairs_[e.at] : findPair(e.key);
+    PairState* p = pairOf();
     if (!p) return;  // ended by a callback earlier in this dispatch
     p->delivered = true;
+    if (e.type == ReportType::Stay) {
+      // Most stays reach objects none of whose components listens to them
+      // (the road's triggers, a car's body): those calls would do nothing.
+      // The pair's sides are the event's, in the same order; the second is
+      // asked after the first side's callbacks (they may add a listener).
+      if (hearsStays(*p->a)) notify(e.a->object(), e.type, *e.b);
+      if (!e.a || !e.b) return;
+      p = pairOf();
+      if (!p || hearsStays(*p->b)) notify(e.b->object(), e.type, *e.a);
+      return;
+    }
   }
   notify(e.a->object(), e.type, *e.b);
   if (!e.a || !e.b) return;

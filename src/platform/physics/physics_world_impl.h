@@ -193,6 +193,11 @@ struct ShapeRec {
   float reach = 0;                 // bounding radius of the geometry
   std::unique_ptr<ObjRec> single;  // own object when body-less or a mover
   std::unique_ptr<btConvexShape> bt;
+  // Whether the shape's object holds a component that overrides
+  // onTriggerStay, as of the object's structure stamp staysSeen (0: not yet
+  // looked at): a stay report goes only to the sides that may hear it.
+  uint64_t staysSeen = 0;
+  bool hearsStays = true;
 };
 
 struct BodyRec {
@@ -423,6 +428,8 @@ struct PhysicsWorld::Impl {
   void queue(ReportType t, const PairState& p, size_t at = SIZE_MAX);
   void flushEvents();
   void deliver(const ReportEvent& e);
+  // Whether a stay report to s's object can reach a component (see ShapeRec::hearsStays).
+  static bool hearsStays(ShapeRec& s);
   PairState* findPair(uint64_t key);
   float dragToDamping(float drag) const;
 

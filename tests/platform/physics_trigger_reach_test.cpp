@@ -96,8 +96,8 @@ TEST_F(TriggerReachTest, AnOffsetBoxOfAOneBoxBodyMeetsTriggersWhereItIs) {
 
 TEST_F(TriggerReachTest, StaysReachEveryListenerAlsoOneAddedEarlierInTheStep) {
   // `first` enters its gate on step 3; its enter report (delivered before the
-  // stays of that step: its shapes were made first) adds a stay listener to
-  // `zone`, which `second` has been standing in from the start.
+  // stays of that step: its shapes were made first) adds the first stay
+  // listener to `zone`, which `second` has been standing in from the start.
   SceneObject& first = make("first", {-5, 0, 0});
   body(first, true, false);
   box(first, {1, 1, 1}, true);
@@ -106,7 +106,6 @@ TEST_F(TriggerReachTest, StaysReachEveryListenerAlsoOneAddedEarlierInTheStep) {
   box(gate, {1, 1, 1}, true);
   SceneObject& zone = make("zone", {0, 0, 5});
   box(zone, {2, 2, 2}, true);
-  auto zoneLog = log(zone);  // enter, stay and exit
   SceneObject& second = make("second", {0, 0, 5});
   body(second, true, false);
   box(second, {1, 1, 1}, true);
@@ -120,14 +119,12 @@ TEST_F(TriggerReachTest, StaysReachEveryListenerAlsoOneAddedEarlierInTheStep) {
   EXPECT_EQ(*adder.out, (Lines{line(3, "stay", "second")}));
   frames(1);
   EXPECT_EQ(*adder.out, (Lines{line(3, "stay", "second"), line(4, "stay", "second")}));
-  EXPECT_EQ(*zoneLog, (Lines{line(1, "enter", "second"), line(2, "stay", "second"), line(3, "stay", "second"),
-                             line(4, "stay", "second")}));
-  // The listener destroyed: the zone's log still hears its stays, `second` too.
+  // The listener destroyed: the zone hears nothing more, `second` still does.
   scene().destroy(*zone.getComponent<StayCount>());
-  frames(1);
+  frames(2);
   EXPECT_EQ(adder.out->size(), 2u);
-  EXPECT_EQ(zoneLog->back(), line(5, "stay", "second"));
-  EXPECT_EQ(secondStays->back(), line(5, "stay", "zone"));
+  EXPECT_EQ(*secondStays, (Lines{line(2, "stay", "zone"), line(3, "stay", "zone"), line(4, "stay", "zone"),
+                                 line(5, "stay", "zone"), line(6, "stay", "zone")}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Physics queries: ray casts and sphere overlaps against layer masks.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "platform/object/scene_object.h"
 #include "platform/physics/physics_world_impl.h"
@@ -121,8 +122,18 @@ struct PhysicsWorld::Impl::SphereProbe {
   uint32_t mask;
   bool firstOnly;
   std::vector<const ShapeRec*>& found;
+  // The most a point turned into a child's frame through its compound's
+  // pose and then its own can differ from one turned through their product:
+  // a few roundings of the coordinates' size.
+  btScalar tolerance;
   SphereProbe(Impl& i, const btVector3& c, btScalar r, uint32_t m, bool first)
-      : impl(i), centre(c), radius(r), mask(m), firstOnly(first), found(i.probeFound_) {}
+      : impl(i),
+        centre(c),
+        radius(r),
+        mask(m),
+        firstOnly(first),
+        found(i.probeFound_),
+        tolerance(btScalar(1e-3) + btScalar(1e-5) * (std::fabs(c.x()) + std::fabs(c.y()) + std::fabs(c.z()) + r)) {}
 
   // Whether the probe is farther from a shape's centre than the shape's
   // reach (its bounding radius) and its own radius, with room for rounding
@@ -153,14 +164,17 @@ struct PhysicsWorld::Impl::SphereProbe {
     const int n = c->getNumChildShapes();
     const btTransform& cw = co->getWorldTransform();
     const size_t before = found.size();
-    // The probe's centre in the compound's frame, for the reach test below
-    // (it only ever rules out; what it lets through is tested in the world).
+    // The probe's centre in the compound's frame: each child is first
+    // tested there, without placing it in the world; only an answer within
+    // rounding of the child's surface is left to the test in the world.
     const btVector3 inCompound = cw.invXform(centre);
     auto test = [&](int i) {
       const ShapeRec* s = o->shapeAt(i);
       if (!s || !onLayers(*s, mask)) return true;
-      if (surelyApart(inCompound, c->getChildTransform(i).getOrigin(), s->reach)) return true;
-      const ProbeAnswer a = sphereMeetsConvex(*c->getChildShape(i), cw * c->getChildTransform(i), centre, radius);
+      const btTransform& ct = c->getChildTransform(i);
+      if (surelyApart(inCompound, ct.getOrigin(), s->reach)) return true;
+      ProbeAnswer a = sphereMeetsConvexClearly(*c->getChildShape(i), ct.invXform(inCompound), radius, tolerance);
+      if (a == ProbeAnswer::Unknown) a = sphereMeetsConvex(*c->getChildShape(i), cw * ct, centre, radius);
       if (a == ProbeAnswer::Overlaps) found.push_back(s);
       return a != ProbeAnswer::Unknown;
     };

@@ -47,8 +47,8 @@ class TriggerReachTest : public PhysicsFixture {};
 TEST_F(TriggerReachTest, AnOffsetBoxOfAOneBoxBodyMeetsTriggersWhereItIs) {
   // A kinematic body turned `yaw` about y with one unit box 4 units out along
   // its x axis; a unit trigger box placed relative to that box's centre
-  // (along the world's axes). The two overlap at a corner when every offset
-  // is under 1 and apart when one is over.
+  // (along the world's axes). Upright, the two overlap at a corner when
+  // every offset is under 1 and are apart when one is over.
   struct Case {
     float yaw;
     Vec3 offset;  // the trigger's centre from the box's, in the world
@@ -65,6 +65,10 @@ TEST_F(TriggerReachTest, AnOffsetBoxOfAOneBoxBodyMeetsTriggersWhereItIs) {
       {0, {1.02f, 0.9f, 0.9f}, false},
       {90, {0.9f, 1.02f, 0.9f}, false},
       {0, {-1.02f, -1.02f, -1.02f}, false},
+      // Turned 45 degrees, the box's edge reaches 0.707 along the world's x.
+      {45, {1.15f, 0, 0}, true},
+      {45, {0, 0, -1.15f}, true},
+      {45, {1.25f, 0, 0}, false},
   };
   for (bool triggerBox : {true, false}) {
     for (const Case& c : cases) {

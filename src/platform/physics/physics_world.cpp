@@ -1481,25 +1481,36 @@ struct TreeHits : btDbvt::ICollide {
 }  // namespace
 
 namespace {
-// Whether a compound's only child surely lies apart from the world box lo..hi:
-// the child stays within its offset plus its reach of the compound's origin,
-// so a box farther than that (with room for rounding and the smallest Bullet
-// shapes) cannot meet it. Most pairs of a moving car or a waiting customer
-// with the road's and the stations' triggers end here, before the child is
-// placed in the world.
-bool onlyChildFarFrom(const ObjRec& c, const btVector3& lo, const btVector3& hi) {
+// Whether a compound's only child (a box or a sphere) surely lies apart from
+// the world box lo..hi, by bounds that hold the child's: its centre placed
+// in the world, and its extents turned by the absolute values of the two
+// rotations one after the other (never less than those of their product),
+// with room for rounding and for the smallest Bullet shapes. Most pairs of
+// a moving car with the road's triggers end here, before the child is
+// placed in the world (a product of the two poses and Bullet's bounds).
+bool onlyChildApartFrom(const ObjRec& c, const btVector3& lo, const btVector3& hi) {
   const ShapeRec* s = c.children.front();
   if (!s) return false;
-  const btVector3& o = c.co->getWorldTransform().getOrigin();
-  const btScalar reach = c.compound->getChildTransform(0).getOrigin().length() + s->reach;
-  const btScalar r = reach * btScalar(1.0001) + btScalar(2e-3);
-  btScalar d2 = 0;
-  for (int i = 0; i < 3; ++i) {
-    const btScalar below = lo[i] - o[i], above = o[i] - hi[i];
-    if (below > 0) d2 += below * below;
-    if (above > 0) d2 += above * above;
-  }
-  return d2 > r * r;
+  btVector3 h;
+  if (s->geom.kind == ShapeGeometry::Kind::Box)
+    h = toBt(s->geom.halfExtents);
+  else if (s->geom.kind == ShapeGeometry::Kind::Sphere)
+    h = btVector3(s->geom.radius, s->geom.radius, s->geom.radius);
+  else
+    return false;
+  const btTransform& cw = c.co->getWorldTransform();
+  const btTransform& ct = c.compound->getChildTransform(0);
+  const btVector3 centre = cw(ct.getOrigin());
+  const btMatrix3x3& a = cw.getBasis();
+  const btMatrix3x3& b = ct.getBasis();
+  const btVector3 inCompound(b[0].absolute().dot(h), b[1].absolute().dot(h), b[2].absolute().dot(h));
+  btVector3 e(a[0].absolute().dot(inCompound), a[1].absolute().dot(inCompound), a[2].absolute().dot(inCompound));
+  const btScalar room = btScalar(2e-3) + btScalar(1e-4) * std::max({e.x(), e.y(), e.z()}) +
+                        btScalar(1e-5) * (std::fabs(centre.x()) + std::fabs(centre.y()) + std::fabs(centre.z()));
+  e += btVector3(room, room, room);
+  for (int i = 0; i < 3; ++i)
+    if (centre[i] + e[i] < lo[i] || centre[i] - e[i] > hi[i]) return true;
+  return false;
 }
 }  // namespace
 
@@ -1518,7 +1529,7 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
   passBounds(single, smin, smax);
   const btTransform& sw = single.co->getWorldTransform();
   if (n == 1) {
-    if (onlyChildFarFrom(c, smin, smax)) return true;
+    if (onlyChildApartFrom(c, smin, smax)) return true;
     // A compound of one box: placed in the world once per pass (boxesOf), so
     // the pair costs a bounds test and the test of two boxes.
     const std::vector<TriggerBox>* placed = boxesOf(c, boxesA_);

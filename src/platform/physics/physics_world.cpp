@@ -1324,6 +1324,27 @@ bool obbOverlap(const Obb& a, const Obb& b) {
          !edgeKeepsApart(2, 0, 1, 0, 1, 2) && !edgeKeepsApart(2, 0, 1, 1, 2, 0) && !edgeKeepsApart(2, 0, 1, 2, 0, 1);
 }
 
+// An oriented box as five rows (centre, axes, half extents), for the memo of
+// box pair answers.
+void rowsOf(const Obb& b, btVector3 (&out)[5]) {
+  out[0] = b.centre;
+  out[1] = b.axes[0];
+  out[2] = b.axes[1];
+  out[3] = b.axes[2];
+  out[4] = b.half;
+}
+
+// Whether an oriented box is bit for bit the one held as rows (the fourth
+// float of each row is not part of the value).
+bool sameRows(const Obb& b, const btVector3 (&rows)[5]) {
+  const auto diff = [](const btVector3& x, const btVector3& y) {
+    const __m128i eq = _mm_cmpeq_epi32(_mm_castps_si128(_mm_loadu_ps(&x.x())), _mm_castps_si128(_mm_loadu_ps(&y.x())));
+    return (_mm_movemask_ps(_mm_castsi128_ps(eq)) & 7) != 7;
+  };
+  return !(diff(b.centre, rows[0]) | diff(b.axes[0], rows[1]) | diff(b.axes[1], rows[2]) | diff(b.axes[2], rows[3]) |
+           diff(b.half, rows[4]));
+}
+
 // An object that holds only triggers: whatever it meets, the pair only
 // needs to know where boxes overlap.
 bool triggersOnly(const ObjRec& o) {
@@ -1537,7 +1558,28 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
       const TriggerBox& x = placed->front();
       if (!TestAabbAgainstAabb2(x.min, x.max, smin, smax)) return true;
       const Obb ox = obbOf(*x.box, x.world), os = obbOf(*box, sw);
-      if (compoundFirst ? obbOverlap(ox, os) : obbOverlap(os, ox)) triggerHits_.emplace_back(x.shape, single.single);
+      // The test is a function of the two boxes alone: the same two boxes
+      // (a pair whose sides both stood still) get the answer they got.
+      ObjRec& k = const_cast<ObjRec&>(c);
+      ObjRec::BoxPairMemo* memo = nullptr;
+      for (ObjRec::BoxPairMemo& m : k.boxMemo)
+        if (m.other == &single && m.compoundFirst == compoundFirst) memo = &m;
+      bool hit;
+      if (memo && sameRows(ox, memo->mine) && sameRows(os, memo->theirs)) {
+        hit = memo->hit;
+      } else {
+        hit = compoundFirst ? obbOverlap(ox, os) : obbOverlap(os, ox);
+        if (!memo) {
+          memo = &k.boxMemo[k.boxMemoNext];
+          k.boxMemoNext = static_cast<uint8_t>((k.boxMemoNext + 1) % k.boxMemo.size());
+          memo->other = &single;
+          memo->compoundFirst = compoundFirst;
+        }
+        rowsOf(ox, memo->mine);
+        rowsOf(os, memo->theirs);
+        memo->hit = hit;
+      }
+      if (hit) triggerHits_.emplace_back(x.shape, single.single);
       return true;
     }
     btVector3 cmin, cmax;

@@ -141,6 +141,17 @@ struct ObjRec {
   uint32_t layerBits = 0;
   uint64_t layerIndexBuild = 0;
 
+  // Compounds of one box: the last answers of their trigger pairs with
+  // body-less boxes, each with both boxes as it was worked out from (a
+  // customer waiting in a station's area asks the same every step).
+  struct BoxPairMemo {
+    const ObjRec* other = nullptr;
+    btVector3 mine[5], theirs[5];  // centre, axes, half extents
+    bool compoundFirst = false, hit = false;
+  };
+  std::array<BoxPairMemo, 4> boxMemo{};
+  uint8_t boxMemoNext = 0;
+
   bool isCompound() const { return kind == Kind::BodySolids || kind == Kind::BodyTriggers; }
   // A kinematic body's solids or any body's triggers: Bullet moves neither,
   // so their bounds change only in the sync, which hands the broadphase a

@@ -138,8 +138,7 @@ struct PhysicsWorld::Impl::SphereProbe {
   // Whether the probe is farther from a shape's centre than the shape's
   // reach (its bounding radius) and its own radius, with room for rounding
   // and for the smallest Bullet shapes: then no exact test can find them
-  // touching. A car's or a customer's loose broadphase box meets many
-  // probes that its shape is far from.
+  // touching (a probe near a turned shape's bounds' corner).
   bool surelyApart(const btVector3& probeCentre, const btVector3& shapeCentre, float reach) const {
     const btScalar r = (reach + radius) * btScalar(1.0001) + btScalar(2e-3);
     return (probeCentre - shapeCentre).length2() > r * r;
@@ -172,7 +171,6 @@ struct PhysicsWorld::Impl::SphereProbe {
       const ShapeRec* s = o->shapeAt(i);
       if (!s || !onLayers(*s, mask)) return true;
       const btTransform& ct = c->getChildTransform(i);
-      if (surelyApart(inCompound, ct.getOrigin(), s->reach)) return true;
       ProbeAnswer a = sphereMeetsConvexClearly(*c->getChildShape(i), ct.invXform(inCompound), radius, tolerance);
       if (a == ProbeAnswer::Unknown) a = sphereMeetsConvex(*c->getChildShape(i), cw * ct, centre, radius);
       if (a == ProbeAnswer::Overlaps) found.push_back(s);
@@ -183,9 +181,10 @@ struct PhysicsWorld::Impl::SphereProbe {
     if (n > kProbeTreeFrom && tree && tree->m_root) {
       std::vector<int>& hits = impl.probeChildren_;
       hits.clear();
-      const btVector3 local = cw.invXform(centre), r(radius, radius, radius);
+      const btVector3 r(radius, radius, radius);
       ProbeTreeHits collect(hits);
-      tree->collideTVNoStackAlloc(tree->m_root, btDbvtVolume::FromMM(local - r, local + r), impl.treeStack_, collect);
+      tree->collideTVNoStackAlloc(tree->m_root, btDbvtVolume::FromMM(inCompound - r, inCompound + r), impl.treeStack_,
+                                  collect);
       for (int i : hits)
         if (i >= 0 && i < n && !test(i)) known = false;
     } else {

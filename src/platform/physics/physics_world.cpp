@@ -1337,12 +1337,13 @@ void rowsOf(const Obb& b, btVector3 (&out)[5]) {
 // Whether an oriented box is bit for bit the one held as rows (the fourth
 // float of each row is not part of the value).
 bool sameRows(const Obb& b, const btVector3 (&rows)[5]) {
+  // The lanes (of the first three) whose bits differ.
   const auto diff = [](const btVector3& x, const btVector3& y) {
     const __m128i eq = _mm_cmpeq_epi32(_mm_castps_si128(_mm_loadu_ps(&x.x())), _mm_castps_si128(_mm_loadu_ps(&y.x())));
-    return (_mm_movemask_ps(_mm_castsi128_ps(eq)) & 7) != 7;
+    return ~_mm_movemask_ps(_mm_castsi128_ps(eq)) & 7;
   };
-  return !(diff(b.centre, rows[0]) | diff(b.axes[0], rows[1]) | diff(b.axes[1], rows[2]) | diff(b.axes[2], rows[3]) |
-           diff(b.half, rows[4]));
+  return (diff(b.centre, rows[0]) | diff(b.axes[0], rows[1]) | diff(b.axes[1], rows[2]) | diff(b.axes[2], rows[3]) |
+          diff(b.half, rows[4])) == 0;
 }
 
 // An object that holds only triggers: whatever it meets, the pair only

@@ -1562,8 +1562,10 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
       // The test is a function of the two boxes alone: the same two boxes
       // (a pair whose sides both stood still) get the answer they got.
       ObjRec& k = const_cast<ObjRec&>(c);
+      if (!k.boxMemo) k.boxMemo = std::make_unique<ObjRec::BoxPairMemos>();
+      ObjRec::BoxPairMemos& memos = *k.boxMemo;
       ObjRec::BoxPairMemo* memo = nullptr;
-      for (ObjRec::BoxPairMemo& m : k.boxMemo)
+      for (ObjRec::BoxPairMemo& m : memos.entries)
         if (m.other == &single && m.compoundFirst == compoundFirst) memo = &m;
       bool hit;
       if (memo && sameRows(ox, memo->mine) && sameRows(os, memo->theirs)) {
@@ -1571,8 +1573,8 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
       } else {
         hit = compoundFirst ? obbOverlap(ox, os) : obbOverlap(os, ox);
         if (!memo) {
-          memo = &k.boxMemo[k.boxMemoNext];
-          k.boxMemoNext = static_cast<uint8_t>((k.boxMemoNext + 1) % k.boxMemo.size());
+          memo = &memos.entries[memos.next];
+          memos.next = static_cast<uint8_t>((memos.next + 1) % memos.entries.size());
           memo->other = &single;
           memo->compoundFirst = compoundFirst;
         }

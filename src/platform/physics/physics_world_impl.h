@@ -143,14 +143,18 @@ struct ObjRec {
 
   // Compounds of one box: the last answers of their trigger pairs with
   // body-less boxes, each with both boxes as it was worked out from (a
-  // customer waiting in a station's area asks the same every step).
+  // customer waiting in a station's area asks the same every step). Made at
+  // the first such pair: most objects never have one.
   struct BoxPairMemo {
     const ObjRec* other = nullptr;
     btVector3 mine[5], theirs[5];  // centre, axes, half extents
     bool compoundFirst = false, hit = false;
   };
-  std::array<BoxPairMemo, 4> boxMemo{};
-  uint8_t boxMemoNext = 0;
+  struct BoxPairMemos {
+    std::array<BoxPairMemo, 4> entries{};
+    uint8_t next = 0;  // the entry a new pair takes
+  };
+  std::unique_ptr<BoxPairMemos> boxMemo;
 
   bool isCompound() const { return kind == Kind::BodySolids || kind == Kind::BodyTriggers; }
   // A kinematic body's solids or any body's triggers: Bullet moves neither,

@@ -2182,18 +2182,10 @@ bool PhysicsWorld::Impl::hearsStays(ShapeRec& s) {
 }
 
 void PhysicsWorld::Impl::deliver(const ReportEvent& e) {
+  if (!e.a || !e.b) return;
   const auto pairOf = [&]() -> PairState* {
     return e.at < pairs_.size() && pairs_[e.at].key == e.key ? &pairs_[e.at] : findPair(e.key);
   };
-  if (e.type == ReportType::Stay) {
-    // A pair still listed has both shapes registered (removing a shape drops
-    // its pairs at once), and a stay's pair was delivered before: when
-    // neither side listens to stays there is nothing to do, not even the
-    // handles' checks.
-    const PairState* p = pairOf();
-    if (!p || (!hearsStays(*p->a) && !hearsStays(*p->b))) return;
-  }
-  if (!e.a || !e.b) return;
   if (e.type != ReportType::Exit) {
     PairState* p = pairOf();
     if (!p) return;  // ended by a callback earlier in this dispatch

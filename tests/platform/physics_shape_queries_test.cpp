@@ -128,6 +128,66 @@ TEST(SphereProbeTest, LeavesOtherShapeKindsAndScaledShapesToBullet) {
   EXPECT_EQ(sphereMeetsConvex(scaled, btTransform::getIdentity(), btVector3(0, 0, 0), 0.5f), ProbeAnswer::Unknown);
 }
 
+// The test from a centre found in the shape's frame by another way (through
+// a compound's pose, then the child's) gives the world test's answer or
+// none, and none only within its tolerance of the surface: at random
+// centres and at the faces, edges and corners of turned boxes, spheres and
+// capsules.
+TEST(SphereProbeTest, TheTestInTheShapesFrameAnswersAsTheWorldTestOrNotAtAll) {
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  shapes.push_back(worldBox({0.5f, 0.5f, 0.5f}));
+  shapes.push_back(worldBox({3.0f, 0.05f, 2.0f}));
+  shapes.push_back(worldBox({0.02f, 0.3f, 5.0f}));
+  shapes.push_back(std::make_unique<btSphereShape>(0.7f));
+  shapes.push_back(std::make_unique<btCapsuleShapeX>(0.3f, 2.0f));
+  // A compound's pose far from the origin and a child's within it.
+  const btTransform compound(btQuaternion(btVector3(0, 1, 0), 0.9f), btVector3(140, 2, -75));
+  const btTransform child(btQuaternion(btVector3(1, 2, 0.5f).normalized(), 2.1f), btVector3(2, 0.5f, -1));
+  const btTransform world = compound * child;
+  const float radii[] = {1e-4f, 0.05f, 0.3f, 1.2f};
+  constexpr btScalar kTolerance = 3e-3f;
+  Sequence seq;
+  for (auto& shape : shapes)
+    for (float radius : radii) {
+      btVector3 lo, hi;
+      shape->getAabb(btTransform::getIdentity(), lo, hi);
+      const btVector3 half = (hi - lo) * 0.5f;
+      std::vector<btVector3> locals;
+      // Out from the faces, edges and corners by the radius, a hair more
+      // and a hair less, and by the tolerance's width.
+      for (int x = -1; x <= 1; ++x)
+        for (int y = -1; y <= 1; ++y)
+          for (int z = -1; z <= 1; ++z) {
+            if (x == 0 && y == 0 && z == 0) continue;
+            const btVector3 dir = btVector3(btScalar(x), btScalar(y), btScalar(z)).normalized();
+            const btVector3 rim(half.x() * btScalar(x), half.y() * btScalar(y), half.z() * btScalar(z));
+            for (float off : {-0.01f, -1e-5f, 0.0f, 1e-5f, 0.01f}) locals.push_back(rim + dir * (radius + off));
+          }
+      for (int k = 0; k < 300; ++k)
+        locals.emplace_back((seq.next() * 2 - 1) * (half.x() + radius + 0.1f),
+                            (seq.next() * 2 - 1) * (half.y() + radius + 0.1f),
+                            (seq.next() * 2 - 1) * (half.z() + radius + 0.1f));
+      int answered = 0;
+      for (const btVector3& local : locals) {
+        const btVector3 centre = world * local;
+        const ProbeAnswer want = sphereMeetsConvex(*shape, world, centre, radius);
+        const btVector3 inChild = child.invXform(compound.invXform(centre));
+        const ProbeAnswer got = sphereMeetsConvexClearly(*shape, inChild, radius, kTolerance);
+        if (got == ProbeAnswer::Unknown) continue;
+        ++answered;
+        ASSERT_EQ(got, want) << "radius " << radius << ", local (" << local.x() << ", " << local.y() << ", "
+                             << local.z() << ")";
+      }
+      // Only the centres near the surface are left to the world test.
+      EXPECT_GT(answered, 250) << "radius " << radius;
+    }
+  btCylinderShape cylinder(btVector3(1, 1, 1));
+  EXPECT_EQ(sphereMeetsConvexClearly(cylinder, btVector3(5, 0, 0), 0.5f, kTolerance), ProbeAnswer::Unknown);
+  btBoxShape scaled(btVector3(1, 1, 1));
+  scaled.setLocalScaling(btVector3(2, 1, 1));
+  EXPECT_EQ(sphereMeetsConvexClearly(scaled, btVector3(5, 0, 0), 0.5f, kTolerance), ProbeAnswer::Unknown);
+}
+
 // Whether Bullet's cast of `mover` from `from` to `to` (as the fast movers'
 // sweeps ask it) meets `target`.
 bool bulletCastMeets(const btConvexShape& mover, const btTransform& from, const btTransform& to,
@@ -212,6 +272,50 @@ std::vector<std::string> probedNames(const std::vector<Shape*>& shapes) {
   std::vector<std::string> out;
   for (Shape* s : shapes) out.push_back(s->object().name());
   return out;
+}
+
+// A kinematic body turned about two axes, far from the origin, with one box
+// 3 units out: probes just inside and just outside its faces, edges and
+// corners (rounded by the margin, as Bullet rounds them) answer as the world
+// test of that box placed where the body puts it.
+TEST_F(SphereProbeWorld, ProbesAtTheEdgesAndCornersOfATurnedBodysBoxAnswerExactly) {
+  SceneObject& car = make("Car", {120, 1, -60});
+  car.node().setRotation(Quat::euler({20, 35, 0}));
+  body(car, true, false);
+  SceneObject& carBox = make("CarBox", {3, 0, 0}, &car);
+  carBox.setLayer(2);
+  box(carBox, {1, 0.6f, 2});
+  frames(2);
+  const Quat turn = Quat::euler({20, 35, 0});
+  const Vec3 at = Vec3{120, 1, -60} + turn.rotate({3, 0, 0});
+  const btTransform placed(btQuaternion(turn.x, turn.y, turn.z, turn.w), btVector3(at.x, at.y, at.z));
+  auto reference = worldBox({0.5f, 0.3f, 1.0f});
+  const btVector3 half(0.5f, 0.3f, 1.0f);
+  int checked = 0, met = 0;
+  for (int x = -1; x <= 1; ++x)
+    for (int y = -1; y <= 1; ++y)
+      for (int z = -1; z <= 1; ++z) {
+        if (x == 0 && y == 0 && z == 0) continue;
+        const btVector3 dir = btVector3(btScalar(x), btScalar(y), btScalar(z)).normalized();
+        const btVector3 rim(half.x() * btScalar(x), half.y() * btScalar(y), half.z() * btScalar(z));
+        for (float radius : {0.05f, 0.4f})
+          for (float off : {-0.03f, -0.002f, 0.002f, 0.03f}) {
+            const btVector3 centre = placed * (rim + dir * (radius + off));
+            const bool want = sphereMeetsConvex(*reference, placed, centre, radius) == ProbeAnswer::Overlaps;
+            const Vec3 c{centre.x(), centre.y(), centre.z()};
+            SCOPED_TRACE(::testing::Message()
+                         << "direction " << x << " " << y << " " << z << " radius " << radius << " off " << off);
+            EXPECT_EQ(physics().checkSphere(c, radius, 1u << 2), want);
+            EXPECT_EQ(probedNames(physics().overlapSphere(c, radius, 1u << 2)),
+                      want ? std::vector<std::string>{"CarBox"} : std::vector<std::string>{});
+            EXPECT_FALSE(physics().checkSphere(c, radius, 1u << 3));  // another layer
+            ++checked;
+            met += want ? 1 : 0;
+          }
+      }
+  // Both answers are asked for (the corners' rounding keeps some apart).
+  EXPECT_GT(met, 40);
+  EXPECT_LT(met, checked - 40);
 }
 
 // A turned, scaled kinematic rack of sixteen boxes (its solids are enough

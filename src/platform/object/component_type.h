@@ -149,6 +149,7 @@ struct ComponentType {
   const std::type_info* cppType = nullptr;
   std::function<void(const Component&, CheckContext&)> check;  // optional
   bool hasUpdate = false, hasFixedUpdate = false, hasLateUpdate = false;
+  bool hasTriggerStay = false;  // overrides onTriggerStay: the physics skips stay reports to others
 
   const FieldDesc* field(std::string_view n) const {
     // Length and first letter first: a type's field names are short and
@@ -504,6 +505,7 @@ const ComponentType& makeComponentType(const char* name) {
   t->hasUpdate = !std::is_same_v<decltype(&T::update), decltype(&Component::update)>;
   t->hasFixedUpdate = !std::is_same_v<decltype(&T::fixedUpdate), decltype(&Component::fixedUpdate)>;
   t->hasLateUpdate = !std::is_same_v<decltype(&T::lateUpdate), decltype(&Component::lateUpdate)>;
+  t->hasTriggerStay = !std::is_same_v<decltype(&T::onTriggerStay), decltype(&Component::onTriggerStay)>;
   {
     TypeBuilder<T> b(*t);
     T::describe(b);

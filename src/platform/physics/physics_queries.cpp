@@ -1,6 +1,7 @@
 // Physics queries: ray casts and sphere overlaps against layer masks.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "platform/object/scene_object.h"
 #include "platform/physics/physics_world_impl.h"
@@ -121,8 +122,27 @@ struct PhysicsWorld::Impl::SphereProbe {
   uint32_t mask;
   bool firstOnly;
   std::vector<const ShapeRec*>& found;
+  // The most a point turned into a child's frame through its compound's
+  // pose and then its own can differ from one turned through their product:
+  // a few roundings of the coordinates' size.
+  btScalar tolerance;
   SphereProbe(Impl& i, const btVector3& c, btScalar r, uint32_t m, bool first)
-      : impl(i), centre(c), radius(r), mask(m), firstOnly(first), found(i.probeFound_) {}
+      : impl(i),
+        centre(c),
+        radius(r),
+        mask(m),
+        firstOnly(first),
+        found(i.probeFound_),
+        tolerance(btScalar(1e-3) + btScalar(1e-5) * (std::fabs(c.x()) + std::fabs(c.y()) + std::fabs(c.z()) + r)) {}
+
+  // Whether the probe is farther from a shape's centre than the shape's
+  // reach (its bounding radius) and its own radius, with room for rounding
+  // and for the smallest Bullet shapes: then no exact test can find them
+  // touching (a probe near a turned shape's bounds' corner).
+  bool surelyApart(const btVector3& probeCentre, const btVector3& shapeCentre, float reach) const {
+    const btScalar r = (reach + radius) * btScalar(1.0001) + btScalar(2e-3);
+    return (probeCentre - shapeCentre).length2() > r * r;
+  }
 
   // A broadphase leaf whose bounds meet the probe's.
   void process(const btBroadphaseProxy* proxy) {
@@ -132,6 +152,7 @@ struct PhysicsWorld::Impl::SphereProbe {
     if (!o->isCompound()) {
       const ShapeRec* s = o->single;
       if (!s || !onLayers(*s, mask)) return;
+      if (surelyApart(centre, co->getWorldTransform().getOrigin(), s->reach)) return;
       const ProbeAnswer a = sphereMeetsConvex(*co->getCollisionShape(), co->getWorldTransform(), centre, radius);
       if (a == ProbeAnswer::Overlaps) found.push_back(s);
       if (a == ProbeAnswer::Unknown) impl.probeWithBullet(co, centre, radius, mask);
@@ -142,10 +163,16 @@ struct PhysicsWorld::Impl::SphereProbe {
     const int n = c->getNumChildShapes();
     const btTransform& cw = co->getWorldTransform();
     const size_t before = found.size();
+    // The probe's centre in the compound's frame: each child is first
+    // tested there, without placing it in the world; only an answer within
+    // rounding of the child's surface is left to the test in the world.
+    const btVector3 inCompound = cw.invXform(centre);
     auto test = [&](int i) {
       const ShapeRec* s = o->shapeAt(i);
       if (!s || !onLayers(*s, mask)) return true;
-      const ProbeAnswer a = sphereMeetsConvex(*c->getChildShape(i), cw * c->getChildTransform(i), centre, radius);
+      const btTransform& ct = c->getChildTransform(i);
+      ProbeAnswer a = sphereMeetsConvexClearly(*c->getChildShape(i), ct.invXform(inCompound), radius, tolerance);
+      if (a == ProbeAnswer::Unknown) a = sphereMeetsConvex(*c->getChildShape(i), cw * ct, centre, radius);
       if (a == ProbeAnswer::Overlaps) found.push_back(s);
       return a != ProbeAnswer::Unknown;
     };
@@ -154,9 +181,10 @@ struct PhysicsWorld::Impl::SphereProbe {
     if (n > kProbeTreeFrom && tree && tree->m_root) {
       std::vector<int>& hits = impl.probeChildren_;
       hits.clear();
-      const btVector3 local = cw.invXform(centre), r(radius, radius, radius);
+      const btVector3 r(radius, radius, radius);
       ProbeTreeHits collect(hits);
-      tree->collideTVNoStackAlloc(tree->m_root, btDbvtVolume::FromMM(local - r, local + r), impl.treeStack_, collect);
+      tree->collideTVNoStackAlloc(tree->m_root, btDbvtVolume::FromMM(inCompound - r, inCompound + r), impl.treeStack_,
+                                  collect);
       for (int i : hits)
         if (i >= 0 && i < n && !test(i)) known = false;
     } else {

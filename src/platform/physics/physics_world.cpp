@@ -13,6 +13,7 @@
 #endif
 
 #include "platform/frame/engine.h"
+#include "platform/object/component_type.h"
 #include "platform/object/node.h"
 #include "platform/object/scene_object.h"
 #include "platform/physics/bit_compare.h"
@@ -1323,6 +1324,28 @@ bool obbOverlap(const Obb& a, const Obb& b) {
          !edgeKeepsApart(2, 0, 1, 0, 1, 2) && !edgeKeepsApart(2, 0, 1, 1, 2, 0) && !edgeKeepsApart(2, 0, 1, 2, 0, 1);
 }
 
+// An oriented box as five rows (centre, axes, half extents), for the memo of
+// box pair answers.
+void rowsOf(const Obb& b, btVector3 (&out)[5]) {
+  out[0] = b.centre;
+  out[1] = b.axes[0];
+  out[2] = b.axes[1];
+  out[3] = b.axes[2];
+  out[4] = b.half;
+}
+
+// Whether an oriented box is bit for bit the one held as rows (the fourth
+// float of each row is not part of the value).
+bool sameRows(const Obb& b, const btVector3 (&rows)[5]) {
+  // The lanes (of the first three) whose bits differ.
+  const auto diff = [](const btVector3& x, const btVector3& y) {
+    const __m128i eq = _mm_cmpeq_epi32(_mm_castps_si128(_mm_loadu_ps(&x.x())), _mm_castps_si128(_mm_loadu_ps(&y.x())));
+    return ~_mm_movemask_ps(_mm_castsi128_ps(eq)) & 7;
+  };
+  return (diff(b.centre, rows[0]) | diff(b.axes[0], rows[1]) | diff(b.axes[1], rows[2]) | diff(b.axes[2], rows[3]) |
+          diff(b.half, rows[4])) == 0;
+}
+
 // An object that holds only triggers: whatever it meets, the pair only
 // needs to know where boxes overlap.
 bool triggersOnly(const ObjRec& o) {
@@ -1479,6 +1502,40 @@ struct TreeHits : btDbvt::ICollide {
 };
 }  // namespace
 
+namespace {
+// Whether a compound's only child (a box or a sphere) surely lies apart from
+// the world box lo..hi, by bounds that hold the child's: its centre placed
+// in the world, and its extents turned by the absolute values of the two
+// rotations one after the other (never less than those of their product),
+// with room for rounding and for the smallest Bullet shapes. Most pairs of
+// a moving car with the road's triggers end here, before the child is
+// placed in the world (a product of the two poses and Bullet's bounds).
+bool onlyChildApartFrom(const ObjRec& c, const btVector3& lo, const btVector3& hi) {
+  const ShapeRec* s = c.children.front();
+  if (!s) return false;
+  btVector3 h;
+  if (s->geom.kind == ShapeGeometry::Kind::Box)
+    h = toBt(s->geom.halfExtents);
+  else if (s->geom.kind == ShapeGeometry::Kind::Sphere)
+    h = btVector3(s->geom.radius, s->geom.radius, s->geom.radius);
+  else
+    return false;
+  const btTransform& cw = c.co->getWorldTransform();
+  const btTransform& ct = c.compound->getChildTransform(0);
+  const btVector3 centre = cw(ct.getOrigin());
+  const btMatrix3x3& a = cw.getBasis();
+  const btMatrix3x3& b = ct.getBasis();
+  const btVector3 inCompound(b[0].absolute().dot(h), b[1].absolute().dot(h), b[2].absolute().dot(h));
+  btVector3 e(a[0].absolute().dot(inCompound), a[1].absolute().dot(inCompound), a[2].absolute().dot(inCompound));
+  const btScalar room = btScalar(2e-3) + btScalar(1e-4) * std::max({e.x(), e.y(), e.z()}) +
+                        btScalar(1e-5) * (std::fabs(centre.x()) + std::fabs(centre.y()) + std::fabs(centre.z()));
+  e += btVector3(room, room, room);
+  for (int i = 0; i < 3; ++i)
+    if (centre[i] + e[i] < lo[i] || centre[i] - e[i] > hi[i]) return true;
+  return false;
+}
+}  // namespace
+
 bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& single, bool compoundFirst) {
   if (!c.isCompound() || !c.compound || c.dirty || single.kind != ObjRec::Kind::Static || !single.single) return false;
   const btDbvt* tree = c.compound->getDynamicAabbTree();
@@ -1487,61 +1544,81 @@ bool PhysicsWorld::Impl::overlapCompoundBox(const ObjRec& c, const ObjRec& singl
   const int n = c.compound->getNumChildShapes();
   if (n != static_cast<int>(c.children.size())) return false;
   if (!c.boxesAndSpheres) return false;
-  // Both objects' bounds in the world are kept for the pass: most pairs of a
-  // kinematic compound of one child (held in the broadphase by a loose box)
-  // end here. Larger compounds go to their tree of child bounds at once.
+  const auto* box = static_cast<const btBoxShape*>(other);
+  // The box's bounds in the world are kept for the pass (a road trigger meets
+  // several objects).
   btVector3 smin, smax;
   passBounds(single, smin, smax);
-  if (n == 1) {
-    btVector3 cmin, cmax;
-    passBounds(c, cmin, cmax);
-    if (!TestAabbAgainstAabb2(cmin, cmax, smin, smax)) return true;
-  }
-  const auto* box = static_cast<const btBoxShape*>(other);
-  const btTransform& cw = c.co->getWorldTransform();
   const btTransform& sw = single.co->getWorldTransform();
-  btVector3 lmin, lmax;
-  box->getAabb(cw.inverseTimes(sw), lmin, lmax);  // the box's bounds in the compound's frame
-  const btDbvtVolume boxBounds = btDbvtVolume::FromMM(lmin, lmax);
   if (n == 1) {
-    // A compound of one box (an idle car, a customer): its tree is one leaf,
-    // and the box placed in the world is kept for the pass (boxesOf), so
-    // the pair costs the tests of two boxes.
-    if (!Intersect(tree->m_root->volume, boxBounds)) return true;
+    if (onlyChildApartFrom(c, smin, smax)) return true;
+    // A compound of one box: placed in the world once per pass (boxesOf), so
+    // the pair costs a bounds test and the test of two boxes.
     const std::vector<TriggerBox>* placed = boxesOf(c, boxesA_);
     if (placed && placed->size() == 1) {
       const TriggerBox& x = placed->front();
       if (!TestAabbAgainstAabb2(x.min, x.max, smin, smax)) return true;
       const Obb ox = obbOf(*x.box, x.world), os = obbOf(*box, sw);
-      if (compoundFirst ? obbOverlap(ox, os) : obbOverlap(os, ox)) triggerHits_.emplace_back(x.shape, single.single);
+      // The test is a function of the two boxes alone: the same two boxes
+      // (a pair whose sides both stood still) get the answer they got.
+      ObjRec& k = const_cast<ObjRec&>(c);
+      if (!k.boxMemo) k.boxMemo = std::make_unique<ObjRec::BoxPairMemos>();
+      ObjRec::BoxPairMemos& memos = *k.boxMemo;
+      ObjRec::BoxPairMemo* memo = nullptr;
+      for (ObjRec::BoxPairMemo& m : memos.entries)
+        if (m.other == &single && m.compoundFirst == compoundFirst) memo = &m;
+      bool hit;
+      if (memo && sameRows(ox, memo->mine) && sameRows(os, memo->theirs)) {
+        hit = memo->hit;
+      } else {
+        hit = compoundFirst ? obbOverlap(ox, os) : obbOverlap(os, ox);
+        if (!memo) {
+          memo = &memos.entries[memos.next];
+          memos.next = static_cast<uint8_t>((memos.next + 1) % memos.entries.size());
+          memo->other = &single;
+          memo->compoundFirst = compoundFirst;
+        }
+        rowsOf(ox, memo->mine);
+        rowsOf(os, memo->theirs);
+        memo->hit = hit;
+      }
+      if (hit) triggerHits_.emplace_back(x.shape, single.single);
       return true;
     }
+    btVector3 cmin, cmax;
+    passBounds(c, cmin, cmax);
+    if (!TestAabbAgainstAabb2(cmin, cmax, smin, smax)) return true;
   }
+  // Larger compounds (a truck with its load): the box is turned into the
+  // compound's frame once, the tree of child bounds picks the children near
+  // it, and each is tested where it lies in the compound, with no product
+  // of transforms per child.
+  const btTransform rel = c.co->getWorldTransform().inverseTimes(sw);
+  btVector3 lmin, lmax;
+  box->getAabb(rel, lmin, lmax);
   treeHits_.clear();
   TreeHits hits(treeHits_);
-  tree->collideTVNoStackAlloc(tree->m_root, boxBounds, treeStack_, hits);
+  tree->collideTVNoStackAlloc(tree->m_root, btDbvtVolume::FromMM(lmin, lmax), treeStack_, hits);
   if (treeHits_.empty()) return true;
   std::sort(treeHits_.begin(), treeHits_.end());  // child order, as the placed-boxes test reports
-  const Obb os = obbOf(*box, sw);
+  const Obb os = obbOf(*box, rel);
+  const btVector3 h = box->getHalfExtentsWithMargin();
   for (int i : treeHits_) {
     if (i < 0 || i >= n) continue;
     ShapeRec* rec = c.children[static_cast<size_t>(i)];
     const btCollisionShape* cs = c.compound->getChildShape(i);
+    const btTransform& ct = c.compound->getChildTransform(i);
     if (cs->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
       // Overlapping when the box's nearest point to the centre is closer than the radius.
       const float r = static_cast<const btSphereShape*>(cs)->getRadius();
-      const btVector3 local = sw.invXform(cw * c.compound->getChildTransform(i).getOrigin());
-      const btVector3 h = box->getHalfExtentsWithMargin();
+      const btVector3 local = rel.invXform(ct.getOrigin());
       const btVector3 nearest(clamp(local.x(), -h.x(), h.x()), clamp(local.y(), -h.y(), h.y()),
                               clamp(local.z(), -h.z(), h.z()));
       if ((local - nearest).length2() < r * r) triggerHits_.emplace_back(rec, single.single);
       continue;
     }
-    const auto* child = static_cast<const btBoxShape*>(cs);
-    const TriggerBox x = placedBox(rec, child, cw * c.compound->getChildTransform(i));
-    if (!TestAabbAgainstAabb2(x.min, x.max, smin, smax)) continue;
-    const Obb ox = obbOf(*x.box, x.world);
-    if (compoundFirst ? obbOverlap(ox, os) : obbOverlap(os, ox)) triggerHits_.emplace_back(x.shape, single.single);
+    const Obb ox = obbOf(*static_cast<const btBoxShape*>(cs), ct);
+    if (compoundFirst ? obbOverlap(ox, os) : obbOverlap(os, ox)) triggerHits_.emplace_back(rec, single.single);
   }
   return true;
 }
@@ -2088,12 +2165,42 @@ void notify(SceneObject& obj, ReportType type, Shape& other) {
 }
 }  // namespace
 
+bool PhysicsWorld::Impl::hearsStays(ShapeRec& s) {
+  const SceneObject& o = s.shape->object();
+  // A component added, destroyed, enabled or disabled stamps its object anew.
+  const uint64_t stamp = o.structureStamp();
+  if (s.staysSeen != stamp) {
+    s.staysSeen = stamp;
+    s.hearsStays = false;
+    for (const auto& c : o.components())
+      if (c->type().hasTriggerStay) {
+        s.hearsStays = true;
+        break;
+      }
+  }
+  return s.hearsStays;
+}
+
 void PhysicsWorld::Impl::deliver(const ReportEvent& e) {
   if (!e.a || !e.b) return;
+  const auto pairOf = [&]() -> PairState* {
+    return e.at < pairs_.size() && pairs_[e.at].key == e.key ? &pairs_[e.at] : findPair(e.key);
+  };
   if (e.type != ReportType::Exit) {
-    PairState* p = e.at < pairs_.size() && pairs_[e.at].key == e.key ? &pairs_[e.at] : findPair(e.key);
+    PairState* p = pairOf();
     if (!p) return;  // ended by a callback earlier in this dispatch
     p->delivered = true;
+    if (e.type == ReportType::Stay) {
+      // Most stays reach objects none of whose components listens to them
+      // (the road's triggers, a car's body): those calls would do nothing.
+      // The pair's sides are the event's, in the same order; the second is
+      // asked after the first side's callbacks (they may add a listener).
+      if (hearsStays(*p->a)) notify(e.a->object(), e.type, *e.b);
+      if (!e.a || !e.b) return;
+      p = pairOf();
+      if (!p || hearsStays(*p->b)) notify(e.b->object(), e.type, *e.a);
+      return;
+    }
   }
   notify(e.a->object(), e.type, *e.b);
   if (!e.a || !e.b) return;

@@ -141,6 +141,21 @@ struct ObjRec {
   uint32_t layerBits = 0;
   uint64_t layerIndexBuild = 0;
 
+  // Compounds of one box: the last answers of their trigger pairs with
+  // body-less boxes, each with both boxes as it was worked out from (a
+  // customer waiting in a station's area asks the same every step). Made at
+  // the first such pair: most objects never have one.
+  struct BoxPairMemo {
+    const ObjRec* other = nullptr;
+    btVector3 mine[5], theirs[5];  // centre, axes, half extents
+    bool compoundFirst = false, hit = false;
+  };
+  struct BoxPairMemos {
+    std::array<BoxPairMemo, 4> entries{};
+    uint8_t next = 0;  // the entry a new pair takes
+  };
+  std::unique_ptr<BoxPairMemos> boxMemo;
+
   bool isCompound() const { return kind == Kind::BodySolids || kind == Kind::BodyTriggers; }
   // A kinematic body's solids or any body's triggers: Bullet moves neither,
   // so their bounds change only in the sync, which hands the broadphase a
@@ -193,6 +208,11 @@ struct ShapeRec {
   float reach = 0;                 // bounding radius of the geometry
   std::unique_ptr<ObjRec> single;  // own object when body-less or a mover
   std::unique_ptr<btConvexShape> bt;
+  // Whether the shape's object holds a component that overrides
+  // onTriggerStay, as of the object's structure stamp staysSeen (0: not yet
+  // looked at): a stay report goes only to the sides that may hear it.
+  uint64_t staysSeen = 0;
+  bool hearsStays = true;
 };
 
 struct BodyRec {
@@ -423,6 +443,8 @@ struct PhysicsWorld::Impl {
   void queue(ReportType t, const PairState& p, size_t at = SIZE_MAX);
   void flushEvents();
   void deliver(const ReportEvent& e);
+  // Whether a stay report to s's object can reach a component (see ShapeRec::hearsStays).
+  static bool hearsStays(ShapeRec& s);
   PairState* findPair(uint64_t key);
   float dragToDamping(float drag) const;
 

@@ -41,6 +41,44 @@ ProbeAnswer sphereMeetsConvex(const btCollisionShape& shape, const btTransform& 
   }
 }
 
+ProbeAnswer sphereMeetsConvexClearly(const btCollisionShape& shape, const btVector3& local, btScalar radius,
+                                     btScalar tolerance) {
+  const btVector3& scaling = shape.getLocalScaling();
+  if (scaling.x() != 1 || scaling.y() != 1 || scaling.z() != 1) return ProbeAnswer::Unknown;
+  btVector3 nearest(0, 0, 0);
+  btScalar reach = radius;
+  switch (shape.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      const auto& box = static_cast<const btBoxShape&>(shape);
+      const btVector3& inner = box.getHalfExtentsWithoutMargin();
+      nearest = btVector3(std::clamp(local.x(), -inner.x(), inner.x()), std::clamp(local.y(), -inner.y(), inner.y()),
+                          std::clamp(local.z(), -inner.z(), inner.z()));
+      reach += box.getMargin();
+      break;
+    }
+    case SPHERE_SHAPE_PROXYTYPE:
+      reach += static_cast<const btSphereShape&>(shape).getRadius();
+      break;
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+      const int up = capsule.getUpAxis();
+      const btScalar half = capsule.getHalfHeight();
+      nearest[up] = std::clamp(local[up], -half, half);
+      reach += capsule.getRadius();
+      break;
+    }
+    default:
+      return ProbeAnswer::Unknown;
+  }
+  // The nearest point moves no more than the centre does, so an error of
+  // `tolerance` in the centre moves the distance by no more than that.
+  const btScalar d2 = (local - nearest).length2();
+  const btScalar out = reach + tolerance, in = reach - tolerance;
+  if (d2 > out * out) return ProbeAnswer::Apart;
+  if (in > 0 && d2 < in * in) return ProbeAnswer::Overlaps;
+  return ProbeAnswer::Unknown;
+}
+
 namespace {
 bool unscaled(const btCollisionShape& shape) {
   const btVector3& s = shape.getLocalScaling();

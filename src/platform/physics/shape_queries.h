@@ -23,6 +23,15 @@ enum class ProbeAnswer : unsigned char { Apart, Overlaps, Unknown };
 ProbeAnswer sphereMeetsConvex(const btCollisionShape& shape, const btTransform& world, const btVector3& centre,
                               btScalar radius);
 
+// The same test from the probe's centre in the shape's own frame (`local`),
+// which a caller may have found with other roundings than the world test's:
+// an answer only when the sphere clears the shape's surface, or reaches into
+// it, by more than `tolerance` (the most the two roundings can differ);
+// Unknown otherwise, and for the kinds sphereMeetsConvex leaves to Bullet.
+// The caller asks sphereMeetsConvex then, so both give the same answers.
+ProbeAnswer sphereMeetsConvexClearly(const btCollisionShape& shape, const btVector3& local, btScalar radius,
+                                     btScalar tolerance);
+
 // Whether a box or a sphere that slides (its basis kept) from `from` by
 // `move` stays farther than `gap` from a box placed at `boxWorld` all the
 // way, by the separating axes of the two over the slide's time. The shapes

@@ -101,6 +101,7 @@ void MeshDrawList::watchChain(const Node& node) {
   for (size_t i = 0; i < n; ++i)
     if (state_[i].hotAt == kCold) watchChain(*kept_[i].node);
   watchedSeen_ = Node::watchedChanges();
+  watchedChecked_ = watched_.size();
 }
 
 void MeshDrawList::runHot(std::vector<RenderItem>& items, uint64_t now) {
@@ -136,7 +137,10 @@ void MeshDrawList::runHot(std::vector<RenderItem>& items, uint64_t now) {
 [[gnu::flatten]] void MeshDrawList::build() {
   std::vector<RenderItem>& items = beginBuild();
   const uint64_t now = Node::lastChangeStamp();
-  if (Node::watchedChanges() != watchedSeen_) checkCold();
+  // A check also drops the handles of watched nodes gone since the last one
+  // (scenes unloaded while nothing watched moved): at the latest once the
+  // list has doubled since.
+  if (Node::watchedChanges() != watchedSeen_ || watched_.size() > 2 * watchedChecked_ + 256) checkCold();
   runHot(items, now);
 }
 

@@ -140,6 +140,8 @@ class MeshDrawList {
   // Renderers the builds visit, and those left out until a watched node moves.
   size_t hotCount() const { return hot_.size(); }
   size_t coldCount() const { return kept_.size() - hot_.size(); }
+  // Nodes this list set watched and has not cleared yet (gone ones included).
+  size_t watchedNodeCount() const { return watched_.size(); }
   // Builds an item must come out unchanged before its renderer goes cold.
   static constexpr uint8_t kQuietBuilds = 30;
   template <class Fn>
@@ -216,6 +218,7 @@ class MeshDrawList {
   // node may be gone by the time the bits are cleared.
   std::vector<Handle<SceneObject>> watched_;
   uint64_t watchedSeen_ = 0;       // Node::watchedChanges() when last checked
+  size_t watchedChecked_ = 0;      // watched_.size() after the last check
   std::vector<KeptShape> shapes_;  // beside kept_
   std::vector<RenderItem>* published_;
   std::vector<RenderItem> working_;

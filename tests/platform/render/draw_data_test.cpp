@@ -542,6 +542,13 @@ TEST_F(DrawDataTest, ColdRenderersShowEveryChangeThatReachesThem) {
          engine.frame(1.0f / 60);
          moveBy(*w.loose, {0, 3, 0});
        }},
+      {"re-parented away, then its old parent destroyed and its new one moved",
+       [&](World& w) {
+         w.child->node().setParent(&w.other->node(), true);
+         scene().destroy(*w.parent);
+         engine.frame(1.0f / 60);
+         moveBy(*w.other, {1, 0, 1});
+       }},
       {"its mesh changed", [](World& w) { w.onChild->setMesh(MeshKind::Capsule); }},
       {"its colour changed",
        [](World& w) {
@@ -588,6 +595,26 @@ TEST_F(DrawDataTest, ColdRenderersShowEveryChangeThatReachesThem) {
     }
     EXPECT_EQ(list.coldCount(), list.size()) << "nothing moved for a while, so everything went cold again";
   }
+}
+
+// Scenes come and go while nothing watched moves: the nodes of unloaded
+// scenes must not pile up in the list of watched ones.
+TEST_F(DrawDataTest, WatchedNodesOfUnloadedScenesDoNotPileUp) {
+  const MeshDrawList& list = engine.drawRegistry().meshes;
+  for (int round = 0; round < 20; ++round) {
+    engine.setActiveScene(std::make_unique<Scene>(engine, "still" + std::to_string(round), 0));
+    for (int i = 0; i < 50; ++i) {
+      SceneObject& holder = make("holder", {static_cast<float>(i), 0, 0});
+      make("part", {0, 1, 0}, &holder).addComponent<MeshRenderer>();
+    }
+    for (int f = 0; f <= MeshDrawList::kQuietBuilds + 1; ++f) engine.frame(1.0f / 60);
+    ASSERT_EQ(list.coldCount(), 50u);
+  }
+  // Each scene watches 100 nodes; twenty would be 2000.
+  EXPECT_LT(list.watchedNodeCount(), 700u);
+  const std::vector<RenderItem> want = freshItems(engine);
+  engine.frame(1.0f / 60);
+  EXPECT_TRUE(sameItems(engine.renderList().items, want));
 }
 
 TEST_F(DrawDataTest, CanvasesAreDrawnInSortOrderThenCreationOrder) {

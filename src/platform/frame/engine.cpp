@@ -117,7 +117,8 @@ void Engine::frame(float dt) {
     renderList_.camera = cameras_->view();
     // The mesh items are kept from frame to frame beside their renderers:
     // only those that changed, or whose node or a node above moved, are
-    // worked out again (MeshDrawList::build).
+    // worked out again, and those that stood still for a while are not even
+    // visited until a node they hang from moves (MeshDrawList::build).
     draw_->meshes.build();
     draw_->particles.forEach([&](ParticleEmitter& p) { p.appendDrawData(renderList_); });
     // Labels are written over last frame's in place: most frames draw the

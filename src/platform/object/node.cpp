@@ -16,6 +16,8 @@ struct PosePool {
   size_t size = 1;
   size_t capacity = 0;
 };
+// Slots fit the node's 31-bit field (the pool never comes near).
+constexpr uint32_t kSlotMask = 0x7fffffffu;
 PosePool& posePool() {
   static PosePool* pool = new PosePool;
   return *pool;
@@ -57,7 +59,7 @@ const Node::WorldPose& Node::refreshPose() const {
   if (!poseSlot_) {
     PosePool& pool = posePool();
     if (!pool.free.empty()) {
-      poseSlot_ = pool.free.back();
+      poseSlot_ = pool.free.back() & kSlotMask;
       pool.free.pop_back();
     } else {
       if (pool.size >= pool.capacity) {
@@ -69,7 +71,7 @@ const Node::WorldPose& Node::refreshPose() const {
         poseData_ = data;
         pool.capacity = grown;
       }
-      poseSlot_ = static_cast<uint32_t>(pool.size++);
+      poseSlot_ = static_cast<uint32_t>(pool.size++) & kSlotMask;
     }
   }
   // The parent's first: making it may move the pool.

@@ -178,6 +178,14 @@ class alignas(32) Node {
   static uint64_t lastChangeStamp() { return lastStamp_; }
   // Where the stamp is kept, for loops that fetch it a few items ahead.
   const uint64_t* changeStampAddress() const { return &stamp_; }
+  // Whether a drawing item kept off the per-frame draw list depends on this
+  // node (MeshDrawList's cold renderers): every pose change of a watched
+  // node counts in watchedChanges(), so the list learns of it by comparing
+  // one number instead of looking at the nodes. (A count, not a flag: each
+  // engine's list compares with the count it last saw.)
+  bool coldWatched() const { return coldWatched_; }
+  void setColdWatched(bool watched) const { coldWatched_ = watched; }
+  static uint64_t watchedChanges() { return watchedChanges_; }
   // Counts nodes destroyed while tweens still targeted them: a tween runner
   // that keeps its targets' node pointers checks them again when it rises.
   static uint64_t tweenedNodesGone() { return tweenedGone_; }
@@ -239,11 +247,16 @@ class alignas(32) Node {
     std::memcpy(&bits, &v, sizeof bits);
     return bits;
   }
-  void touch() { stamp_ = ++lastStamp_; }
+  void touch() {
+    stamp_ = ++lastStamp_;
+    if (coldWatched_) [[unlikely]]
+      ++watchedChanges_;
+  }
 
   // One thread runs the engine; the counters are never shared across threads.
   static inline uint64_t lastStamp_ = 0;
   static inline uint64_t tweenedGone_ = 0;
+  static inline uint64_t watchedChanges_ = 0;
   // Kept world poses by slot (slot 0 unused); the pool lives as long as the
   // process, so nodes destroyed late still find it.
   static inline WorldPose* poseData_ = nullptr;
@@ -254,8 +267,10 @@ class alignas(32) Node {
   Node* parent_ = nullptr;
   uint64_t stamp_ = ++lastStamp_;
   Vec3 pos_;
-  // The kept world pose's place in the pool (0: none yet).
-  mutable uint32_t poseSlot_ = 0;
+  // The kept world pose's place in the pool (0: none yet), and the watch bit
+  // that touch() reads from the line it writes anyway.
+  mutable uint32_t poseSlot_ : 31 = 0;
+  mutable uint32_t coldWatched_ : 1 = 0;
   // Second 32 bytes: the rest of the local placement, whole.
   Quat rot_;
   Vec3 scale_ = Vec3::one();

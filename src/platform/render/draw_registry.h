@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/object/handle.h"
@@ -74,9 +75,18 @@ struct KeptShape {
 };
 
 // The mesh renderers, each with its drawing item beside it at the same
-// index. An item keeps what its renderer last gave it (world matrix, mesh,
-// colour), so renderers that did not change cost no matrix and no copy;
-// removing one moves the last renderer and its item into the gap together.
+// index.
+//
+// Most renderers never move after their scene is loaded. A renderer whose
+// item came out unchanged for kQuietBuilds builds in a row goes cold: builds
+// no longer visit it, and its node and every node above it are watched (a
+// bit on the node that a pose change raises a notice from). A build that
+// finds the notice raised checks every cold renderer once, takes those that
+// changed back into the hot list, and watches afresh the chains of those
+// that stay. Renderers whose own values change are hot again at once. Cold
+// or hot, an item keeps its place: the list's order is the renderers'. An item keeps what its renderer last gave it
+// (world matrix, mesh, colour), so renderers that did not change cost no matrix and no copy; removing one moves the
+// last renderer and its item into the gap together.
 //
 // The items are the render list's own vector from one build to the next. The
 // list must still show the last build while renderers come and go until the
@@ -94,6 +104,8 @@ class MeshDrawList {
     detached().emplace_back();
     kept_.push_back({&node, 0});  // nothing kept yet
     shapes_.emplace_back();
+    state_.push_back({kCold, 0});
+    makeHot(kept_.size() - 1);
   }
   void remove(long& slot) {
     if (slot < 0) return;
@@ -105,6 +117,13 @@ class MeshDrawList {
     kept_.pop_back();
     shapes_[i] = shapes_.back();
     shapes_.pop_back();
+    // Its watched chain (if cold) stays watched until the next check: a
+    // notice from it costs one check, a missed one would cost a wrong item.
+    dropHot(i);
+    const size_t last = state_.size() - 1;
+    state_[i] = state_[last];
+    if (state_[i].hotAt != kCold) hot_[state_[i].hotAt] = static_cast<uint32_t>(i);
+    state_.pop_back();
     renderers_.remove(slot);
   }
   // Brings every item up to date for this frame's drawing data (nothing may
@@ -113,7 +132,18 @@ class MeshDrawList {
   // The renderer at `slot` changed its mesh, size, centre or colour: its
   // item is worked out afresh by the next build (the list shown until then
   // stays as it was built).
-  void changed(long slot) { kept_[static_cast<size_t>(slot)].stamp = 0; }
+  void changed(long slot) {
+    const size_t i = static_cast<size_t>(slot);
+    kept_[i].stamp = 0;
+    makeHot(i);
+  }
+  // Renderers the builds visit, and those left out until a watched node moves.
+  size_t hotCount() const { return hot_.size(); }
+  size_t coldCount() const { return kept_.size() - hot_.size(); }
+  // Nodes this list set watched and has not cleared yet (gone ones included).
+  size_t watchedNodeCount() const { return watched_.size(); }
+  // Builds an item must come out unchanged before its renderer goes cold.
+  static constexpr uint8_t kQuietBuilds = 30;
   template <class Fn>
   void forEach(Fn&& fn) const {
     renderers_.forEach(fn);
@@ -132,7 +162,31 @@ class MeshDrawList {
     Mat4 world;
     bool worldIsPlacement = true;  // world.isAffine()
   };
-  void refresh(size_t i, std::vector<RenderItem>& items, ParentSeen& seen, uint64_t now);
+  // Brings item i up to date; true when it had to be worked out again.
+  bool refresh(size_t i, std::vector<RenderItem>& items, ParentSeen& seen, uint64_t now);
+  // Whether item i is still right (nothing on its chain is newer).
+  bool current(size_t i, ParentSeen& seen) const;
+  void makeHot(size_t i) {
+    if (state_[i].hotAt != kCold) return;
+    state_[i] = {static_cast<uint32_t>(hot_.size()), 0};
+    hot_.push_back(static_cast<uint32_t>(i));
+  }
+  // Takes renderer i out of the hot list (it stays where it is otherwise).
+  void dropHot(size_t i) {
+    const uint32_t at = state_[i].hotAt;
+    if (at == kCold) return;
+    hot_[at] = hot_.back();
+    state_[hot_[at]].hotAt = at;
+    hot_.pop_back();
+    state_[i].hotAt = kCold;
+  }
+  // Marks the node and the nodes above it watched, up to the first one
+  // already watched (whose chain was marked with it).
+  void watchChain(const Node& node);
+  // A watched node moved: every cold renderer is checked, the changed ones
+  // go hot, and the chains of the rest are watched afresh.
+  void checkCold();
+  void runHot(std::vector<RenderItem>& items, uint64_t now);
   // The published items become the kept ones again, one per renderer in
   // this list's order, ready to be brought up to date.
   std::vector<RenderItem>& beginBuild() {
@@ -149,8 +203,22 @@ class MeshDrawList {
     }
     return working_;
   }
+  static constexpr uint32_t kCold = UINT32_MAX;
+  // Beside kept_: the place in hot_ (kCold when cold) and the builds in a
+  // row the item came out unchanged while hot.
+  struct Heat {
+    uint32_t hotAt;
+    uint8_t quiet;
+  };
   DrawList<MeshRenderer> renderers_;
-  std::vector<KeptDraw> kept_;     // beside renderers_ and the items
+  std::vector<KeptDraw> kept_;  // beside renderers_ and the items
+  std::vector<Heat> state_;     // beside kept_
+  std::vector<uint32_t> hot_;   // the indices the builds visit, in no order
+  // The objects of the nodes whose watch bit this list set: handles, as a
+  // node may be gone by the time the bits are cleared.
+  std::vector<Handle<SceneObject>> watched_;
+  uint64_t watchedSeen_ = 0;       // Node::watchedChanges() when last checked
+  size_t watchedChecked_ = 0;      // watched_.size() after the last check
   std::vector<KeptShape> shapes_;  // beside kept_
   std::vector<RenderItem>* published_;
   std::vector<RenderItem> working_;

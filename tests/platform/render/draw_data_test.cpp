@@ -478,6 +478,145 @@ TEST_F(DrawDataTest, TheListKeepsTheLastFrameWhileRenderersComeAndGo) {
   EXPECT_TRUE(sameItems(engine.renderList().items, want));
 }
 
+// Renderers whose items stay the same go cold (no longer visited); every
+// change that reaches one must still show in the next frame, bit for bit.
+// Each case starts from a scene where everything has gone cold.
+TEST_F(DrawDataTest, ColdRenderersShowEveryChangeThatReachesThem) {
+  struct World {
+    SceneObject *root, *parent, *child, *other, *loose;
+    MeshRenderer *onChild, *onParent, *onOther, *onLoose;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(World&)> change;
+  };
+  auto moveBy = [](SceneObject& o, Vec3 d) { o.node().setLocalPosition(o.node().localPosition() + d); };
+  const std::vector<Case> cases = {
+      {"the root above a cold renderer moves",
+       [&](World& w) {
+         moveBy(*w.root, {1, 0, 0});
+       }},
+      {"its parent turns",
+       [](World& w) {
+         w.parent->node().setLocalRotation(Quat::euler({0, 25, 0}));
+       }},
+      {"its own node is scaled",
+       [](World& w) {
+         w.child->node().setLocalScale({2, 1, 1});
+       }},
+      {"a node placed in world space under a parent",
+       [](World& w) {
+         w.child->node().setPosition({3, 4, 5});
+       }},
+      {"re-parented under another object, which then moves",
+       [&](World& w) {
+         w.child->node().setParent(&w.other->node(), false);
+         moveBy(*w.other, {0, 2, 0});
+       }},
+      {"re-parented keeping its world placement, then the old parent moves",
+       [&](World& w) {
+         w.child->node().setParent(&w.other->node(), true);
+         moveBy(*w.parent, {0, 0, 3});
+       }},
+      {"switched off, then its parent moves",
+       [&](World& w) {
+         w.onChild->setEnabled(false);
+         moveBy(*w.parent, {1, 1, 1});
+       }},
+      {"its object hidden and shown again after its root moved",
+       [&](World& w) {
+         w.child->setActive(false);
+         moveBy(*w.root, {0, 1, 0});
+         w.child->setActive(true);
+       }},
+      {"destroyed, then its parent moves",
+       [&](World& w) {
+         scene().destroy(*w.child);
+         engine.frame(1.0f / 60);
+         moveBy(*w.parent, {2, 0, 0});
+       }},
+      {"another destroyed while the last renderer is hot: that one takes its place, then moves",
+       [&](World& w) {
+         w.onLoose->setColor(Color{0.9f, 0.1f, 0.1f, 1});
+         scene().destroy(*w.child);
+         engine.frame(1.0f / 60);
+         moveBy(*w.loose, {0, 3, 0});
+       }},
+      {"re-parented away, then its old parent destroyed and its new one moved",
+       [&](World& w) {
+         w.child->node().setParent(&w.other->node(), true);
+         scene().destroy(*w.parent);
+         engine.frame(1.0f / 60);
+         moveBy(*w.other, {1, 0, 1});
+       }},
+      {"its mesh changed", [](World& w) { w.onChild->setMesh(MeshKind::Capsule); }},
+      {"its colour changed",
+       [](World& w) {
+         w.onParent->setColor(Color{0.2f, 0.3f, 0.4f, 1});
+       }},
+      {"its size and centre changed",
+       [](World& w) {
+         w.onOther->setSize({3, 2, 1});
+         w.onOther->setCentre({0, 1, 0});
+       }},
+      {"a renderer added under a cold parent, whose root then moves",
+       [&](World& w) {
+         make("late", {0, 0, 2}, w.child).addComponent<MeshRenderer>();
+         moveBy(*w.root, {4, 0, 0});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine.setActiveScene(std::make_unique<Scene>(engine, "cold", 0));
+    World w{};
+    w.root = &make("root", {1, 2, 3});
+    w.parent = &make("parent", {0, 1, 0}, w.root);
+    w.parent->node().setLocalScale({1, 2, 0.5f});
+    w.child = &make("child", {1, 0, 0}, w.parent);
+    w.other = &make("other", {-3, 0, 0});
+    w.loose = &make("loose", {0, 0, 9});
+    w.onChild = &w.child->addComponent<MeshRenderer>();
+    w.onParent = &w.parent->addComponent<MeshRenderer>();
+    w.onOther = &w.other->addComponent<MeshRenderer>();
+    w.onLoose = &w.loose->addComponent<MeshRenderer>();
+    w.onChild->setSize({0.5f, 0.5f, 2});
+    MeshDrawList& list = engine.drawRegistry().meshes;
+    for (int f = 0; f <= MeshDrawList::kQuietBuilds; ++f) engine.frame(1.0f / 60);
+    ASSERT_EQ(list.coldCount(), 4u) << "every renderer stood still long enough to go cold";
+    c.change(w);
+    // The change's frame and the frames after it, until the woken renderers
+    // went cold again; then the root moves once more, waking them again.
+    const int again = MeshDrawList::kQuietBuilds + 2;
+    for (int f = 0; f < 2 * again + 4; ++f) {
+      if (f == again) moveBy(*w.root, {0, 0, -1});
+      const std::vector<RenderItem> want = freshItems(engine);
+      engine.frame(1.0f / 60);
+      ASSERT_TRUE(sameItems(engine.renderList().items, want)) << "frame " << f << " after the change";
+    }
+    EXPECT_EQ(list.coldCount(), list.size()) << "nothing moved for a while, so everything went cold again";
+  }
+}
+
+// Scenes come and go while nothing watched moves: the nodes of unloaded
+// scenes must not pile up in the list of watched ones.
+TEST_F(DrawDataTest, WatchedNodesOfUnloadedScenesDoNotPileUp) {
+  const MeshDrawList& list = engine.drawRegistry().meshes;
+  for (int round = 0; round < 20; ++round) {
+    engine.setActiveScene(std::make_unique<Scene>(engine, "still" + std::to_string(round), 0));
+    for (int i = 0; i < 50; ++i) {
+      SceneObject& holder = make("holder", {static_cast<float>(i), 0, 0});
+      make("part", {0, 1, 0}, &holder).addComponent<MeshRenderer>();
+    }
+    for (int f = 0; f <= MeshDrawList::kQuietBuilds + 1; ++f) engine.frame(1.0f / 60);
+    ASSERT_EQ(list.coldCount(), 50u);
+  }
+  // Each scene watches 100 nodes; twenty would be 2000.
+  EXPECT_LT(list.watchedNodeCount(), 700u);
+  const std::vector<RenderItem> want = freshItems(engine);
+  engine.frame(1.0f / 60);
+  EXPECT_TRUE(sameItems(engine.renderList().items, want));
+}
+
 TEST_F(DrawDataTest, CanvasesAreDrawnInSortOrderThenCreationOrder) {
   auto canvas = [&](const std::string& name, int order, const std::string& label) -> SceneObject& {
     SceneObject& c = make(name, {540, 960, 0});

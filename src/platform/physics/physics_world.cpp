@@ -17,6 +17,7 @@
 #include "platform/object/scene_object.h"
 #include "platform/physics/bit_compare.h"
 #include "platform/physics/box_shape.h"
+#include "platform/physics/key_order.h"
 #include "platform/physics/physics_body.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/physics_world_impl.h"
@@ -916,7 +917,11 @@ void PhysicsWorld::Impl::setBounds(ObjRec& o) {
   }
   // The bounds Bullet's own update would set.
   btVector3 lo, hi;
-  o.co->getCollisionShape()->getAabb(o.co->getWorldTransform(), lo, hi);
+  const btCollisionShape* shape = o.co->getCollisionShape();
+  if (shape == o.compound.get())
+    o.compound->placedBounds(o.co->getWorldTransform(), lo, hi);
+  else
+    shape->getAabb(o.co->getWorldTransform(), lo, hi);
   const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
   lo -= threshold;
   hi += threshold;
@@ -1915,9 +1920,12 @@ void PhysicsWorld::Impl::sweepFastMovers() {
     if (!b.kinematic || !b.prevValid) continue;
     const float d = distance(b.pos, b.prevPos);
     if (d > kMaxSweep) continue;
-    const float bound = d + angleBetween(b.prevRot, b.rot) * kDegToRad * b.reach;
-    if (bound <= b.minExtent + thin) continue;  // nothing can be skipped over
     const bool turned = !(b.prevRot == b.rot);
+    // Without a turn every child moved by d, and the loop below skips each
+    // child that d cannot carry past (no child is thinner than the body's
+    // thinnest): the angle, which rounding keeps from being 0, is not needed.
+    const float bound = turned ? d + angleBetween(b.prevRot, b.rot) * kDegToRad * b.reach : d;
+    if (bound <= b.minExtent + thin) continue;  // nothing can be skipped over
     const btTransform from = toBt(b.prevPos, b.prevRot), to = toBt(b.pos, b.rot);
     // The body's swept shapes share one search of the broadphase.
     sweepJobs_.clear();
@@ -1995,7 +2003,7 @@ void PhysicsWorld::Impl::gatherPairs() {
   for (auto& [a, b] : triggerHits_) addPair(a, b, true);
   triggerHits_.clear();
   for (auto& [a, b] : swept_) addPair(a, b, true);
-  std::sort(cur_.begin(), cur_.end(), [](const PairState& x, const PairState& y) { return x.key < y.key; });
+  physics_order::sortByKey(cur_);
   cur_.erase(
       std::unique(cur_.begin(), cur_.end(), [](const PairState& x, const PairState& y) { return x.key == y.key; }),
       cur_.end());

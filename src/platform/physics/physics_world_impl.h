@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/object/handle.h"
+#include "platform/physics/compound_bounds.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/shape.h"
 
@@ -86,6 +87,10 @@ class BodyCompound : public btCompoundShape {
     }
     m_localAabbMin = tree->m_root->volume.Mins();
     m_localAabbMax = tree->m_root->volume.Maxs();
+  }
+  // getAabb's bounds at pose t, the same bits, without the virtual calls.
+  void placedBounds(const btTransform& t, btVector3& lo, btVector3& hi) const {
+    placeCompoundBounds(m_localAabbMin, m_localAabbMax, m_collisionMargin, m_children.size() == 0, t, lo, hi);
   }
 };
 

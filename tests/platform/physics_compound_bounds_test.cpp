@@ -1,9 +1,8 @@
 // The sync places the bounds of moving compounds itself instead of asking
 // Bullet's compound: they must be Bullet's to the bit (the broadphase box and
 // so the pairs Bullet keeps follow from them), for any pose and any children.
-#include <gtest/gtest.h>
-
 #include <btBulletCollisionCommon.h>
+#include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
@@ -55,8 +54,9 @@ TEST(PhysicsCompoundBounds, PlacedBoundsAreBulletsToTheBit) {
     }
     for (int k = 0; k < 500; ++k) {
       // Turned every way, and unturned (the trucks and cars of a level mostly drive straight).
-      const btQuaternion q = k % 4 == 0 ? btQuaternion::getIdentity()
-                                        : btQuaternion(btVector3(unit(rng), unit(rng) + 1.5f, unit(rng)), unit(rng) * 3);
+      const btQuaternion q = k % 4 == 0
+                                 ? btQuaternion::getIdentity()
+                                 : btQuaternion(btVector3(unit(rng), unit(rng) + 1.5f, unit(rng)), unit(rng) * 3);
       const btTransform t(q, btVector3(pos(rng), pos(rng) / 10, pos(rng)));
       btVector3 lo, hi, wantLo, wantHi;
       compound.placed(t, lo, hi);

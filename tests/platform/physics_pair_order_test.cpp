@@ -1,6 +1,7 @@
 // The step's pairs are put in key order by an insertion sort when they are
-// nearly in order and by std::sort otherwise: every kind of input must come
-// out ordered, with its entries kept.
+// nearly in order either way (turned round first when they run downwards)
+// and by std::sort otherwise: every kind of input must come out ordered,
+// with its entries kept.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,12 +30,15 @@ TEST(PhysicsPairOrder, EveryInputComesOutInKeyOrderWithItsEntries) {
     const char* name;
     std::vector<uint64_t> keys;
   };
-  std::vector<uint64_t> many, reversed, fewOut;
+  std::vector<uint64_t> many, reversed, fewOut, downFewOut;
   for (uint64_t i = 0; i < 100; ++i) many.push_back((i * 37) % 101);
   for (uint64_t i = 0; i < 40; ++i) reversed.push_back(40 - i);
   for (uint64_t i = 0; i < 60; ++i) fewOut.push_back(i);
   std::swap(fewOut[3], fewOut[50]);  // one far back, one far ahead
   std::swap(fewOut[20], fewOut[21]);
+  for (uint64_t i = 0; i < 56; ++i) downFewOut.push_back(200 - 3 * i);
+  std::swap(downFewOut[0], downFewOut[40]);
+  downFewOut[10] = downFewOut[11];  // an equal pair too
   const Case cases[] = {
       {"empty", {}},
       {"one", {5}},
@@ -45,6 +49,8 @@ TEST(PhysicsPairOrder, EveryInputComesOutInKeyOrderWithItsEntries) {
       {"neighbours swapped", {1, 3, 2, 4, 6, 5, 7}},
       {"a few far out of place", fewOut},
       {"reversed", reversed},
+      {"downwards with a few out of place", downFewOut},
+      {"downwards with equal keys", {9, 9, 7, 7, 7, 3}},
       {"scattered", many},
       {"high keys", {(5ull << 32) | 2, (1ull << 32) | 9, (5ull << 32) | 1, 3}},
   };

@@ -40,9 +40,13 @@ constexpr float kFriction = 0.6f;
 // further ahead than kLooseReach. A larger box is re-filed less often but
 // keeps more pairs whose near tests cost every step; these balance the two
 // on the delivery levels and on a full idle map.
+// The steps ahead set the room of slow movers (the idle game's cars and
+// customers); the reach caps it for fast ones, such as the delivery levels'
+// traffic, whose re-filing (a move between Bullet's two trees and back, and
+// a search of both) costs far more than the few pairs a longer box keeps.
 constexpr btScalar kLooseMargin = 0.02f;
 constexpr btScalar kLooseSteps = 8;
-constexpr btScalar kLooseReach = 2.0f;
+constexpr btScalar kLooseReach = 4.0f;
 
 ObjRec* recOf(const btCollisionObject* co) {
   return co ? static_cast<ObjRec*>(co->getUserPointer()) : nullptr;
@@ -388,6 +392,9 @@ const char* propsBytes(const PhysicsBody& pb) {
 }  // namespace
 
 void PhysicsWorld::Impl::applyBodyProps(BodyRec& b, bool force) {
+  // Every call on a body (velocity, forces, impulses) comes through here
+  // before it writes to the Bullet body.
+  b.noteWrite();
   PhysicsBody& pb = *b.body;
   // Every sync asks each body: most never change their fields.
   const char* props = propsBytes(pb);
@@ -474,7 +481,8 @@ void PhysicsWorld::Impl::setGravity(Vec3 g) {
 
 void PhysicsWorld::Impl::addToWorld(ObjRec& o) {
   if (o.inWorld || !o.co) return;
-  o.looseValid = o.centreValid = false;  // the new proxy holds the object's own bounds
+  if (o.kind == ObjRec::Kind::BodySolids) o.body->noteWrite();  // Bullet's step saves its velocities now
+  o.looseValid = o.centreValid = false;                         // the new proxy holds the object's own bounds
   if (o.kind == ObjRec::Kind::BodySolids)
     world->addRigidBody(static_cast<btRigidBody*>(o.co), -1, -1);
   else
@@ -496,6 +504,7 @@ void PhysicsWorld::Impl::placeSolids(BodyRec& b) {
 
 void PhysicsWorld::Impl::removeFromWorld(ObjRec& o) {
   if (!o.inWorld) return;
+  if (o.kind == ObjRec::Kind::BodySolids) o.body->noteWrite();  // as Bullet's step left it
   world->removeCollisionObject(o.co);
   o.inWorld = false;
   layerIndexDirty_ = true;
@@ -993,6 +1002,7 @@ void PhysicsWorld::Impl::syncBody(BodyRec& b, bool stepping) {
   b.scale = w.s;
   if (b.poseValid && w.p == b.pos && w.q == b.rot) return;
   btTransform t = toBt(w.p, w.q);
+  b.noteWrite();
   b.rb->setWorldTransform(t);
   if (!b.kinematic) {  // moved by code: a teleport that keeps the velocity
     b.rb->setInterpolationWorldTransform(t);
@@ -1702,6 +1712,10 @@ namespace {
 }  // namespace
 
 void saveKinematic(BodyRec& b, btScalar dt) {
+  // Outside Bullet's world nothing but the calls that note a write changes
+  // the body: untouched since a still save, the save would find it the same.
+  if (b.stillSaved && b.stillWrites == b.writes && !b.solids.inWorld && physics_bits::bitsDiff(dt, b.stillDt) == 0)
+    return;
   btRigidBody& rb = *b.rb;
   const btTransform& now = rb.getWorldTransform();
   // Bullet's save sets the velocities from the kept pose to the pose now and
@@ -1711,8 +1725,10 @@ void saveKinematic(BodyRec& b, btScalar dt) {
       (bitsDiff(now, b.stillPose) | bitsDiff(rb.getInterpolationWorldTransform(), b.stillPose) |
        bitsDiff(rb.getLinearVelocity(), b.stillLin) | bitsDiff(rb.getAngularVelocity(), b.stillAng) |
        bitsDiff(rb.getInterpolationLinearVelocity(), b.stillLin) |
-       bitsDiff(rb.getInterpolationAngularVelocity(), b.stillAng)) == 0)
+       bitsDiff(rb.getInterpolationAngularVelocity(), b.stillAng)) == 0) {
+    b.stillWrites = b.writes;  // what was written since left it as it was
     return;
+  }
   const btTransform& kept = rb.getInterpolationWorldTransform();
   const bool still = bitsDiff(kept, now) == 0;
   if (dt != 0 && !rb.getMotionState() && b.turnSaved && physics_bits::bitsDiff(dt, b.turnDt) == 0 &&
@@ -1738,6 +1754,7 @@ void saveKinematic(BodyRec& b, btScalar dt) {
   }
   b.stillSaved = still;
   if (!still) return;
+  b.stillWrites = b.writes;
   b.stillPose = now;
   b.stillDt = dt;
   b.stillLin = rb.getLinearVelocity();
@@ -1918,6 +1935,7 @@ void PhysicsWorld::Impl::sweepFastMovers() {
   for (auto& bp : bodies_) {
     BodyRec& b = *bp;
     if (!b.kinematic || !b.prevValid) continue;
+    if (b.pos == b.prevPos && b.rot == b.prevRot) continue;  // stood still: d is 0
     const float d = distance(b.pos, b.prevPos);
     if (d > kMaxSweep) continue;
     const bool turned = !(b.prevRot == b.rot);

@@ -236,6 +236,15 @@ struct BodyRec {
   btVector3 stillLin, stillAng;
   btScalar stillDt = 0;
   bool stillSaved = false;
+  // Counts what may have changed the Bullet body's poses or velocities from
+  // outside the velocity save (a sync that moved it, its fields pushed, any
+  // call on it, its solids entering or leaving Bullet's world): a body
+  // outside the world whose count is still that of its last still save
+  // needs no comparing (see saveKinematic). Bullet's own step touches only
+  // bodies in its world.
+  uint64_t writes = 0;
+  uint64_t stillWrites = 0;
+  void noteWrite() { ++writes; }
   // The last save that Bullet worked out: the rotations it went from and
   // to, its step and the angular velocity it found.
   btMatrix3x3 turnFrom, turnTo;

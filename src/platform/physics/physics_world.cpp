@@ -1935,7 +1935,6 @@ void PhysicsWorld::Impl::sweepFastMovers() {
   for (auto& bp : bodies_) {
     BodyRec& b = *bp;
     if (!b.kinematic || !b.prevValid) continue;
-    if (b.pos == b.prevPos && b.rot == b.prevRot) continue;  // stood still: d is 0
     const float d = distance(b.pos, b.prevPos);
     if (d > kMaxSweep) continue;
     const bool turned = !(b.prevRot == b.rot);

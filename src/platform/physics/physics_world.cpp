@@ -38,12 +38,12 @@ constexpr float kFriction = 0.6f;
 // The loose broadphase box of a kinematic object (see setBounds): a margin
 // all round, and room for this many more steps of its last move, but no
 // further ahead than kLooseReach. A larger box is re-filed less often but
-// keeps more pairs whose near tests cost every step; these balance the two
-// on the delivery levels and on a full idle map.
-// The steps ahead set the room of slow movers (the idle game's cars and
-// customers); the reach caps it for fast ones, such as the delivery levels'
-// traffic, whose re-filing (a move between Bullet's two trees and back, and
-// a search of both) costs far more than the few pairs a longer box keeps.
+// keeps more pairs whose near tests (and the probes' searches) cost every
+// step. The steps set the room of slow movers, the idle game's cars and
+// customers among dense road shapes, where pairs cost most; the reach caps
+// it for fast ones, the delivery levels' traffic, whose re-filing (a move
+// between Bullet's two trees and back, and a search of both) costs far more
+// than the few pairs a longer box keeps.
 constexpr btScalar kLooseMargin = 0.02f;
 constexpr btScalar kLooseSteps = 8;
 constexpr btScalar kLooseReach = 4.0f;

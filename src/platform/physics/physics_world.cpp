@@ -995,7 +995,9 @@ void PhysicsWorld::Impl::syncBody(BodyRec& b, bool stepping) {
   // (a write-back stamps the node, so a dynamic body is composed again).
   const uint64_t seen = b.poseSeen;
   b.poseSeen = syncStamp_;
-  if (b.poseValid && seen != 0 && chainStamp(&b.body->node(), nullptr) <= seen) return;
+  // (A body at the scene root has a chain of one: its stamp, without a walk.)
+  const Node& node = b.body->node();
+  if (b.poseValid && seen != 0 && (node.parent() ? chainStamp(&node, nullptr) : node.changeStamp()) <= seen) return;
   Pose w;
   composeUp(&b.body->node(), nullptr, Vec3{}, w);
   if (!(w.s == b.scale)) b.scaleStamp = syncStamp_;  // the shapes' slots see it (see stampsUnchanged)

@@ -5,8 +5,8 @@
 // lists are in key order already or hold a few entries out of place. Those
 // are finished by an insertion sort (one pass over ordered input); a list far
 // from order goes to std::sort, and one that runs the other way is turned
-// round first. Entries with equal keys are equal as a
-// whole (a pair's key names both shapes), so their order does not matter.
+// round first. Entries with equal keys are equal as a whole (a pair's key
+// names both shapes), so their order does not matter.
 #pragma once
 
 #include <algorithm>
@@ -20,8 +20,8 @@ namespace haul::physics_order {
 constexpr size_t kInsertionDescents = 8;
 
 // Sorts v by its entries' `key`, ascending. A list that runs mostly
-// downwards (Bullet's pair cache hands a stack's pairs over from its last
-// box to its first) is turned round first.
+// downwards (a loaded stack's trigger pairs arrive from its last box to its
+// first) is turned round first.
 template <class T>
 void sortByKey(std::vector<T>& v) {
   const size_t n = v.size();

@@ -42,6 +42,9 @@ const PathCase kPaths[] = {
     {"down", straight({0, 4, 0}, {0, -0.031f, 0})},
     {"up", straight({0.1f, -4, 0.1f}, {0, 0.0083f, 0})},
     {"diagonally", straight({-3, -3, 0}, {0.021f, 0.017f, 0})},
+    // Traffic speeds: room ahead for most of the reach, and capped by it.
+    {"fast", straight({0.2f, 0.1f, -9}, {0, 0, 0.43f})},
+    {"very fast", straight({-0.1f, 0, -9}, {0, 0, 0.9f})},
     // Quickly away, then slowly back: the room left ahead points the other way.
     {"away and back",
      [](int i) {

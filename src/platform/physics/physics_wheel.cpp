@@ -105,6 +105,7 @@ void PhysicsWorld::Impl::applyWheels(float dt) {
       fs *= load / total;
     }
     const Vec3 force = n * load + fwd * fx + side * fs;
+    b->noteWrite();
     rb.applyForce(toBt(force), rel);
     rb.activate(true);
   }

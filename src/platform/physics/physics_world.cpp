@@ -18,6 +18,7 @@
 #include "platform/object/scene_object.h"
 #include "platform/physics/bit_compare.h"
 #include "platform/physics/box_shape.h"
+#include "platform/physics/key_order.h"
 #include "platform/physics/physics_body.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/physics_world_impl.h"
@@ -38,11 +39,15 @@ constexpr float kFriction = 0.6f;
 // The loose broadphase box of a kinematic object (see setBounds): a margin
 // all round, and room for this many more steps of its last move, but no
 // further ahead than kLooseReach. A larger box is re-filed less often but
-// keeps more pairs whose near tests cost every step; these balance the two
-// on the delivery levels and on a full idle map.
+// keeps more pairs whose near tests (and the probes' searches) cost every
+// step. The steps set the room of slow movers, the idle game's cars and
+// customers among dense road shapes, where pairs cost most; the reach caps
+// it for fast ones, the delivery levels' traffic, whose re-filing (a move
+// between Bullet's two trees and back, and a search of both) costs far more
+// than the few pairs a longer box keeps.
 constexpr btScalar kLooseMargin = 0.02f;
 constexpr btScalar kLooseSteps = 8;
-constexpr btScalar kLooseReach = 2.0f;
+constexpr btScalar kLooseReach = 4.0f;
 
 ObjRec* recOf(const btCollisionObject* co) {
   return co ? static_cast<ObjRec*>(co->getUserPointer()) : nullptr;
@@ -388,6 +393,9 @@ const char* propsBytes(const PhysicsBody& pb) {
 }  // namespace
 
 void PhysicsWorld::Impl::applyBodyProps(BodyRec& b, bool force) {
+  // Every call on a body (velocity, forces, impulses) comes through here
+  // before it writes to the Bullet body.
+  b.noteWrite();
   PhysicsBody& pb = *b.body;
   // Every sync asks each body: most never change their fields.
   const char* props = propsBytes(pb);
@@ -474,7 +482,8 @@ void PhysicsWorld::Impl::setGravity(Vec3 g) {
 
 void PhysicsWorld::Impl::addToWorld(ObjRec& o) {
   if (o.inWorld || !o.co) return;
-  o.looseValid = o.centreValid = false;  // the new proxy holds the object's own bounds
+  if (o.kind == ObjRec::Kind::BodySolids) o.body->noteWrite();  // Bullet's step saves its velocities now
+  o.looseValid = o.centreValid = false;                         // the new proxy holds the object's own bounds
   if (o.kind == ObjRec::Kind::BodySolids)
     world->addRigidBody(static_cast<btRigidBody*>(o.co), -1, -1);
   else
@@ -496,6 +505,7 @@ void PhysicsWorld::Impl::placeSolids(BodyRec& b) {
 
 void PhysicsWorld::Impl::removeFromWorld(ObjRec& o) {
   if (!o.inWorld) return;
+  if (o.kind == ObjRec::Kind::BodySolids) o.body->noteWrite();  // as Bullet's step left it
   world->removeCollisionObject(o.co);
   o.inWorld = false;
   layerIndexDirty_ = true;
@@ -917,7 +927,11 @@ void PhysicsWorld::Impl::setBounds(ObjRec& o) {
   }
   // The bounds Bullet's own update would set.
   btVector3 lo, hi;
-  o.co->getCollisionShape()->getAabb(o.co->getWorldTransform(), lo, hi);
+  const btCollisionShape* shape = o.co->getCollisionShape();
+  if (shape == o.compound.get())
+    o.compound->placedBounds(o.co->getWorldTransform(), lo, hi);
+  else
+    shape->getAabb(o.co->getWorldTransform(), lo, hi);
   const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
   lo -= threshold;
   hi += threshold;
@@ -982,13 +996,16 @@ void PhysicsWorld::Impl::syncBody(BodyRec& b, bool stepping) {
   // (a write-back stamps the node, so a dynamic body is composed again).
   const uint64_t seen = b.poseSeen;
   b.poseSeen = syncStamp_;
-  if (b.poseValid && seen != 0 && chainStamp(&b.body->node(), nullptr) <= seen) return;
+  // (A body at the scene root has a chain of one: its stamp, without a walk.)
+  const Node& node = b.body->node();
+  if (b.poseValid && seen != 0 && (node.parent() ? chainStamp(&node, nullptr) : node.changeStamp()) <= seen) return;
   Pose w;
   composeUp(&b.body->node(), nullptr, Vec3{}, w);
   if (!(w.s == b.scale)) b.scaleStamp = syncStamp_;  // the shapes' slots see it (see stampsUnchanged)
   b.scale = w.s;
   if (b.poseValid && w.p == b.pos && w.q == b.rot) return;
   btTransform t = toBt(w.p, w.q);
+  b.noteWrite();
   b.rb->setWorldTransform(t);
   if (!b.kinematic) {  // moved by code: a teleport that keeps the velocity
     b.rb->setInterpolationWorldTransform(t);
@@ -1774,6 +1791,10 @@ namespace {
 }  // namespace
 
 void saveKinematic(BodyRec& b, btScalar dt) {
+  // Outside Bullet's world nothing but the calls that note a write changes
+  // the body: untouched since a still save, the save would find it the same.
+  if (b.stillSaved && b.stillWrites == b.writes && !b.solids.inWorld && physics_bits::bitsDiff(dt, b.stillDt) == 0)
+    return;
   btRigidBody& rb = *b.rb;
   const btTransform& now = rb.getWorldTransform();
   // Bullet's save sets the velocities from the kept pose to the pose now and
@@ -1783,8 +1804,10 @@ void saveKinematic(BodyRec& b, btScalar dt) {
       (bitsDiff(now, b.stillPose) | bitsDiff(rb.getInterpolationWorldTransform(), b.stillPose) |
        bitsDiff(rb.getLinearVelocity(), b.stillLin) | bitsDiff(rb.getAngularVelocity(), b.stillAng) |
        bitsDiff(rb.getInterpolationLinearVelocity(), b.stillLin) |
-       bitsDiff(rb.getInterpolationAngularVelocity(), b.stillAng)) == 0)
+       bitsDiff(rb.getInterpolationAngularVelocity(), b.stillAng)) == 0) {
+    b.stillWrites = b.writes;  // what was written since left it as it was
     return;
+  }
   const btTransform& kept = rb.getInterpolationWorldTransform();
   const bool still = bitsDiff(kept, now) == 0;
   if (dt != 0 && !rb.getMotionState() && b.turnSaved && physics_bits::bitsDiff(dt, b.turnDt) == 0 &&
@@ -1810,6 +1833,7 @@ void saveKinematic(BodyRec& b, btScalar dt) {
   }
   b.stillSaved = still;
   if (!still) return;
+  b.stillWrites = b.writes;
   b.stillPose = now;
   b.stillDt = dt;
   b.stillLin = rb.getLinearVelocity();
@@ -1992,9 +2016,12 @@ void PhysicsWorld::Impl::sweepFastMovers() {
     if (!b.kinematic || !b.prevValid) continue;
     const float d = distance(b.pos, b.prevPos);
     if (d > kMaxSweep) continue;
-    const float bound = d + angleBetween(b.prevRot, b.rot) * kDegToRad * b.reach;
-    if (bound <= b.minExtent + thin) continue;  // nothing can be skipped over
     const bool turned = !(b.prevRot == b.rot);
+    // Without a turn every child moved by d, and the loop below skips each
+    // child that d cannot carry past (no child is thinner than the body's
+    // thinnest): the angle, which rounding keeps from being 0, is not needed.
+    const float bound = turned ? d + angleBetween(b.prevRot, b.rot) * kDegToRad * b.reach : d;
+    if (bound <= b.minExtent + thin) continue;  // nothing can be skipped over
     const btTransform from = toBt(b.prevPos, b.prevRot), to = toBt(b.pos, b.rot);
     // The body's swept shapes share one search of the broadphase.
     sweepJobs_.clear();
@@ -2072,7 +2099,7 @@ void PhysicsWorld::Impl::gatherPairs() {
   for (auto& [a, b] : triggerHits_) addPair(a, b, true);
   triggerHits_.clear();
   for (auto& [a, b] : swept_) addPair(a, b, true);
-  std::sort(cur_.begin(), cur_.end(), [](const PairState& x, const PairState& y) { return x.key < y.key; });
+  physics_order::sortByKey(cur_);
   cur_.erase(
       std::unique(cur_.begin(), cur_.end(), [](const PairState& x, const PairState& y) { return x.key == y.key; }),
       cur_.end());

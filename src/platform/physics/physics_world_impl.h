@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/object/handle.h"
+#include "platform/physics/compound_bounds.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/shape.h"
 
@@ -86,6 +87,10 @@ class BodyCompound : public btCompoundShape {
     }
     m_localAabbMin = tree->m_root->volume.Mins();
     m_localAabbMax = tree->m_root->volume.Maxs();
+  }
+  // getAabb's bounds at pose t, the same bits, without the virtual calls.
+  void placedBounds(const btTransform& t, btVector3& lo, btVector3& hi) const {
+    placeCompoundBounds(m_localAabbMin, m_localAabbMax, m_collisionMargin, m_children.size() == 0, t, lo, hi);
   }
 };
 
@@ -251,6 +256,15 @@ struct BodyRec {
   btVector3 stillLin, stillAng;
   btScalar stillDt = 0;
   bool stillSaved = false;
+  // Counts what may have changed the Bullet body's poses or velocities from
+  // outside the velocity save (a sync that moved it, its fields pushed, any
+  // call on it, its solids entering or leaving Bullet's world): a body
+  // outside the world whose count is still that of its last still save
+  // needs no comparing (see saveKinematic). Bullet's own step touches only
+  // bodies in its world.
+  uint64_t writes = 0;
+  uint64_t stillWrites = 0;
+  void noteWrite() { ++writes; }
   // The last save that Bullet worked out: the rotations it went from and
   // to, its step and the angular velocity it found.
   btMatrix3x3 turnFrom, turnTo;

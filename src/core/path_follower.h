@@ -132,7 +132,7 @@ class PathFollowerBase : public Component {
   }
   // A root follower whose distance is past the cursor's next span (fast, wrapped, turned, moved
   // by a game), out of the run so that the usual case keeps its registers.
-  [[gnu::noinline]] static void placeFar(PathFollowerBase& f, const PathLookup lookup, float step) {
+  [[gnu::noinline]] static void placeFar(PathFollowerBase& f, const PathLookup& lookup, float step) {
     PoseLanes position, rotation;
     lookup.farLanes(f.distanceTravelled_, f.endOfPathInstruction, f.cursor_, position, rotation);
     // Gone on along a leg of the road by a step (a span or more away, or onto a new leg): moved.

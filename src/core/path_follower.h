@@ -119,7 +119,13 @@ class PathFollowerBase : public Component {
       PoseLanes position, rotation;
       bool along;
       if (!lookup.nearLanes(d, f->endOfPathInstruction, f->cursor_, position, rotation, along)) [[unlikely]] {
-        placeFar(*f, lookup, step);
+        // Past the cursor's next span (fast, wrapped, turned, moved by a game): a short walk on,
+        // else the path's own lookup out of line.
+        lookup.farLanes(d, f->endOfPathInstruction, f->cursor_, position, rotation);
+        if (step > 0.0f && f->cursor_.step > 0)
+          n.setMovedRootWorldPose(position, rotation);
+        else
+          n.setRootWorldPose(position, rotation);
         continue;
       }
       // Gone on along the road, the object has moved; parked, turned back or resting at an end,
@@ -129,17 +135,6 @@ class PathFollowerBase : public Component {
       else
         n.setRootWorldPose(position, rotation);
     }
-  }
-  // A root follower whose distance is past the cursor's next span (fast, wrapped, turned, moved
-  // by a game), out of the run so that the usual case keeps its registers.
-  [[gnu::noinline]] static void placeFar(PathFollowerBase& f, const PathLookup& lookup, float step) {
-    PoseLanes position, rotation;
-    lookup.farLanes(f.distanceTravelled_, f.endOfPathInstruction, f.cursor_, position, rotation);
-    // Gone on along a leg of the road by a step (a span or more away, or onto a new leg): moved.
-    if (step > 0.0f && f.cursor_.step > 0)
-      f.placed_->setMovedRootWorldPose(position, rotation);
-    else
-      f.placed_->setRootWorldPose(position, rotation);
   }
   // Kept out of the run, so that its pose goes from registers straight into root nodes.
   [[gnu::noinline]] static void placeUnderParent(Node& n, const PathPose& pose) {

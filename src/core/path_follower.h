@@ -109,26 +109,32 @@ class PathFollowerBase : public Component {
         continue;
       }
       // What advance() does, with the road's data at hand.
-      const float d = f->distanceTravelled_ += f->speed_ * dt;
+      const float step = f->speed_ * dt;
+      const float d = f->distanceTravelled_ += step;
       Node& n = *f->placed_;
       if (n.parent()) [[unlikely]] {
         placeUnderParent(n, lookup.pose(d, f->endOfPathInstruction, f->cursor_));
         continue;
       }
       PoseLanes position, rotation;
-      if (!lookup.nearLanes(d, f->endOfPathInstruction, f->cursor_, position, rotation)) [[unlikely]] {
-        placeFar(*f, lookup);
+      bool along;
+      if (!lookup.nearLanes(d, f->endOfPathInstruction, f->cursor_, position, rotation, along)) [[unlikely]] {
+        // Past the cursor's next span (fast, wrapped, turned, moved by a game): a short walk on,
+        // else the path's own lookup out of line.
+        lookup.farLanes(d, f->endOfPathInstruction, f->cursor_, position, rotation);
+        if (step > 0.0f && f->cursor_.step > 0)
+          n.setMovedRootWorldPose(position, rotation);
+        else
+          n.setRootWorldPose(position, rotation);
         continue;
       }
-      n.setRootWorldPose(position, rotation);
+      // Gone on along the road, the object has moved; parked, turned back or resting at an end,
+      // the write compares first.
+      if (along && step > 0.0f) [[likely]]
+        n.setMovedRootWorldPose(position, rotation);
+      else
+        n.setRootWorldPose(position, rotation);
     }
-  }
-  // A root follower whose distance is past the cursor's next span (fast, wrapped, turned, moved
-  // by a game), out of the run so that the usual case keeps its registers.
-  [[gnu::noinline]] static void placeFar(PathFollowerBase& f, const PathLookup& lookup) {
-    PoseLanes position, rotation;
-    lookup.spanLanes(f.distanceTravelled_, f.endOfPathInstruction, f.cursor_, position, rotation);
-    f.placed_->setRootWorldPose(position, rotation);
   }
   // Kept out of the run, so that its pose goes from registers straight into root nodes.
   [[gnu::noinline]] static void placeUnderParent(Node& n, const PathPose& pose) {

@@ -420,5 +420,60 @@ TEST_F(Following, ManyFollowersUpdatedTogetherMatchTwinsUpdatedAloneBitForBit) {
   }
 }
 
+// A follower's node takes a new change stamp in a frame exactly when its pose changed: moving
+// along, over a lap's end and on the way back it does every frame; parked or resting at the end
+// it keeps its stamp, so nothing kept from its pose is worked out again. Checked for followers
+// updated together, and by the pose each frame against a twin updated on its own.
+TEST_F(Following, AFollowersStampRisesExactlyWhenItsPoseChanges) {
+  RoadPath& r = road("road", {{0, 0, 0}, {4, 0, 10}, {0, 0, 20}});
+  struct Case {
+    const char* name;
+    EndOfPathInstruction mode;
+    float speed;
+    float from;
+  };
+  const Case cases[] = {
+      {"along", EndOfPathInstruction::Loop, 6, 0},
+      {"over the lap's end", EndOfPathInstruction::Loop, 30, 15},
+      {"back", EndOfPathInstruction::Reverse, 6, 30},
+      {"parked", EndOfPathInstruction::Loop, 0, 7},
+      {"resting at the end", EndOfPathInstruction::Stop, 6, 40},
+  };
+  std::vector<PathFollower*> together;
+  std::vector<LoneFollower*> alone;
+  for (const Case& c : cases) {
+    together.push_back(&follower<PathFollower>(c.name, r, c.speed));
+    together.back()->endOfPathInstruction = c.mode;
+    together.back()->setDistanceTravelled(c.from);
+  }
+  for (const Case& c : cases) {
+    SceneObject& o = scene().createObject(c.name);
+    alone.push_back(&o.addComponent<LoneFollower>());
+    alone.back()->roadPath = &r;
+    alone.back()->setSpeed(c.speed);
+    alone.back()->endOfPathInstruction = c.mode;
+    alone.back()->setDistanceTravelled(c.from);
+  }
+  engine.frame(1.0f / 60);
+  for (int frame = 0; frame < 40; ++frame) {
+    std::vector<Vec3> was;
+    std::vector<uint64_t> stamps;
+    for (PathFollower* f : together) {
+      was.push_back(f->node().position());
+      stamps.push_back(f->node().changeStamp());
+    }
+    engine.frame(1.0f / 60);
+    for (size_t i = 0; i < together.size(); ++i) {
+      SCOPED_TRACE(cases[i].name);
+      const Node& n = together[i]->node();
+      EXPECT_EQ(n.position(), alone[i]->node().position()) << frame;
+      EXPECT_EQ(n.rotation(), alone[i]->node().rotation()) << frame;
+      const bool moves = cases[i].speed > 0 && cases[i].mode != EndOfPathInstruction::Stop;
+      EXPECT_EQ(n.position() != was[i], moves) << frame;
+      EXPECT_EQ(n.changeStamp() != stamps[i], moves) << frame;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace haul::testing

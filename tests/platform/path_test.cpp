@@ -478,6 +478,47 @@ TEST(PathPose, SpanRecordsGiveWhatTheVerticesGiveBitForBit) {
   }
 }
 
+// A lookup made for a loop over many followers reads the path's spans once and walks a few spans
+// on inline before it leaves the rest to the path. On a road of long straight spans and tight
+// bends, it must land in the span the path's own lookup lands in, on the same leg, whatever the
+// stride: the pose bit for bit and the cursor field for field, through laps, turnarounds, rests
+// at the end and steps back.
+TEST(PathLookup, FarStepsLandWhereTheWalkLands) {
+  std::vector<Vec3> anchors = {{0, 0, 0}, {0, 0, 40}, {1, 0, 41}, {1, 0, 42}, {0, 0, 43}, {-30, 0, 43}, {-30, 0, 0}};
+  const VertexPath open(BezierPath::fromAnchors(anchors));
+  const VertexPath ring(BezierPath::fromAnchors(anchors, true));
+  const VertexPath wavy(wavyLoop());
+  std::mt19937 rng(3);
+  for (const VertexPath* path : {&open, &ring, &wavy}) {
+    ASSERT_GT(path->vertexCount(), 40);
+    const PathLookup lookup(*path);
+    const float spanLength = path->length() / static_cast<float>(path->vertexCount() - 1);
+    for (Mode m : {Mode::Loop, Mode::Reverse, Mode::Stop}) {
+      for (float spansAFrame : {0.4f, 1.5f, 3.0f, 6.5f, 9.0f, 14.0f}) {
+        std::uniform_real_distribution<float> jitter(0.5f * spansAFrame * spanLength, 1.5f * spansAFrame * spanLength);
+        PathCursor fast, walked;
+        float d = -1.0f;
+        for (int k = 0; k < 3000; ++k) {
+          d += k % 97 == 96 ? -3.0f * spanLength : jitter(rng);  // now and then a step back
+          const PathPose a = lookup.pose(d, m, fast);
+          const PathPose b = path->poseAtDistance(d, m, walked);
+          const auto where = [&] {
+            return "mode " + std::to_string(static_cast<int>(m)) + " x" + std::to_string(spansAFrame) + " d " +
+                   std::to_string(d);
+          };
+          ASSERT_EQ(a.position, b.position) << where();
+          ASSERT_EQ(a.rotation, b.rotation) << where();
+          ASSERT_EQ(fast.span, walked.span) << where();
+          ASSERT_EQ(fast.begin, walked.begin) << where();
+          ASSERT_EQ(fast.end, walked.end) << where();
+          ASSERT_EQ(fast.origin, walked.origin) << where();
+          ASSERT_EQ(fast.step, walked.step) << where();
+        }
+      }
+    }
+  }
+}
+
 // A follower going back and forth on an open road, frame by frame, through both turnarounds.
 TEST(PathCursor, ReverseFollowerTurnsAtBothEnds) {
   VertexPath v(BezierPath::fromAnchors(std::vector<Vec3>{{0, 0, 0}, {10, 0, 0}, {10, 0, 10}}));

@@ -144,6 +144,18 @@ class alignas(32) Node {
     std::memcpy(rotationAt, &rotation, sizeof rotation);
     touch();
   }
+  // setRootWorldPose() for a root node the caller knows has just moved (a follower gone on along
+  // its road): stored and stamped without the compare. Were the bits the old ones after all, the
+  // only cost would be that what is kept from the pose is worked out again.
+  void setMovedRootWorldPose(PoseLanes position, PoseLanes rotation) {
+    // x and y as one 8-byte store and z on its own, straight from the register.
+    char* const positionAt = reinterpret_cast<char*>(&pos_);
+    const float z = position[2];
+    std::memcpy(positionAt, &position, 2 * sizeof(float));
+    std::memcpy(positionAt + 2 * sizeof(float), &z, sizeof z);
+    std::memcpy(reinterpret_cast<char*>(&rot_), &rotation, sizeof rotation);
+    touch();
+  }
   Vec3 eulerAngles() const { return rotation().eulerAngles(); }
   Mat4 worldMatrix() const;
   // The same bits as worldMatrix(), from the kept world pose (worked out

@@ -160,7 +160,14 @@ class VertexPath {
   // locate() without the fallback: true with the span in `out` while the cursor's span or the
   // next one holds d. Small, so that every lookup inlines it; advance() walks further.
   [[gnu::always_inline]] static bool locateNear(const SpanView& p, std::uint32_t key, float d, PathCursor& cursor,
-                                                Span& out);
+                                                Span& out) {
+    bool along;
+    return locateNear(p, key, d, cursor, out, along);
+  }
+  // The same, telling in `along` whether d lies on a leg travelled along the path (rather than
+  // back along it, or resting at an end).
+  [[gnu::always_inline]] static bool locateNear(const SpanView& p, std::uint32_t key, float d, PathCursor& cursor,
+                                                Span& out, bool& along);
   // After locateNear() failed for a d at or past the cursor's span: true with the span in `out`
   // when one of the next few holds d. For loops over many followers, where fast ones on short
   // spans cross several a frame; advance() does the same out of line.
@@ -238,10 +245,12 @@ inline float clampUnitNotNaN(float v) {
 
 }  // namespace path_detail
 
-inline bool VertexPath::locateNear(const SpanView& p, std::uint32_t key, float d, PathCursor& cursor, Span& out) {
+inline bool VertexPath::locateNear(const SpanView& p, std::uint32_t key, float d, PathCursor& cursor, Span& out,
+                                   bool& along) {
   if (cursor.key != key || !(d >= cursor.begin)) [[unlikely]]
     return false;
-  if (cursor.step > 0) [[likely]] {
+  along = cursor.step > 0;
+  if (along) [[likely]] {
     // Along the path a follower is in its span or has just moved into the next one, about as
     // often either way, so neither is branched on: the span is its old one plus (d >= end), and
     // its range is origin + the distances at both ends, the very sums enter() and advance()
@@ -399,11 +408,28 @@ class PathLookup {
   // with the cursor untouched, for any other d (then pose() or spanLanes() answers it).
   [[gnu::always_inline]] bool nearLanes(float d, EndOfPathInstruction mode, PathCursor& cursor, Lanes& position,
                                         Lanes& rotation) const {
+    bool along;
+    return nearLanes(d, mode, cursor, position, rotation, along);
+  }
+  // The same, telling in `along` whether d lies on a leg travelled along the path (see
+  // VertexPath::locateNear): there a greater d than the last one gives a pose of its own.
+  [[gnu::always_inline]] bool nearLanes(float d, EndOfPathInstruction mode, PathCursor& cursor, Lanes& position,
+                                        Lanes& rotation, bool& along) const {
     VertexPath::Span s;
-    if (!VertexPath::locateNear(spans_, loopKey_ + static_cast<std::uint32_t>(mode), d, cursor, s)) [[unlikely]]
+    if (!VertexPath::locateNear(spans_, loopKey_ + static_cast<std::uint32_t>(mode), d, cursor, s, along)) [[unlikely]]
       return false;
     VertexPath::lanesOnSpan(spans_.poses[s.index], s.t, position, rotation);
     return true;
+  }
+  // spanLanes() after nearLanes() failed for the same d and cursor: the lookup starts with the
+  // short walk ahead.
+  [[gnu::always_inline]] void farLanes(float d, EndOfPathInstruction mode, PathCursor& cursor, Lanes& position,
+                                       Lanes& rotation) const {
+    VertexPath::Span s;
+    const std::uint32_t key = loopKey_ + static_cast<std::uint32_t>(mode);
+    if (cursor.key != key || !(d >= cursor.begin) || !VertexPath::locateAhead(spans_, d, cursor, s))
+      s = path_->advance(d, mode, cursor);
+    VertexPath::lanesOnSpan(spans_.poses[s.index], s.t, position, rotation);
   }
   // Whether the path has spans (two vertices or more): what spanLanes() and nearLanes() need.
   bool hasSpans() const { return spans_.spans != 0; }

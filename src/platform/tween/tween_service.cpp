@@ -19,6 +19,10 @@ namespace {
 // Live tweens from which the update asks for memory ahead, and how far.
 constexpr size_t kPrefetchFrom = 2048;
 constexpr size_t kNodeAhead = 12;
+// How far ahead the walk looks for a tween that ends in this frame, to ask
+// for what its completion reads (kept by id, cold until then).
+constexpr size_t kEndAhead = 8;
+static_assert(kEndAhead < kNodeAhead, "the record looked at is fetched already");
 // Ended records looked over to let a new single-axis move join the run before them.
 constexpr size_t kRunGap = 8;
 // A fraction short of this is short of the end for every duration from
@@ -202,6 +206,11 @@ TweenRef TweenService::scale(SceneObject& target, Vec3 endScale, float duration)
   return add(target, TweenKind::Scale, target.node().localScale(), endScale, duration, false);
 }
 
+Node& TweenService::endedNode() {
+  static Node node{Node::Unowned{}};
+  return node;
+}
+
 void TweenService::release(Record& r) {
   if (!r.id()) return;
   Detail& d = details_[r.id()];
@@ -211,7 +220,11 @@ void TweenService::release(Record& r) {
   actions_[r.id()].reset();
   freeIds_.push_back(r.id());
   r.tag = 0;
-  r.node = nullptr;
+  // A linear x move (tag 0) of the ended-record node from 0 to 0 for ever:
+  // the walk goes through it without a branch and writes nothing.
+  r.node = &endedNode();
+  r.from = r.to = 0;
+  r.invDuration = 0;
   --live_;
   ++ended_;
 }
@@ -312,10 +325,10 @@ void TweenService::dropDead(Record& r) {
                                                                   size_t end, double clock) const {
   size_t j = i + 1;
   if (j == end) return false;
-  // Mostly the next record is live and moves another node (an ended one has
-  // no node): one comparison tells.
+  // Mostly the next record is live and moves another node: one comparison
+  // tells (an ended one moves the ended-record node, looked past).
   if (recs[j].node != r.node) {
-    if (recs[j].node) return false;
+    if (recs[j].tag) return false;
     while (j < end && !recs[j].tag) ++j;
     if (j == end || recs[j].node != r.node) return false;
   }
@@ -338,7 +351,10 @@ template <bool kChecking>
 [[gnu::always_inline]] inline bool TweenService::advance(Record*& recs, size_t i, size_t end, double clock, bool& check,
                                                          uint64_t goneAtStart) {
   Record& r = recs[i];
-  if (!r.tag) return false;
+  // Ended records go through as moves of the ended-record node that write
+  // nothing (a branch on them would be mispredicted at each); while targets
+  // are checked they are left out.
+  if (kChecking && !r.tag) return false;
   const double elapsed = clock - r.start;
   float t = static_cast<float>(elapsed) * r.invDuration;
   if (kChecking || !(t < kNearEnd)) [[unlikely]] {
@@ -407,6 +423,20 @@ inline void TweenService::advanceOne(size_t i, size_t end, bool& check, uint64_t
   return true;
 }
 
+// What a tween's end reads apart from its record: its data and action by
+// id, its id's slot and its node's tween count.
+void TweenService::prefetchEnd(const Record& r) const {
+  const uint32_t id = r.id();
+  const char* detail = reinterpret_cast<const char*>(&details_[id]);
+  const char* action = reinterpret_cast<const char*>(&actions_[id]);
+  __builtin_prefetch(detail);
+  __builtin_prefetch(detail + sizeof(Detail) - 1);
+  __builtin_prefetch(action);
+  __builtin_prefetch(action + sizeof(TweenAction) - 1);
+  __builtin_prefetch(&ids_[id]);
+  __builtin_prefetch(&r.node->tweenCount_);
+}
+
 template <bool kChecking>
 void TweenService::walk(size_t from, size_t to, size_t end, bool& check, uint64_t goneAtStart) {
   const size_t fetchedUpTo = end >= kPrefetchFrom ? std::min(to, end - kNodeAhead) : 0;
@@ -414,7 +444,10 @@ void TweenService::walk(size_t from, size_t to, size_t end, bool& check, uint64_
   Record* recs = records_.data();
   size_t i = from;
   for (; i < fetchedUpTo; ++i) {
-    __builtin_prefetch(recs[i + kNodeAhead].node);  // an ended record's null asks for nothing harmful
+    __builtin_prefetch(recs[i + kNodeAhead].node);
+    const Record& soon = recs[i + kEndAhead];
+    if (!(static_cast<float>(clock - soon.start) * soon.invDuration < kNearEnd)) [[unlikely]]
+      prefetchEnd(soon);
     if (advance<kChecking>(recs, i, end, clock, check, goneAtStart)) {
       if constexpr (!kChecking) return walk<true>(i + 1, to, end, check, goneAtStart);
     }

@@ -102,7 +102,8 @@ class TweenService {
   // time and the completion action are kept by id apart.
   struct Record {
     // The target's node, resolved once: checked again through the handle
-    // only after a node that tweens targeted was destroyed.
+    // only after a node that tweens targeted was destroyed. An ended record
+    // holds endedNode() (and from = to = 0, invDuration = 0).
     Node* node = nullptr;
     // The tween clock when made: its elapsed time is the clock's advance
     // since (a double sum: float sums of 1/60 end a frame late).
@@ -163,6 +164,9 @@ class TweenService {
   template <bool kChecking>
   bool advance(Record*& recs, size_t i, size_t end, double clock, bool& check, uint64_t goneAtStart);
   void advanceOne(size_t i, size_t end, bool& check, uint64_t goneAtStart);
+  void prefetchEnd(const Record& r) const;
+  // The root node that ended records move (see release).
+  static Node& endedNode();
   template <bool kChecking>
   void walk(size_t from, size_t to, size_t end, bool& check, uint64_t goneAtStart);
   size_t advanceRun(size_t run, size_t end, bool& check, uint64_t goneAtStart);

@@ -19,10 +19,6 @@ namespace {
 // Live tweens from which the update asks for memory ahead, and how far.
 constexpr size_t kPrefetchFrom = 2048;
 constexpr size_t kNodeAhead = 12;
-// How far ahead the walk looks for a tween that ends in this frame, to ask
-// for what its completion reads (kept by id, cold until then).
-constexpr size_t kEndAhead = 8;
-static_assert(kEndAhead < kNodeAhead, "the record looked at is fetched already");
 // Ended records looked over to let a new single-axis move join the run before them.
 constexpr size_t kRunGap = 8;
 // A fraction short of this is short of the end for every duration from
@@ -349,7 +345,15 @@ inline bool TweenService::endsAt(const Record& r, double elapsed) const {
 // go (the rest of the walk checks).
 template <bool kChecking>
 [[gnu::always_inline]] inline bool TweenService::advance(Record*& recs, size_t i, size_t end, double clock, bool& check,
-                                                         uint64_t goneAtStart) {
+                                                         uint64_t goneAtStart, uint64_t& stamp) {
+  // The walk keeps the change-stamp counter in `stamp` (a register): a move
+  // raises it there, and it is handed to the node counter around each call
+  // that may move nodes itself.
+  const auto outOfLine = [&](auto&& call) __attribute__((always_inline)) {
+    Node::lastStamp_ = stamp;
+    call();
+    stamp = Node::lastStamp_;
+  };
   Record& r = recs[i];
   // Ended records go through as moves of the ended-record node that write
   // nothing (a branch on them would be mispredicted at each); while targets
@@ -358,7 +362,8 @@ template <bool kChecking>
   const double elapsed = clock - r.start;
   float t = static_cast<float>(elapsed) * r.invDuration;
   if (kChecking || !(t < kNearEnd)) [[unlikely]] {
-    const bool handled = finishOrDrop(r, check, goneAtStart);
+    bool handled = false;
+    outOfLine([&] { handled = finishOrDrop(r, check, goneAtStart); });
     recs = records_.data();  // a completion may have made tweens (and moved the records)
     if (handled) return !kChecking && check;
     t = static_cast<float>(elapsed) * details_[r.id()].invDuration;  // the very shortest keep no fraction here
@@ -371,13 +376,13 @@ template <bool kChecking>
     const float v = lerp(r.from, r.to, e);
     Node& n = *r.node;
     if (n.parent_) [[unlikely]] {
-      writeAxisUnderParent(n, static_cast<TweenKind>(axis), v);
+      outOfLine([&] { writeAxisUnderParent(n, static_cast<TweenKind>(axis), v); });
       return;
     }
     float& c = coordinate(n.pos_, axis);
     if (c == v) return;
     c = v;
-    n.touch();
+    n.stamp_ = ++stamp;  // touch()
   };
   const uint32_t low = r.tag & kPlainMoveMask;
   if (const unsigned row = kPlainQuadRow[low]) [[likely]] {
@@ -389,19 +394,22 @@ template <bool kChecking>
     return false;
   }
   if (isAxis(r.kind())) {
-    if (!supersededByNext(recs, r, i, end, clock)) writeAxis(r, *r.node, easedShortOfEnd(r.ease(), t));
+    if (!supersededByNext(recs, r, i, end, clock))
+      outOfLine([&] { writeAxis(r, *r.node, easedShortOfEnd(r.ease(), t)); });
     return false;
   }
-  apply(r, *r.node, t);
+  outOfLine([&] { apply(r, *r.node, t); });
   return false;
 }
 
 inline void TweenService::advanceOne(size_t i, size_t end, bool& check, uint64_t goneAtStart) {
   Record* recs = records_.data();
+  uint64_t stamp = Node::lastStamp_;
   if (check)
-    advance<true>(recs, i, end, clock_, check, goneAtStart);
+    advance<true>(recs, i, end, clock_, check, goneAtStart, stamp);
   else
-    advance<false>(recs, i, end, clock_, check, goneAtStart);
+    advance<false>(recs, i, end, clock_, check, goneAtStart, stamp);
+  Node::lastStamp_ = stamp;
 }
 
 // A record that ends in this frame, or any while targets may be gone: false
@@ -423,39 +431,30 @@ inline void TweenService::advanceOne(size_t i, size_t end, bool& check, uint64_t
   return true;
 }
 
-// What a tween's end reads apart from its record: its data and action by
-// id, its id's slot and its node's tween count.
-void TweenService::prefetchEnd(const Record& r) const {
-  const uint32_t id = r.id();
-  const char* detail = reinterpret_cast<const char*>(&details_[id]);
-  const char* action = reinterpret_cast<const char*>(&actions_[id]);
-  __builtin_prefetch(detail);
-  __builtin_prefetch(detail + sizeof(Detail) - 1);
-  __builtin_prefetch(action);
-  __builtin_prefetch(action + sizeof(TweenAction) - 1);
-  __builtin_prefetch(&ids_[id]);
-  __builtin_prefetch(&r.node->tweenCount_);
-}
-
 template <bool kChecking>
 void TweenService::walk(size_t from, size_t to, size_t end, bool& check, uint64_t goneAtStart) {
   const size_t fetchedUpTo = end >= kPrefetchFrom ? std::min(to, end - kNodeAhead) : 0;
   const double clock = clock_;
   Record* recs = records_.data();
+  uint64_t stamp = Node::lastStamp_;  // see advance
   size_t i = from;
   for (; i < fetchedUpTo; ++i) {
     __builtin_prefetch(recs[i + kNodeAhead].node);
-    const Record& soon = recs[i + kEndAhead];
-    if (!(static_cast<float>(clock - soon.start) * soon.invDuration < kNearEnd)) [[unlikely]]
-      prefetchEnd(soon);
-    if (advance<kChecking>(recs, i, end, clock, check, goneAtStart)) {
-      if constexpr (!kChecking) return walk<true>(i + 1, to, end, check, goneAtStart);
+    if (advance<kChecking>(recs, i, end, clock, check, goneAtStart, stamp)) {
+      if constexpr (!kChecking) {
+        Node::lastStamp_ = stamp;
+        return walk<true>(i + 1, to, end, check, goneAtStart);
+      }
     }
   }
   for (; i < to; ++i)
-    if (advance<kChecking>(recs, i, end, clock, check, goneAtStart)) {
-      if constexpr (!kChecking) return walk<true>(i + 1, to, end, check, goneAtStart);
+    if (advance<kChecking>(recs, i, end, clock, check, goneAtStart, stamp)) {
+      if constexpr (!kChecking) {
+        Node::lastStamp_ = stamp;
+        return walk<true>(i + 1, to, end, check, goneAtStart);
+      }
     }
+  Node::lastStamp_ = stamp;
 }
 
 // A run's records this frame, the same as one by one: the ones that end,

@@ -162,9 +162,8 @@ class TweenService {
   static void writeAxis(const Record& r, Node& n, float e);
   bool supersededByNext(const Record* recs, const Record& r, size_t i, size_t end, double clock) const;
   template <bool kChecking>
-  bool advance(Record*& recs, size_t i, size_t end, double clock, bool& check, uint64_t goneAtStart);
+  bool advance(Record*& recs, size_t i, size_t end, double clock, bool& check, uint64_t goneAtStart, uint64_t& stamp);
   void advanceOne(size_t i, size_t end, bool& check, uint64_t goneAtStart);
-  void prefetchEnd(const Record& r) const;
   // The root node that ended records move (see release).
   static Node& endedNode();
   template <bool kChecking>

@@ -171,7 +171,8 @@ void TweenService::joinRun(double doneAt) {
   const Record& before = records_[at - 1];
   if (before.id() && before.node == r.node && before.kind() == r.kind() && before.start <= r.start &&
       details_[before.id()].doneAt <= doneAt)
-    runs_.push_back({static_cast<uint32_t>(at - 1), static_cast<uint32_t>(at), r.node, r.kind(), doneAt});
+    runs_.push_back({static_cast<uint32_t>(at - 1), static_cast<uint32_t>(at), r.node, r.kind(), doneAt,
+                     static_cast<uint32_t>(at - 1)});
 }
 
 TweenRef TweenService::jump(SceneObject& target, Vec3 endWorld, float jumpPower, int numJumps, float duration,
@@ -495,7 +496,8 @@ void TweenService::update(float dt) {
   size_t i = 0;
   for (size_t run = 0; i < n; ++run) {
     // Runs made in completion actions start at n - 1 or later: past the walk.
-    const size_t runAt = run < runs_.size() ? runs_[run].first : n;
+    // The walk stops where the run began: its ended records are passed by.
+    const size_t runAt = run < runs_.size() ? runs_[run].lead : n;
     if (runAt < i) continue;
     const size_t to = std::min(runAt, n);
     if (check)
@@ -541,9 +543,10 @@ void TweenService::rebuildRuns() {
     const double doneAt = details_[r.id()].doneAt;
     if (doneAt < doneBefore) continue;
     if (!runs_.empty() && runs_.back().last == w - 1)
-      runs_.back() = {runs_.back().first, static_cast<uint32_t>(w), r.node, r.kind(), doneAt};
+      runs_.back() = {runs_.back().first, static_cast<uint32_t>(w), r.node, r.kind(), doneAt, runs_.back().first};
     else
-      runs_.push_back({static_cast<uint32_t>(w - 1), static_cast<uint32_t>(w), r.node, r.kind(), doneAt});
+      runs_.push_back({static_cast<uint32_t>(w - 1), static_cast<uint32_t>(w), r.node, r.kind(), doneAt,
+                       static_cast<uint32_t>(w - 1)});
     doneBefore = doneAt;
   }
 }

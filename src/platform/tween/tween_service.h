@@ -149,6 +149,9 @@ class TweenService {
     Node* node = nullptr;
     TweenKind kind = TweenKind::MoveX;
     double doneAt = 0;  // the last one's
+    // Where the run began: the records from here to first have all ended
+    // (the frame's walk passes them by).
+    uint32_t lead = 0;
   };
   // Where a tween's record stands now (records move when compacted).
   struct IdSlot {

@@ -206,6 +206,11 @@ class alignas(32) Node {
   friend class Scene;
   friend class SceneObject;
   friend class TweenService;
+  // A root node that belongs to no object: the tween service points its
+  // ended records at one, so that its frame's walk moves them (from 0 to 0,
+  // writing nothing) instead of telling them apart.
+  struct Unowned {};
+  explicit Node(Unowned) : owner_(nullptr) {}
   // This node's world pose, recomputed (with its parents') only when a node
   // on its chain has changed since it was kept. The reference lasts until the
   // next pose of any node is made.

@@ -171,7 +171,8 @@ void TweenService::joinRun(double doneAt) {
   const Record& before = records_[at - 1];
   if (before.id() && before.node == r.node && before.kind() == r.kind() && before.start <= r.start &&
       details_[before.id()].doneAt <= doneAt)
-    runs_.push_back({static_cast<uint32_t>(at - 1), static_cast<uint32_t>(at), r.node, r.kind(), doneAt});
+    runs_.push_back({static_cast<uint32_t>(at - 1), static_cast<uint32_t>(at), r.node, r.kind(), doneAt,
+                     static_cast<uint32_t>(at - 1)});
 }
 
 TweenRef TweenService::jump(SceneObject& target, Vec3 endWorld, float jumpPower, int numJumps, float duration,
@@ -202,6 +203,11 @@ TweenRef TweenService::scale(SceneObject& target, Vec3 endScale, float duration)
   return add(target, TweenKind::Scale, target.node().localScale(), endScale, duration, false);
 }
 
+Node& TweenService::endedNode() {
+  static Node node{Node::Unowned{}};
+  return node;
+}
+
 void TweenService::release(Record& r) {
   if (!r.id()) return;
   Detail& d = details_[r.id()];
@@ -211,7 +217,11 @@ void TweenService::release(Record& r) {
   actions_[r.id()].reset();
   freeIds_.push_back(r.id());
   r.tag = 0;
-  r.node = nullptr;
+  // A linear x move (tag 0) of the ended-record node from 0 to 0 for ever:
+  // the walk goes through it without a branch and writes nothing.
+  r.node = &endedNode();
+  r.from = r.to = 0;
+  r.invDuration = 0;
   --live_;
   ++ended_;
 }
@@ -312,10 +322,10 @@ void TweenService::dropDead(Record& r) {
                                                                   size_t end, double clock) const {
   size_t j = i + 1;
   if (j == end) return false;
-  // Mostly the next record is live and moves another node (an ended one has
-  // no node): one comparison tells.
+  // Mostly the next record is live and moves another node: one comparison
+  // tells (an ended one moves the ended-record node, looked past).
   if (recs[j].node != r.node) {
-    if (recs[j].node) return false;
+    if (recs[j].tag) return false;
     while (j < end && !recs[j].tag) ++j;
     if (j == end || recs[j].node != r.node) return false;
   }
@@ -336,13 +346,25 @@ inline bool TweenService::endsAt(const Record& r, double elapsed) const {
 // go (the rest of the walk checks).
 template <bool kChecking>
 [[gnu::always_inline]] inline bool TweenService::advance(Record*& recs, size_t i, size_t end, double clock, bool& check,
-                                                         uint64_t goneAtStart) {
+                                                         uint64_t goneAtStart, uint64_t& stamp) {
+  // The walk keeps the change-stamp counter in `stamp` (a register): a move
+  // raises it there, and it is handed to the node counter around each call
+  // that may move nodes itself.
+  const auto outOfLine = [&](auto&& call) __attribute__((always_inline)) {
+    Node::lastStamp_ = stamp;
+    call();
+    stamp = Node::lastStamp_;
+  };
   Record& r = recs[i];
-  if (!r.tag) return false;
+  // Ended records go through as moves of the ended-record node that write
+  // nothing (a branch on them would be mispredicted at each); while targets
+  // are checked they are left out.
+  if (kChecking && !r.tag) return false;
   const double elapsed = clock - r.start;
   float t = static_cast<float>(elapsed) * r.invDuration;
   if (kChecking || !(t < kNearEnd)) [[unlikely]] {
-    const bool handled = finishOrDrop(r, check, goneAtStart);
+    bool handled = false;
+    outOfLine([&] { handled = finishOrDrop(r, check, goneAtStart); });
     recs = records_.data();  // a completion may have made tweens (and moved the records)
     if (handled) return !kChecking && check;
     t = static_cast<float>(elapsed) * details_[r.id()].invDuration;  // the very shortest keep no fraction here
@@ -355,13 +377,13 @@ template <bool kChecking>
     const float v = lerp(r.from, r.to, e);
     Node& n = *r.node;
     if (n.parent_) [[unlikely]] {
-      writeAxisUnderParent(n, static_cast<TweenKind>(axis), v);
+      outOfLine([&] { writeAxisUnderParent(n, static_cast<TweenKind>(axis), v); });
       return;
     }
     float& c = coordinate(n.pos_, axis);
     if (c == v) return;
     c = v;
-    n.touch();
+    n.stamp_ = ++stamp;  // touch()
   };
   const uint32_t low = r.tag & kPlainMoveMask;
   if (const unsigned row = kPlainQuadRow[low]) [[likely]] {
@@ -373,19 +395,22 @@ template <bool kChecking>
     return false;
   }
   if (isAxis(r.kind())) {
-    if (!supersededByNext(recs, r, i, end, clock)) writeAxis(r, *r.node, easedShortOfEnd(r.ease(), t));
+    if (!supersededByNext(recs, r, i, end, clock))
+      outOfLine([&] { writeAxis(r, *r.node, easedShortOfEnd(r.ease(), t)); });
     return false;
   }
-  apply(r, *r.node, t);
+  outOfLine([&] { apply(r, *r.node, t); });
   return false;
 }
 
 inline void TweenService::advanceOne(size_t i, size_t end, bool& check, uint64_t goneAtStart) {
   Record* recs = records_.data();
+  uint64_t stamp = Node::lastStamp_;
   if (check)
-    advance<true>(recs, i, end, clock_, check, goneAtStart);
+    advance<true>(recs, i, end, clock_, check, goneAtStart, stamp);
   else
-    advance<false>(recs, i, end, clock_, check, goneAtStart);
+    advance<false>(recs, i, end, clock_, check, goneAtStart, stamp);
+  Node::lastStamp_ = stamp;
 }
 
 // A record that ends in this frame, or any while targets may be gone: false
@@ -412,17 +437,25 @@ void TweenService::walk(size_t from, size_t to, size_t end, bool& check, uint64_
   const size_t fetchedUpTo = end >= kPrefetchFrom ? std::min(to, end - kNodeAhead) : 0;
   const double clock = clock_;
   Record* recs = records_.data();
+  uint64_t stamp = Node::lastStamp_;  // see advance
   size_t i = from;
   for (; i < fetchedUpTo; ++i) {
-    __builtin_prefetch(recs[i + kNodeAhead].node);  // an ended record's null asks for nothing harmful
-    if (advance<kChecking>(recs, i, end, clock, check, goneAtStart)) {
-      if constexpr (!kChecking) return walk<true>(i + 1, to, end, check, goneAtStart);
+    __builtin_prefetch(recs[i + kNodeAhead].node);
+    if (advance<kChecking>(recs, i, end, clock, check, goneAtStart, stamp)) {
+      if constexpr (!kChecking) {
+        Node::lastStamp_ = stamp;
+        return walk<true>(i + 1, to, end, check, goneAtStart);
+      }
     }
   }
   for (; i < to; ++i)
-    if (advance<kChecking>(recs, i, end, clock, check, goneAtStart)) {
-      if constexpr (!kChecking) return walk<true>(i + 1, to, end, check, goneAtStart);
+    if (advance<kChecking>(recs, i, end, clock, check, goneAtStart, stamp)) {
+      if constexpr (!kChecking) {
+        Node::lastStamp_ = stamp;
+        return walk<true>(i + 1, to, end, check, goneAtStart);
+      }
     }
+  Node::lastStamp_ = stamp;
 }
 
 // A run's records this frame, the same as one by one: the ones that end,
@@ -463,7 +496,8 @@ void TweenService::update(float dt) {
   size_t i = 0;
   for (size_t run = 0; i < n; ++run) {
     // Runs made in completion actions start at n - 1 or later: past the walk.
-    const size_t runAt = run < runs_.size() ? runs_[run].first : n;
+    // The walk stops where the run began: its ended records are passed by.
+    const size_t runAt = run < runs_.size() ? runs_[run].lead : n;
     if (runAt < i) continue;
     const size_t to = std::min(runAt, n);
     if (check)
@@ -509,9 +543,10 @@ void TweenService::rebuildRuns() {
     const double doneAt = details_[r.id()].doneAt;
     if (doneAt < doneBefore) continue;
     if (!runs_.empty() && runs_.back().last == w - 1)
-      runs_.back() = {runs_.back().first, static_cast<uint32_t>(w), r.node, r.kind(), doneAt};
+      runs_.back() = {runs_.back().first, static_cast<uint32_t>(w), r.node, r.kind(), doneAt, runs_.back().first};
     else
-      runs_.push_back({static_cast<uint32_t>(w - 1), static_cast<uint32_t>(w), r.node, r.kind(), doneAt});
+      runs_.push_back({static_cast<uint32_t>(w - 1), static_cast<uint32_t>(w), r.node, r.kind(), doneAt,
+                       static_cast<uint32_t>(w - 1)});
     doneBefore = doneAt;
   }
 }

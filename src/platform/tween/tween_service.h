@@ -102,7 +102,8 @@ class TweenService {
   // time and the completion action are kept by id apart.
   struct Record {
     // The target's node, resolved once: checked again through the handle
-    // only after a node that tweens targeted was destroyed.
+    // only after a node that tweens targeted was destroyed. An ended record
+    // holds endedNode() (and from = to = 0, invDuration = 0).
     Node* node = nullptr;
     // The tween clock when made: its elapsed time is the clock's advance
     // since (a double sum: float sums of 1/60 end a frame late).
@@ -148,6 +149,9 @@ class TweenService {
     Node* node = nullptr;
     TweenKind kind = TweenKind::MoveX;
     double doneAt = 0;  // the last one's
+    // Where the run began: the records from here to first have all ended
+    // (the frame's walk passes them by).
+    uint32_t lead = 0;
   };
   // Where a tween's record stands now (records move when compacted).
   struct IdSlot {
@@ -161,8 +165,10 @@ class TweenService {
   static void writeAxis(const Record& r, Node& n, float e);
   bool supersededByNext(const Record* recs, const Record& r, size_t i, size_t end, double clock) const;
   template <bool kChecking>
-  bool advance(Record*& recs, size_t i, size_t end, double clock, bool& check, uint64_t goneAtStart);
+  bool advance(Record*& recs, size_t i, size_t end, double clock, bool& check, uint64_t goneAtStart, uint64_t& stamp);
   void advanceOne(size_t i, size_t end, bool& check, uint64_t goneAtStart);
+  // The root node that ended records move (see release).
+  static Node& endedNode();
   template <bool kChecking>
   void walk(size_t from, size_t to, size_t end, bool& check, uint64_t goneAtStart);
   size_t advanceRun(size_t run, size_t end, bool& check, uint64_t goneAtStart);

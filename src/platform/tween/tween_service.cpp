@@ -383,7 +383,9 @@ template <bool kChecking>
     float& c = coordinate(n.pos_, axis);
     if (c == v) return;
     c = v;
-    n.stamp_ = ++stamp;  // touch()
+    n.stamp_ = ++stamp;  // touch(), with the counter held in a register
+    if (n.coldWatched_) [[unlikely]]
+      ++Node::watchedChanges_;
   };
   const uint32_t low = r.tag & kPlainMoveMask;
   if (const unsigned row = kPlainQuadRow[low]) [[likely]] {

@@ -597,6 +597,39 @@ TEST_F(DrawDataTest, ColdRenderersShowEveryChangeThatReachesThem) {
   }
 }
 
+// Tweens move nodes inside the frame, before the drawing data is built, and
+// the plain axis moves write the node in the tween walk itself: a cold
+// renderer on or under a tweened node must follow it in that same frame.
+TEST_F(DrawDataTest, ColdRenderersFollowTweensOfTheirNodes) {
+  struct Case {
+    const char* what;
+    Ease ease;
+    bool onTheRoot;  // the tween moves the renderer's root; else the renderer's own root node
+  };
+  const Case cases[] = {
+      {"an in-out-quad move of the root above a cold renderer", Ease::InOutQuad, true},
+      {"a linear move of a cold renderer's own node", Ease::Linear, false},
+      {"an out-quad move of the root above a cold renderer", Ease::OutQuad, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine.setActiveScene(std::make_unique<Scene>(engine, "cold tween", 0));
+    SceneObject& root = make("root", {1, 2, 3});
+    SceneObject& child = make("child", {0, 1, 0}, &root);
+    SceneObject& loose = make("loose", {0, 0, 9});
+    child.addComponent<MeshRenderer>();
+    loose.addComponent<MeshRenderer>();
+    MeshDrawList& list = engine.drawRegistry().meshes;
+    for (int f = 0; f <= MeshDrawList::kQuietBuilds; ++f) engine.frame(1.0f / 60);
+    ASSERT_EQ(list.coldCount(), 2u) << "both renderers stood still long enough to go cold";
+    engine.tweens().moveAxis(c.onTheRoot ? root : loose, 1, 6.0f, 0.5f).setEase(c.ease);
+    for (int f = 0; f < 40; ++f) {
+      engine.frame(1.0f / 60);
+      ASSERT_TRUE(sameItems(engine.renderList().items, freshItems(engine))) << "frame " << f << " of the tween";
+    }
+  }
+}
+
 // Scenes come and go while nothing watched moves: the nodes of unloaded
 // scenes must not pile up in the list of watched ones.
 TEST_F(DrawDataTest, WatchedNodesOfUnloadedScenesDoNotPileUp) {

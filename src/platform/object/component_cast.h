@@ -3,9 +3,11 @@
 // Whether a component converts to T depends only on its C++ class, but a
 // dynamic_cast that fails walks the class's bases each time: game code asks
 // for the same few types every frame, so each T remembers the answer per
-// class (keyed by the class's type_info) in a small table and casts only a
-// class it has not seen yet. A slot shared by two classes is simply
-// overwritten; the cast then runs again, with the same answer.
+// class (keyed by the class's type_info) in a small open-addressed table and
+// casts only a class it has not seen yet. Classes whose home slots clash take
+// the next free slots, so two classes asked in turn never keep evicting each
+// other (which address a type_info lands on changes with every link); a class
+// that finds no slot within a few steps is cast each time, with the same answer.
 // One thread runs the engine; the tables are never shared across threads.
 #pragma once
 
@@ -25,12 +27,7 @@ class ComponentCast {
   static T* of(C* c) {
     if (!c) return nullptr;
     const std::type_info* cls = &typeid(*c);
-    Entry& e = table_[slotOf(cls)];
-    if (e.cls != cls) {
-      e.cls = cls;
-      e.isT = dynamic_cast<T*>(c) != nullptr;
-    }
-    if (!e.isT) return nullptr;
+    if (!knows(cls, c)) return nullptr;
     if constexpr (std::is_base_of_v<C, T>)
       return static_cast<T*>(c);
     else
@@ -42,11 +39,28 @@ class ComponentCast {
     const std::type_info* cls = nullptr;
     bool isT = false;
   };
-  static constexpr size_t kSlots = 32;
+  static constexpr size_t kSlots = 64;
+  static constexpr size_t kProbes = 8;
   static size_t slotOf(const std::type_info* cls) {
     // type_info objects lie apart by a few dozen bytes.
     const auto bits = reinterpret_cast<std::uintptr_t>(cls);
     return static_cast<size_t>((bits >> 4) ^ (bits >> 9)) % kSlots;
+  }
+  // Whether `cls` (the class of c) converts to T, from the table where it can.
+  template <class C>
+  static bool knows(const std::type_info* cls, C* c) {
+    size_t slot = slotOf(cls);
+    for (size_t step = 0; step < kProbes; ++step, slot = (slot + 1) % kSlots) {
+      Entry& e = table_[slot];
+      if (e.cls == cls) [[likely]]
+        return e.isT;
+      if (!e.cls) {
+        e.cls = cls;
+        e.isT = dynamic_cast<T*>(c) != nullptr;
+        return e.isT;
+      }
+    }
+    return dynamic_cast<T*>(c) != nullptr;
   }
   static inline std::array<Entry, kSlots> table_{};
 };

@@ -26,7 +26,7 @@ template <int N>
 class CastProbe : public CastProbeBase {};
 class CastProbeLeaf : public CastProbe<0> {};  // a subclass of a probe class
 
-constexpr int kClasses = 40;  // more classes than a memo's slots
+constexpr int kClasses = 80;  // more classes than a memo's slots
 
 template <int... N>
 void addProbe(SceneObject& o, int which, std::integer_sequence<int, N...>) {
